@@ -1,0 +1,73 @@
+#include "metadata/codepage.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include <array>
+
+namespace lirobox {
+
+#ifdef _WIN32
+
+std::string WideUnitToAnsi(char16_t unit) {
+  wchar_t w = static_cast<wchar_t>(unit);
+  char out[8];
+  BOOL used_default = FALSE;
+  int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, &w, 1, out, sizeof out, "?",
+                              &used_default);
+  if (n <= 0) return "?";
+  return std::string(out, static_cast<size_t>(n));
+}
+
+std::u16string AnsiToWide(std::string_view text) {
+  if (text.empty()) return {};
+  int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  if (n <= 0) return {};
+  std::wstring w(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), w.data(), n);
+  return std::u16string(w.begin(), w.end());
+}
+
+#else
+
+namespace {
+// Windows-1252, bytes 0x80 to 0x9F. The five bytes that 1252 leaves undefined
+// map to the C1 control of the same value, as Windows does.
+constexpr std::array<char16_t, 32> kHigh1252 = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80-87
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,  // 88-8F
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90-97
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,  // 98-9F
+};
+
+char16_t ByteToUnit(unsigned char b) {
+  if (b >= 0x80 && b <= 0x9F) return kHigh1252[b - 0x80];
+  return b;
+}
+}  // namespace
+
+std::string WideUnitToAnsi(char16_t unit) {
+  if (unit < 0x80 || (unit >= 0xA0 && unit <= 0xFF)) return std::string(1, static_cast<char>(unit));
+  for (size_t i = 0; i < kHigh1252.size(); ++i) {
+    if (kHigh1252[i] == unit) return std::string(1, static_cast<char>(0x80 + i));
+  }
+  return "?";
+}
+
+std::u16string AnsiToWide(std::string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  for (char c : text) out.push_back(ByteToUnit(static_cast<unsigned char>(c)));
+  return out;
+}
+
+#endif
+
+std::string WideToAnsi(std::u16string_view text) {
+  std::string out;
+  for (char16_t u : text) out += WideUnitToAnsi(u);
+  return out;
+}
+
+}  // namespace lirobox

@@ -1,0 +1,21 @@
+#pragma once
+// Conversions between UTF-16 and the single-byte ANSI code page.
+//
+// On Windows these are WideCharToMultiByte / MultiByteToWideChar with CP_ACP,
+// no best-fit mapping and '?' for a character the code page lacks. The native
+// build has no ANSI code page: it uses a fixed Windows-1252 table with the same
+// rule, so native results equal Wine's under code page 1252.
+
+#include <string>
+#include <string_view>
+
+namespace lirobox {
+
+// One UTF-16 unit, converted on its own; '?' when the code page lacks it.
+std::string WideUnitToAnsi(char16_t unit);
+// A whole single-byte text to UTF-16.
+std::u16string AnsiToWide(std::string_view text);
+// A whole UTF-16 text to the code page, unit by unit.
+std::string WideToAnsi(std::u16string_view text);
+
+}  // namespace lirobox

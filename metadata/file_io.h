@@ -1,0 +1,76 @@
+#pragma once
+// A small portable file layer: every read and write of the metadata library
+// and the plugin's playlist files goes through it. Paths are single-byte text
+// in the ANSI code page (the Windows "A" functions); natively they are passed
+// to POSIX as they are.
+//
+// Every operation returns a plain result (false, or -1 for counts) instead of
+// throwing. A test seam counts the operations and can make the k-th one fail,
+// so writers can be proven to leave a file either untouched or fully written.
+
+#include <cstdint>
+#include <string>
+
+namespace lirobox {
+
+enum class OpenMode {
+  Read,       // existing file, reading only; others may read and write
+  ReadWrite,  // existing file, reading and writing, not truncated
+  Create,     // create or empty, reading and writing
+};
+
+class File {
+ public:
+  File() = default;
+  ~File();
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+
+  bool Open(const std::string& path, OpenMode mode);
+  bool IsOpen() const;
+  // Closes the file; false when the last buffered data could not be written.
+  bool Close();
+
+  // Reads up to n bytes; returns the number read (0 at the end), -1 on error.
+  int64_t Read(void* buffer, int64_t n);
+  // True only when exactly n bytes were read.
+  bool ReadExact(void* buffer, int64_t n);
+  // True only when all n bytes were written.
+  bool Write(const void* buffer, int64_t n);
+  bool Seek(int64_t position);
+  // Current position, or -1.
+  int64_t Tell();
+  // File size in bytes, or -1.
+  int64_t Size();
+  // Cuts the file at the current position.
+  bool Truncate();
+  // Forces written data to the storage device.
+  bool Flush();
+
+ private:
+  intptr_t handle_ = -1;
+};
+
+bool FileExists(const std::string& path);        // a file, not a folder
+bool ClearAttributes(const std::string& path);   // read-only, hidden, system, archive off
+bool DeleteFileAt(const std::string& path);
+bool RenameFile(const std::string& from, const std::string& to);  // target must not exist
+// Replaces `to` by `from` in one step (the old `to` is never missing).
+bool AtomicReplace(const std::string& from, const std::string& to);
+// The whole file, or false.
+bool ReadWholeFile(const std::string& path, std::string& out);
+bool WriteWholeFile(const std::string& path, const std::string& data);
+
+// Test seam. Operations are counted from the last Arm(); with fail_at = k the
+// k-th operation (1-based) fails without touching the file system.
+namespace fault {
+void Arm(int fail_at);
+void Disarm();
+int Count();          // operations counted since the last Arm()
+bool Fired();         // the armed failure happened
+bool Hit();           // called by every operation; true means "fail now"
+}  // namespace fault
+
+}  // namespace lirobox

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs everything the builds, tests and the demo need on a fresh Debian 12
+# machine: compilers (host gcc, clang, MinGW for 32- and 64-bit Windows), Wine
+# (both bitnesses), Xvfb, GoogleTest sources, and the encoders and taggers the
+# tests use as fixtures and oracles. Safe to run again: it only installs what
+# is missing.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build clang libclang-rt-14-dev
+  g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
+  binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
+  googletest libgtest-dev
+  wine wine64 wine32:i386 xvfb xauth x11-apps imagemagick
+  lame twolame ffmpeg python3 python3-mutagen eyed3 id3v2 libtag1-dev
+  zip unzip
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ "${#missing[@]}" -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+echo "setup: installing ${missing[*]}" >&2
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  $SUDO dpkg --add-architecture i386
+fi
+$SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
