@@ -1,0 +1,91 @@
+#pragma once
+// MPEG audio analysis: the first frame that is followed by a second valid
+// frame, its decoded header, the Xing/VBRI header in it, an encoder signature
+// near the end of the file, and the values derived from them.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "metadata/id3v1.h"
+#include "metadata/id3v2.h"
+
+namespace lirobox {
+
+inline constexpr int kWindowSize = 3458;     // bytes per read window
+inline constexpr int kMinWindow = 1729;      // FindFrame needs at least this many
+
+struct FrameData {
+  bool Found = false;
+  int32_t Position = 0;  // from the start of the window it was found in
+  uint16_t Size = 0;
+  bool LeadingZeros = false;  // the six bytes after the header are all zero
+  std::array<uint8_t, 4> Data{};
+  uint8_t VersionID = 0;   // 0 MPEG 2.5, 1 reserved, 2 MPEG 2, 3 MPEG 1
+  uint8_t LayerID = 0;     // 0 reserved, 1 Layer III, 2 Layer II, 3 Layer I
+  bool CRCProtected = false;
+  uint16_t BitRateID = 0;
+  uint16_t SampleRateID = 0;
+  bool PaddingBit = false;
+  bool PrivateBit = false;
+  uint8_t ModeID = 0;
+  uint8_t ModeExtensionID = 0;
+  bool CopyrightBit = false;
+  bool OriginalBit = false;
+  uint8_t EmphasisID = 0;
+};
+
+struct VBRData {
+  bool Found = false;
+  std::array<char, 4> ID{};  // "Xing", "VBRI" or four zero bytes
+  int32_t Frames = 0;
+  int32_t Bytes = 0;
+  uint8_t Scale = 0;
+  std::string VendorID;  // 8 bytes after a Xing header; empty for VBRI
+};
+
+extern const char* const EncoderNames[8];
+
+// Helpers over raw bytes; none of them opens a file.
+bool IsFrameHeader(const uint8_t* header4);
+bool IsFrameAt(const uint8_t* window, int length, int position);
+void DecodeHeader(const uint8_t* header4, FrameData& frame);
+uint8_t FrameCoefficient(const FrameData& frame);
+uint16_t FrameBitRate(const FrameData& frame);
+uint16_t FrameSampleRate(const FrameData& frame);
+uint8_t FramePadding(const FrameData& frame);
+uint16_t FrameSize(const FrameData& frame);
+uint8_t VBRHeaderOffset(const FrameData& frame);
+VBRData ReadVBRHeader(const uint8_t* window, int length, int position);
+// Searches a window of `length` bytes (the read part; the rest of a 3,458-byte
+// window counts as zero bytes).
+void FindFrame(const uint8_t* window, int length, VBRData& vbr, FrameData& frame);
+std::string FindVendorID(const uint8_t* window, int length, uint16_t limit);
+
+class TMPEGaudio {
+ public:
+  TMPEGaudio() { Reset(); }
+  virtual ~TMPEGaudio() = default;
+
+  void Reset();
+  bool Load(const std::string& path);
+
+  std::string Version() const;
+  std::string Layer() const;
+  std::string ChannelMode() const;
+  std::string Emphasis() const;
+  uint16_t SampleRate() const;
+  uint16_t BitRate() const;
+  double Duration() const;
+  uint8_t EncoderID() const;
+  std::string Encoder() const;
+
+  int64_t FileSize;
+  std::string TailVendorID;
+  VBRData VBR;
+  FrameData FirstFrame;
+  lirobox::TID3v1 ID3v1;
+  lirobox::TID3v2 ID3v2;
+};
+
+}  // namespace lirobox
