@@ -1,0 +1,61 @@
+#pragma once
+// The plugin's link to the player: window lookup, start, the window messages
+// and the "/ADD" command line. PlayerLink is an interface so that the plugin
+// logic can be tested with a fake; the real link (Windows only) lives in
+// player_link_win.cpp and is made by MakeWinampLink.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "player/winamp_messages.h"
+
+namespace lirobox {
+
+class PlayerLink {
+ public:
+  virtual ~PlayerLink() = default;
+
+  // True when the player's main window is found.
+  virtual bool WinampRunning() = 0;
+  // Sends one message and returns its result. When the player is not
+  // running it is started first and its window is waited for (bounded);
+  // -1 when there is still no window to send to.
+  virtual int32_t SendWinamp(uint32_t msg, int32_t wParam, int32_t lParam) = 0;
+  // Runs the player with "/ADD" and the file and waits (bounded) for that
+  // process to end, so the file may be deleted afterwards. A failed start is
+  // not reported: nothing is added then.
+  virtual void AddToPlaylist(const std::string& m3uPath) = 0;
+
+  // The player writes winamp.m3u; the current position (0-based), or -1.
+  int32_t WritePlaylist();
+  // The player empties its playlist.
+  void ClearPlaylist();
+  // Sent as given, -1 included: the link does not filter the position.
+  void SetPlaylistPos(int32_t position);
+  // Number of playlist entries, or -1.
+  int32_t GetListLength();
+  // WM_COMMAND stop (40047) and play (40045).
+  void Stop();
+  void Play();
+};
+
+// Bounds of the waits of the real link, in milliseconds.
+struct WinampLinkOptions {
+  uint32_t startWaitMs = 10000;  // for the window of a player just started
+  uint32_t addWaitMs = 10000;    // for the "/ADD" process to end
+};
+
+// The command lines the real link runs, with both paths quoted so a blank in
+// a path cannot make Windows run another program (C:\Program.exe).
+std::string StartCommandLine(const std::string& winampExe);  // "<exe>"
+std::string AddCommandLine(const std::string& winampExe,
+                           const std::string& m3uPath);     // "<exe>" /ADD "<m3u>"
+
+#ifdef _WIN32
+// The real link for the player program winampExe (WinampExe of the settings).
+std::unique_ptr<PlayerLink> MakeWinampLink(const std::string& winampExe,
+                                           WinampLinkOptions options = {});
+#endif
+
+}  // namespace lirobox

@@ -1,0 +1,211 @@
+#pragma once
+// M3U playlist files as the plugin reads and writes them, and the index set
+// of the entries to delete.
+//
+// Reading rules (the player writes single-byte text in the ANSI code page):
+// - a line ends at a line feed (10); a carriage return (13) anywhere is
+//   dropped from the line, so CR LF and LF both end a line;
+// - a byte 26 (Ctrl-Z) ends the file for the reader;
+// - a line holds at most 255 bytes: of a longer line the first 255 bytes are
+//   kept and the rest of it is skipped (dropped carriage returns do not count);
+// - the first line is the header ("#EXTM3U") and is dropped unread;
+// - every following line starts an entry: a line whose first 8 bytes are
+//   exactly "#EXTINF:" (case matters) is the entry's information line and the
+//   line after it is the path; any other line is the path itself;
+// - entries are numbered from 0 in file order, like the player's positions.
+// Paths are compared byte for byte: no case folding, no trimming.
+//
+// Written files start with "#EXTM3U" and end every line with CR LF.
+//
+// Nothing here throws; failures come back as false or std::nullopt.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "metadata/file_io.h"
+
+namespace lirobox {
+
+inline constexpr size_t kMaxLineBytes = 255;
+inline constexpr std::string_view kM3uHeader = "#EXTM3U";
+inline constexpr std::string_view kInfoPrefix = "#EXTINF:";
+
+// True when the first 8 bytes of the line are exactly "#EXTINF:".
+bool IsInfoLine(std::string_view line);
+
+// A growable list of int32 values: the index set of a delete. It may hold a
+// value more than once; the order is the order of Add.
+class TDynamicArrayI {
+ public:
+  void Add(int32_t value);
+  // Drops the last element; nothing happens on an empty list.
+  void DelLast();
+  // Keeps the first n elements, or grows with zeros; n < 0 counts as 0.
+  void SetCount(int32_t n);
+  int32_t Count() const { return static_cast<int32_t>(items_.size()); }
+  const std::vector<int32_t>& Items() const { return items_; }
+
+ private:
+  std::vector<int32_t> items_;
+};
+
+// Linear scan of the set, first to last: true at the first equal element.
+bool InIndexSet(int32_t index, const TDynamicArrayI& set);
+
+// A playlist file opened for reading, line by line. The reader is bound to a
+// path (Bind) and can be opened again from the start (Open) as often as
+// needed. Other programs may still read the file while it is open.
+class PlaylistReader {
+ public:
+  PlaylistReader() = default;
+  PlaylistReader(const PlaylistReader&) = delete;
+  PlaylistReader& operator=(const PlaylistReader&) = delete;
+
+  // Binds the reader to a path; closes it when it was open.
+  void Bind(const std::string& path);
+  const std::string& Path() const { return path_; }
+  // Opens the bound file from its start (an open file is closed first).
+  bool Open();
+  // Bind(path), then Open().
+  bool Open(const std::string& path);
+  void Close();
+  bool IsOpen() const { return file_.IsOpen(); }
+
+  // True at the end of the data or at a Ctrl-Z; also when the reader is not
+  // open or a read failed.
+  bool AtEnd();
+  // Reads one line (at most 255 bytes, carriage returns dropped). At the end
+  // of the file the line is empty and the result is still true; false when
+  // the reader is not open or a read fails.
+  bool ReadLine(std::string& line);
+  // Reads the next entry: one line, or, when that line is an information
+  // line, the line after it. path gets the entry's path, info the
+  // information line or empty. At the end of the file path is empty.
+  bool ReadEntry(std::string& path);
+  bool ReadEntry(std::string& path, std::string& info);
+  // A read failed since the last Open.
+  bool Failed() const { return failed_; }
+
+ private:
+  bool Fill();  // more bytes into buffer_; false at the end or on error
+
+  std::string path_;
+  File file_;
+  std::vector<char> buffer_;
+  size_t pos_ = 0;
+  size_t end_ = 0;
+  bool eof_ = false;     // no byte after buffer_[end_ - 1]
+  bool failed_ = false;
+};
+
+// The index of the first entry whose path equals `path` byte for byte, or -1.
+// Opens the reader's bound file again from its start and leaves it open.
+// std::nullopt when the file cannot be opened or read.
+std::optional<int32_t> FindEntry(PlaylistReader& file, const std::string& path);
+
+// Writes tempPath as a copy of the reader's file without the entries whose
+// indices are in the set (InIndexSet, one scan of the set per entry). Kept
+// entries keep their lines as read: information line and path, or path
+// alone. The reader is opened again from its start and left open.
+// False when a file cannot be opened, read or written.
+bool WriteFiltered(PlaylistReader& file, const TDynamicArrayI& set,
+                   const std::string& tempPath);
+
+// A work playlist being written: "#EXTM3U" first, then one line per call,
+// each ending in CR LF and written at once. Other programs may read the file
+// while it is open, but not write it.
+class PlaylistWriter {
+ public:
+  // Creates the file (an existing one is emptied) and writes "#EXTM3U".
+  bool Create(const std::string& path);
+  bool WriteLine(std::string_view line);
+  bool Close();
+  bool IsOpen() const { return file_.IsOpen(); }
+
+ private:
+  File file_;
+};
+
+// Appends the path as one line, but when blockDead is true only if a file of
+// that name exists (a missing file is left out silently, with the result
+// true). False only when the line cannot be written.
+bool AddLine(PlaylistWriter& out, const std::string& path, bool blockDead);
+
+// One entry as read: path, and the information line when there was one.
+struct PlaylistEntry {
+  std::string path;
+  std::string info;
+  bool hasInfo = false;
+};
+
+// The whole playlist read once, for a delete: entries by index and, for each
+// path, its occurrences in file order. Looking a path up costs O(1) on
+// average, so k look-ups in a playlist of n entries cost O(n + k) with the
+// one read of the file.
+class PlaylistSnapshot {
+ public:
+  PlaylistSnapshot() = default;
+  PlaylistSnapshot(const PlaylistSnapshot&) = delete;
+  PlaylistSnapshot& operator=(const PlaylistSnapshot&) = delete;
+  PlaylistSnapshot(PlaylistSnapshot&&) = default;
+  PlaylistSnapshot& operator=(PlaylistSnapshot&&) = default;
+
+  // Reads the file at path (header dropped, entries as ReadEntry gives
+  // them). On failure the snapshot is empty and the result false.
+  bool Load(const std::string& path);
+  // The same through a bound reader, opened again from its start and left
+  // open, as FindEntry leaves it.
+  bool Load(PlaylistReader& file);
+  void Clear();
+
+  int32_t Count() const { return static_cast<int32_t>(entries_.size()); }
+  const PlaylistEntry& Entry(int32_t index) const { return entries_[static_cast<size_t>(index)]; }
+  const std::vector<PlaylistEntry>& Entries() const { return entries_; }
+
+  // Index of the first entry with this path, or -1 (FindEntry's answer).
+  int32_t FindEntry(std::string_view path) const;
+  // The n-th call for a path gives its n-th occurrence, so deleting two
+  // selected entries that hold the same path removes both; -1 once every
+  // occurrence has been taken (or the path is not there).
+  int32_t TakeEntry(std::string_view path);
+  // Makes every occurrence available to TakeEntry again.
+  void ResetTaken();
+
+ private:
+  struct Occurrences {
+    int32_t first = -1;  // lowest index with the path
+    int32_t next = -1;   // next index TakeEntry gives, or -1
+  };
+  void Index();
+
+  std::vector<PlaylistEntry> entries_;
+  std::vector<int32_t> nextSame_;  // next index with the same path, or -1
+  // Keys view the paths in entries_, which do not move once loaded.
+  std::unordered_map<std::string_view, Occurrences> byPath_;
+};
+
+// The indices of the set that name entries of a playlist of `count` entries,
+// ascending, each once. O(count + set size).
+std::vector<int32_t> SortedIndices(const TDynamicArrayI& set, int32_t count);
+
+// Writes tempPath as the snapshot without the entries whose indices are in
+// the set, in O(n + k); the same file WriteFiltered writes from the reader.
+bool WriteFiltered(const PlaylistSnapshot& snapshot, const TDynamicArrayI& set,
+                   const std::string& tempPath);
+
+// The position to restore after a delete, so the same entry stays current:
+// saved less the deleted entries before it. When the current entry itself
+// was deleted, the entry that now stands in its place, kept within the new
+// length (the last entry when none follows; 0 when the playlist is now
+// empty). A saved position of -1 (or any negative value: the player gave
+// none) is returned unchanged. deletedSorted must be ascending and unique
+// (SortedIndices).
+int32_t RestoredPosition(int32_t saved, const std::vector<int32_t>& deletedSorted,
+                         int32_t newLength);
+
+}  // namespace lirobox
