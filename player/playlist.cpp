@@ -1,0 +1,314 @@
+#include "player/playlist.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace lirobox {
+namespace {
+
+constexpr size_t kReadChunk = 64 * 1024;
+constexpr char kCtrlZ = 26;
+constexpr std::string_view kCrLf = "\r\n";
+
+void AppendLine(std::string& out, std::string_view line) {
+  out.append(line);
+  out.append(kCrLf);
+}
+
+// One flag per entry of a playlist of `count` entries: in the set or not.
+// Values outside 0..count-1 name no entry and are left out.
+std::vector<char> IndexMask(const TDynamicArrayI& set, int32_t count) {
+  std::vector<char> mask(static_cast<size_t>(std::max<int32_t>(count, 0)), 0);
+  for (int32_t v : set.Items()) {
+    if (v >= 0 && v < count) mask[static_cast<size_t>(v)] = 1;
+  }
+  return mask;
+}
+
+bool WriteNewFile(const std::string& path, const std::string& data) {
+  File out;
+  if (!out.Open(path, OpenMode::Create)) return false;
+  if (!out.Write(data.data(), static_cast<int64_t>(data.size()))) return false;
+  return out.Close();
+}
+
+}  // namespace
+
+bool IsInfoLine(std::string_view line) { return line.substr(0, kInfoPrefix.size()) == kInfoPrefix; }
+
+// ---- TDynamicArrayI ----
+
+void TDynamicArrayI::Add(int32_t value) { items_.push_back(value); }
+
+void TDynamicArrayI::DelLast() {
+  if (!items_.empty()) items_.pop_back();
+}
+
+void TDynamicArrayI::SetCount(int32_t n) { items_.resize(static_cast<size_t>(std::max<int32_t>(n, 0)), 0); }
+
+bool InIndexSet(int32_t index, const TDynamicArrayI& set) {
+  for (int32_t v : set.Items()) {
+    if (v == index) return true;
+  }
+  return false;
+}
+
+// ---- PlaylistReader ----
+
+void PlaylistReader::Bind(const std::string& path) {
+  Close();
+  path_ = path;
+}
+
+bool PlaylistReader::Open() {
+  Close();
+  failed_ = false;
+  if (!file_.Open(path_, OpenMode::Read)) return false;
+  if (buffer_.size() != kReadChunk) buffer_.assign(kReadChunk, 0);
+  return true;
+}
+
+bool PlaylistReader::Open(const std::string& path) {
+  Bind(path);
+  return Open();
+}
+
+void PlaylistReader::Close() {
+  file_.Close();
+  pos_ = end_ = 0;
+  eof_ = false;
+}
+
+bool PlaylistReader::Fill() {
+  pos_ = end_ = 0;
+  if (eof_ || failed_ || !file_.IsOpen()) return false;
+  int64_t got = file_.Read(buffer_.data(), static_cast<int64_t>(buffer_.size()));
+  if (got < 0) {
+    failed_ = true;
+    eof_ = true;
+    return false;
+  }
+  if (got == 0) {
+    eof_ = true;
+    return false;
+  }
+  end_ = static_cast<size_t>(got);
+  // A Ctrl-Z ends the file for the reader: nothing after it is read.
+  if (const void* z = std::memchr(buffer_.data(), kCtrlZ, end_)) {
+    end_ = static_cast<size_t>(static_cast<const char*>(z) - buffer_.data());
+    eof_ = true;
+  }
+  return end_ > 0;
+}
+
+bool PlaylistReader::AtEnd() {
+  if (!file_.IsOpen() || failed_) return true;
+  if (pos_ < end_) return false;
+  return !Fill();
+}
+
+bool PlaylistReader::ReadLine(std::string& line) {
+  line.clear();
+  if (!file_.IsOpen() || failed_) return false;
+  for (;;) {
+    if (pos_ == end_ && !Fill()) return !failed_;  // end of file: the line so far
+    const char* start = buffer_.data() + pos_;
+    size_t avail = end_ - pos_;
+    const char* nl = static_cast<const char*>(std::memchr(start, '\n', avail));
+    size_t take = nl ? static_cast<size_t>(nl - start) : avail;
+    for (size_t i = 0; i < take && line.size() < kMaxLineBytes; ++i) {
+      if (start[i] != '\r') line.push_back(start[i]);
+    }
+    // Bytes past the 255th are skipped up to the line feed.
+    pos_ += take;
+    if (nl) {
+      ++pos_;
+      return true;
+    }
+  }
+}
+
+bool PlaylistReader::ReadEntry(std::string& path) {
+  std::string info;
+  return ReadEntry(path, info);
+}
+
+bool PlaylistReader::ReadEntry(std::string& path, std::string& info) {
+  info.clear();
+  if (!ReadLine(path)) return false;
+  if (IsInfoLine(path)) {
+    info.swap(path);
+    if (!ReadLine(path)) return false;
+  }
+  return true;
+}
+
+std::optional<int32_t> FindEntry(PlaylistReader& file, const std::string& path) {
+  if (!file.Open()) return std::nullopt;
+  std::string line;
+  if (!file.ReadLine(line)) return std::nullopt;  // the header
+  int32_t index = -1;
+  while (!file.AtEnd()) {
+    ++index;
+    if (!file.ReadEntry(line)) return std::nullopt;
+    if (line == path) return index;
+  }
+  if (file.Failed()) return std::nullopt;
+  return -1;
+}
+
+bool WriteFiltered(PlaylistReader& file, const TDynamicArrayI& set, const std::string& tempPath) {
+  // The copy is made in memory first, so a playlist that cannot be read
+  // leaves no half-written work playlist behind.
+  if (!file.Open()) return false;
+  std::string out;
+  AppendLine(out, kM3uHeader);
+  std::string line;
+  if (!file.ReadLine(line)) return false;  // the header
+  int32_t index = -1;
+  while (!file.AtEnd()) {
+    if (!file.ReadLine(line)) return false;
+    ++index;
+    if (InIndexSet(index, set)) {
+      if (IsInfoLine(line) && !file.ReadLine(line)) return false;
+      continue;
+    }
+    if (IsInfoLine(line)) {
+      AppendLine(out, line);
+      if (!file.ReadLine(line)) return false;
+    }
+    AppendLine(out, line);
+  }
+  if (file.Failed()) return false;
+  return WriteNewFile(tempPath, out);
+}
+
+// ---- PlaylistWriter ----
+
+bool PlaylistWriter::Create(const std::string& path) {
+  if (!file_.Open(path, OpenMode::Create)) return false;
+  if (!WriteLine(kM3uHeader)) {
+    file_.Close();
+    return false;
+  }
+  return true;
+}
+
+bool PlaylistWriter::WriteLine(std::string_view line) {
+  if (!file_.IsOpen()) return false;
+  std::string data;
+  data.reserve(line.size() + kCrLf.size());
+  AppendLine(data, line);
+  return file_.Write(data.data(), static_cast<int64_t>(data.size()));
+}
+
+bool PlaylistWriter::Close() { return file_.Close(); }
+
+bool AddLine(PlaylistWriter& out, const std::string& path, bool blockDead) {
+  if (blockDead && !FileExists(path)) return true;
+  return out.WriteLine(path);
+}
+
+// ---- PlaylistSnapshot ----
+
+void PlaylistSnapshot::Clear() {
+  byPath_.clear();
+  nextSame_.clear();
+  entries_.clear();
+}
+
+bool PlaylistSnapshot::Load(const std::string& path) {
+  PlaylistReader file;
+  file.Bind(path);
+  return Load(file);
+}
+
+bool PlaylistSnapshot::Load(PlaylistReader& file) {
+  Clear();
+  std::string line;
+  if (!file.Open() || !file.ReadLine(line)) return false;  // the header
+  while (!file.AtEnd()) {
+    if (entries_.size() >= static_cast<size_t>(std::numeric_limits<int32_t>::max())) break;
+    PlaylistEntry e;
+    if (!file.ReadEntry(e.path, e.info)) {
+      Clear();
+      return false;
+    }
+    e.hasInfo = !e.info.empty();
+    entries_.push_back(std::move(e));
+  }
+  if (file.Failed()) {
+    Clear();
+    return false;
+  }
+  Index();
+  return true;
+}
+
+void PlaylistSnapshot::Index() {
+  nextSame_.assign(entries_.size(), -1);
+  byPath_.reserve(entries_.size());
+  // From the last entry to the first, so each path's chain runs in file order.
+  for (size_t i = entries_.size(); i-- > 0;) {
+    auto [it, inserted] = byPath_.try_emplace(std::string_view(entries_[i].path));
+    if (!inserted) nextSame_[i] = it->second.first;
+    it->second.first = static_cast<int32_t>(i);
+    it->second.next = static_cast<int32_t>(i);
+  }
+}
+
+int32_t PlaylistSnapshot::FindEntry(std::string_view path) const {
+  auto it = byPath_.find(path);
+  return it == byPath_.end() ? -1 : it->second.first;
+}
+
+int32_t PlaylistSnapshot::TakeEntry(std::string_view path) {
+  auto it = byPath_.find(path);
+  if (it == byPath_.end()) return -1;
+  int32_t index = it->second.next;
+  if (index != -1) it->second.next = nextSame_[static_cast<size_t>(index)];
+  return index;
+}
+
+void PlaylistSnapshot::ResetTaken() {
+  for (auto& [path, occ] : byPath_) occ.next = occ.first;
+}
+
+std::vector<int32_t> SortedIndices(const TDynamicArrayI& set, int32_t count) {
+  std::vector<char> mask = IndexMask(set, count);
+  std::vector<int32_t> out;
+  for (size_t i = 0; i < mask.size(); ++i) {
+    if (mask[i]) out.push_back(static_cast<int32_t>(i));
+  }
+  return out;
+}
+
+bool WriteFiltered(const PlaylistSnapshot& snapshot, const TDynamicArrayI& set,
+                   const std::string& tempPath) {
+  std::vector<char> mask = IndexMask(set, snapshot.Count());
+  std::string out;
+  AppendLine(out, kM3uHeader);
+  for (size_t i = 0; i < snapshot.Entries().size(); ++i) {
+    if (mask[i]) continue;
+    const PlaylistEntry& e = snapshot.Entries()[i];
+    if (e.hasInfo) AppendLine(out, e.info);
+    AppendLine(out, e.path);
+  }
+  return WriteNewFile(tempPath, out);
+}
+
+int32_t RestoredPosition(int32_t saved, const std::vector<int32_t>& deletedSorted,
+                         int32_t newLength) {
+  if (saved < 0) return saved;
+  auto before = std::lower_bound(deletedSorted.begin(), deletedSorted.end(), saved) -
+                deletedSorted.begin();
+  // When the entry at `saved` was deleted, the first kept entry after it now
+  // has this index.
+  int64_t pos = static_cast<int64_t>(saved) - before;
+  if (newLength <= 0) return 0;
+  if (pos >= newLength) return newLength - 1;
+  return static_cast<int32_t>(pos);
+}
+
+}  // namespace lirobox
