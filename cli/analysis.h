@@ -1,0 +1,40 @@
+#pragma once
+// What liroinfo learns about one file: the loads it runs and, when one of
+// them fails, why.
+
+#include <string>
+
+#include "cli/options.h"
+#include "cli/os.h"
+#include "metadata/id3v1.h"
+#include "metadata/id3v2.h"
+#include "metadata/mpeg_audio.h"
+
+namespace lirobox {
+
+struct FileResult {
+  std::string path;
+  PathStatus status;  // what the path names; nothing is loaded unless a File
+  // Each object's own Load. The tag readers run on their own (not only those
+  // inside TMPEGaudio, which are reset when no frame is found).
+  bool id3v1_loaded = false;
+  bool id3v2_loaded = false;
+  bool mpeg_loaded = false;
+  TID3v1 id3v1;
+  TID3v2 id3v2;
+  TMPEGaudio mpeg;
+};
+
+// Runs the loads that `mode` shows: TMPEGaudio alone for --length, the two
+// tag readers as well for the report and JSON. A path that is not a regular
+// file is not opened at all (a pipe or a device could block the read).
+FileResult AnalyseFile(const std::string& path, OutputMode mode);
+
+// True when every load that `mode` runs returned true.
+bool Loaded(const FileResult& result, OutputMode mode);
+
+// For a file that did not load: the reason, as the message on standard error
+// gives it ("no such file", "is a directory", "too short: ...").
+std::string FailureReason(const FileResult& result);
+
+}  // namespace lirobox

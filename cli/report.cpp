@@ -1,0 +1,343 @@
+#include "cli/report.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+
+#include "metadata/codepage.h"
+
+namespace lirobox {
+namespace {
+
+const char* Bool(bool v) { return v ? "true" : "false"; }
+const char* TrueFalse(bool v) { return v ? "True" : "False"; }
+
+// Builds one JSON object in the order the keys are added.
+class JsonObject {
+ public:
+  JsonObject& Text(std::string_view key, std::string_view value) {
+    return Raw(key, JsonString(value));
+  }
+  JsonObject& Int(std::string_view key, int64_t value) { return Raw(key, std::to_string(value)); }
+  JsonObject& Flag(std::string_view key, bool value) { return Raw(key, Bool(value)); }
+  JsonObject& Number(std::string_view key, double value) { return Raw(key, JsonNumber(value)); }
+  JsonObject& Object(std::string_view key, const JsonObject& value) {
+    return Raw(key, value.Str());
+  }
+  std::string Str() const { return "{" + body_ + "}"; }
+
+ private:
+  JsonObject& Raw(std::string_view key, const std::string& value) {
+    if (!body_.empty()) body_ += ',';
+    body_ += JsonString(key);
+    body_ += ':';
+    body_ += value;
+    return *this;
+  }
+  std::string body_;
+};
+
+void AppendUtf8(std::string& out, char16_t unit) {
+  if (unit < 0x80) {
+    out += static_cast<char>(unit);
+  } else if (unit < 0x800) {
+    out += static_cast<char>(0xC0 | (unit >> 6));
+    out += static_cast<char>(0x80 | (unit & 0x3F));
+  } else {
+    // Units from the code page are never surrogates; a lone one would be
+    // written as it is, which keeps the output length predictable.
+    out += static_cast<char>(0xE0 | (unit >> 12));
+    out += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (unit & 0x3F));
+  }
+}
+
+std::string Hex2(unsigned value) {
+  static const char kDigits[] = "0123456789abcdef";
+  return {kDigits[(value >> 4) & 0xF], kDigits[value & 0xF]};
+}
+
+// The four ID bytes without trailing zero bytes ("" when there is none).
+std::string_view VbrId(const VBRData& vbr) {
+  std::string_view id(vbr.ID.data(), vbr.ID.size());
+  while (!id.empty() && id.back() == '\0') id.remove_suffix(1);
+  return id;
+}
+
+void Line(std::string& out, std::string_view indent, std::string_view label,
+          const std::string& value) {
+  out += indent;
+  out += label;
+  out += ':';
+  if (!value.empty()) {
+    out += ' ';
+    out += value;
+  }
+  out += '\n';
+}
+
+}  // namespace
+
+std::string JsonString(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() + 2);
+  out += '"';
+  for (char c : bytes) {
+    unsigned char b = static_cast<unsigned char>(c);
+    if (b == '"' || b == '\\') {
+      out += '\\';
+      out += c;
+    } else if (b < 0x20 || b >= 0x7F) {
+      out += "\\u00";
+      out += Hex2(b);
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+  return out;
+}
+
+std::string JsonNumber(double value) {
+  if (!std::isfinite(value)) return "null";
+  char buf[400];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+  if (ec != std::errc()) {
+    std::snprintf(buf, sizeof buf, "%.17f", value);
+    end = buf + std::char_traits<char>::length(buf);
+  }
+  std::string text(buf, end);
+  size_t dot = text.find('.');
+  if (dot == std::string::npos) {
+    dot = text.size();
+    text += '.';
+  }
+  size_t decimals = text.size() - dot - 1;
+  if (decimals < 6) text.append(6 - decimals, '0');
+  return text;
+}
+
+std::string DisplayText(std::string_view ansi) {
+  std::string out;
+  for (char16_t unit : AnsiToWide(ansi)) {
+    if (unit < 0x20 || unit == 0x7F) {
+      out += "\\x";
+      out += Hex2(unit);
+    } else {
+      AppendUtf8(out, unit);
+    }
+  }
+  return out;
+}
+
+std::string DisplayPath(const std::string& path) {
+#ifdef _WIN32
+  return DisplayText(path);
+#else
+  return path;
+#endif
+}
+
+uint32_t WholeSeconds(double duration) {
+  // Every duration the analysis gives fits in 64 bits; the guard only keeps
+  // a NaN or an absurd value from being undefined behaviour.
+  if (!(std::fabs(duration) < 9.0e18)) return 0;
+  return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(duration)));
+}
+
+std::vector<std::string> MpegInfoLines(const TMPEGaudio& mpeg) {
+  std::vector<std::string> lines;
+  const uint16_t bit_rate = mpeg.BitRate();
+  lines.push_back("Size: " + std::to_string(mpeg.FileSize) + " bytes");
+  // The editor divides by the bit rate; with no frame found it is 0 and the
+  // division cannot be made.
+  if (bit_rate == 0) {
+    lines.push_back("Length: unknown");
+  } else {
+    lines.push_back("Length: " + std::to_string(mpeg.FileSize / (int64_t{bit_rate} * 125)) +
+                    " seconds");
+  }
+  lines.push_back(mpeg.Version() + " " + mpeg.Layer());
+  lines.push_back("Bitrate: " + std::to_string(bit_rate) + " kbps" +
+                  (mpeg.VBR.Found ? " (VBR)" : ""));
+  lines.push_back(std::to_string(mpeg.SampleRate()) + "Hz " + mpeg.ChannelMode());
+  lines.push_back(std::string("CRC: ") + TrueFalse(mpeg.FirstFrame.CRCProtected));
+  lines.push_back(std::string("Copyrighted: ") + TrueFalse(mpeg.FirstFrame.CopyrightBit));
+  lines.push_back(std::string("Original: ") + TrueFalse(mpeg.FirstFrame.OriginalBit));
+  lines.push_back("Encoder: " + DisplayText(mpeg.Encoder()));
+  lines.push_back("Emphasis: " + mpeg.Emphasis());
+  if (mpeg.VBR.Found) {
+    lines.push_back("VBR information:");
+    lines.push_back("  VBR ID: " + DisplayText(std::string_view(mpeg.VBR.ID.data(), 4)));
+    lines.push_back("  VBR number of frames: " + std::to_string(mpeg.VBR.Frames));
+    lines.push_back("  VBR total bytes: " + std::to_string(mpeg.VBR.Bytes));
+    lines.push_back("  VBR scale: " + std::to_string(mpeg.VBR.Scale));
+    lines.push_back("  VBR vendor ID: " + DisplayText(mpeg.VBR.VendorID));
+  }
+  return lines;
+}
+
+std::string FormatJson(const FileResult& r) {
+  const TID3v1& v1 = r.id3v1;
+  const TID3v2& v2 = r.id3v2;
+  const TMPEGaudio& m = r.mpeg;
+  const FrameData& f = m.FirstFrame;
+
+  JsonObject id3v1;
+  id3v1.Flag("loaded", r.id3v1_loaded)
+      .Flag("present", v1.Present)
+      .Int("version", v1.Version)
+      .Text("title", v1.Title)
+      .Text("artist", v1.Artist)
+      .Text("album", v1.Album)
+      .Text("year", v1.Year)
+      .Text("comment", v1.Comment)
+      .Int("track", v1.Track)
+      .Int("genre_index", v1.GenreIndex);
+
+  JsonObject id3v2;
+  id3v2.Flag("loaded", r.id3v2_loaded)
+      .Flag("present", v2.Present)
+      .Int("major_version", v2.MajorVersion)
+      .Int("tag_size", v2.TagSize)
+      .Text("title", v2.Title)
+      .Text("artist", v2.Artist)
+      .Text("album", v2.Album)
+      .Int("track", v2.Track)
+      .Text("track_text", v2.TrackText)
+      .Text("year", v2.Year)
+      .Text("genre", v2.Genre)
+      .Text("comment", v2.Comment)
+      .Text("composer", v2.Composer)
+      .Text("encoded_by", v2.EncodedBy)
+      .Text("copyright", v2.Copyright)
+      .Text("language", v2.Language)
+      .Text("url", v2.Url);
+
+  JsonObject vbr;
+  vbr.Flag("found", m.VBR.Found)
+      .Text("id", VbrId(m.VBR))
+      .Int("frames", m.VBR.Frames)
+      .Int("bytes", m.VBR.Bytes)
+      .Int("scale", m.VBR.Scale)
+      .Text("vendor_id", m.VBR.VendorID);
+
+  JsonObject mpeg;
+  mpeg.Flag("loaded", r.mpeg_loaded)
+      .Int("file_size", m.FileSize)
+      .Flag("found", f.Found)
+      .Int("position", f.Position)
+      .Int("frame_size", f.Size)
+      .Text("version", m.Version())
+      .Text("layer", m.Layer())
+      .Text("channel_mode", m.ChannelMode())
+      .Text("emphasis", m.Emphasis())
+      .Int("sample_rate", m.SampleRate())
+      .Int("bit_rate", m.BitRate())
+      .Number("duration", m.Duration())
+      .Flag("crc", f.CRCProtected)
+      .Flag("copyright", f.CopyrightBit)
+      .Flag("original", f.OriginalBit)
+      .Flag("leading_zeros", f.LeadingZeros)
+      .Object("vbr", vbr)
+      .Text("tail_vendor_id", m.TailVendorID)
+      .Int("encoder_id", m.EncoderID())
+      .Text("encoder", m.Encoder());
+
+  JsonObject file;
+  file.Text("path", r.path).Object("id3v1", id3v1).Object("id3v2", id3v2).Object("mpeg", mpeg);
+  return file.Str() + "\n";
+}
+
+std::string FormatReport(const FileResult& r) {
+  std::string out = DisplayPath(r.path) + "\n";
+
+  const TID3v1& v1 = r.id3v1;
+  if (!r.id3v1_loaded) {
+    out += "ID3v1: not read\n";
+  } else if (!v1.Present) {
+    out += "ID3v1: none\n";
+  } else {
+    out += "ID3v1: version 1." + std::to_string(v1.Version - 1) + "\n";
+    Line(out, "  ", "Title", DisplayText(v1.Title));
+    Line(out, "  ", "Artist", DisplayText(v1.Artist));
+    Line(out, "  ", "Album", DisplayText(v1.Album));
+    Line(out, "  ", "Year", DisplayText(v1.Year));
+    Line(out, "  ", "Comment", DisplayText(v1.Comment));
+    Line(out, "  ", "Track", std::to_string(v1.Track));
+    std::string genre = std::to_string(v1.GenreIndex);
+    genre += v1.GenreIndex < kGenreCount ? " (" + std::string(GenreNames[v1.GenreIndex]) + ")"
+                                         : " (none)";
+    Line(out, "  ", "Genre", genre);
+  }
+
+  const TID3v2& v2 = r.id3v2;
+  if (!r.id3v2_loaded) {
+    out += "ID3v2: not read\n";
+  } else if (!v2.Present) {
+    out += "ID3v2: none\n";
+  } else {
+    out += "ID3v2: version 2." + std::to_string(v2.MajorVersion);
+    if (v2.MajorVersion < 2 || v2.MajorVersion > 4) {
+      out += ", unknown version (frames not read)\n";
+    } else if (v2.TagSize == 0) {
+      out += ", larger than the file (frames not read)\n";
+    } else {
+      out += ", " + std::to_string(v2.TagSize) + " bytes\n";
+    }
+    Line(out, "  ", "Title", DisplayText(v2.Title));
+    Line(out, "  ", "Artist", DisplayText(v2.Artist));
+    Line(out, "  ", "Album", DisplayText(v2.Album));
+    Line(out, "  ", "Track", std::to_string(v2.Track));
+    Line(out, "  ", "Track text", DisplayText(v2.TrackText));
+    Line(out, "  ", "Year", DisplayText(v2.Year));
+    Line(out, "  ", "Genre", DisplayText(v2.Genre));
+    Line(out, "  ", "Comment", DisplayText(v2.Comment));
+    Line(out, "  ", "Composer", DisplayText(v2.Composer));
+    Line(out, "  ", "Encoded by", DisplayText(v2.EncodedBy));
+    Line(out, "  ", "Copyright", DisplayText(v2.Copyright));
+    Line(out, "  ", "Language", DisplayText(v2.Language));
+    Line(out, "  ", "URL", DisplayText(v2.Url));
+  }
+
+  out += r.mpeg_loaded || r.mpeg.FirstFrame.Found ? "MPEG information:\n"
+                                                   : "MPEG information (not read):\n";
+  for (const std::string& line : MpegInfoLines(r.mpeg)) {
+    out += "  ";
+    out += line;
+    out += '\n';
+  }
+  out += '\n';
+  return out;
+}
+
+std::string FormatLength(const FileResult& r) {
+  return std::to_string(WholeSeconds(r.mpeg.Duration())) + "\t" + r.path + "\n";
+}
+
+std::string FormatResult(const FileResult& result, OutputMode mode) {
+  switch (mode) {
+    case OutputMode::Json: return FormatJson(result);
+    case OutputMode::Length: return FormatLength(result);
+    case OutputMode::Report: break;
+  }
+  if (result.status.kind != PathKind::File) return {};
+  return FormatReport(result);
+}
+
+Outcome ProcessFile(const std::string& path, OutputMode mode) {
+  Outcome o;
+  try {
+    FileResult r = AnalyseFile(path, mode);
+    o.loaded = Loaded(r, mode);
+    o.output = FormatResult(r, mode);
+    if (!o.loaded) o.message = "liroinfo: " + DisplayPath(path) + ": " + FailureReason(r) + "\n";
+  } catch (const std::exception& e) {
+    o = Outcome{};
+    o.message = "liroinfo: " + DisplayPath(path) + ": " + e.what() + "\n";
+  }
+  return o;
+}
+
+}  // namespace lirobox
