@@ -1,0 +1,659 @@
+#include "player/playlist.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+namespace lirobox {
+namespace {
+
+using testing::ReadAll;
+using testing::TempDir;
+using testing::WriteAll;
+using Lines = std::vector<std::string>;
+
+// Every line of a file, read with ReadLine until AtEnd.
+Lines ReadLines(const std::string& path) {
+  PlaylistReader r;
+  EXPECT_TRUE(r.Open(path));
+  Lines out;
+  std::string line;
+  while (!r.AtEnd()) {
+    EXPECT_TRUE(r.ReadLine(line));
+    out.push_back(line);
+  }
+  EXPECT_FALSE(r.Failed());
+  return out;
+}
+
+// The reading rules written the plainest way, on the whole file at once: an
+// oracle for the buffered reader.
+Lines ReferenceLines(std::string data) {
+  if (auto z = data.find('\x1a'); z != std::string::npos) data.resize(z);
+  Lines out;
+  size_t i = 0;
+  while (i < data.size()) {
+    std::string line;
+    for (; i < data.size() && data[i] != '\n'; ++i) {
+      if (data[i] != '\r' && line.size() < 255) line.push_back(data[i]);
+    }
+    if (i < data.size()) ++i;  // the line feed
+    out.push_back(line);
+  }
+  return out;
+}
+
+std::string Repeat(char c, size_t n) { return std::string(n, c); }
+
+// A literal with its zero bytes.
+template <size_t N>
+std::string Raw(const char (&s)[N]) {
+  return std::string(s, N - 1);
+}
+
+// ---- lines ----
+
+struct LineCase {
+  const char* name;
+  std::string data;
+  Lines lines;
+};
+
+TEST(PlaylistReader, SplitsLinesByTheReadingRules) {
+  const std::string a255 = Repeat('a', 255);
+  const LineCase cases[] = {
+      {"EmptyFileHasNoLine", "", {}},
+      {"CrLf", "one\r\ntwo\r\n", {"one", "two"}},
+      {"LfOnly", "one\ntwo\n", {"one", "two"}},
+      // A carriage return alone ends no line: the whole file is one line.
+      {"CrOnlyIsOneLine", "one\rtwo\rthree\r", {"onetwothree"}},
+      {"CrInsideALineIsDropped", "a\rb\r\r\nc", {"ab", "c"}},
+      {"NoFinalLineFeed", "one\ntwo", {"one", "two"}},
+      {"LoneLineFeedIsOneEmptyLine", "\n", {""}},
+      {"EmptyLinesInBetween", "a\n\n\r\nb\n", {"a", "", "", "b"}},
+      {"CtrlZEndsTheFileMidLine", "ab\x1a" "cd\nef\n", {"ab"}},
+      {"CtrlZAtTheStart", "\x1a" "abc\n", {}},
+      {"CtrlZAfterALineFeed", "abc\n\x1a\n", {"abc"}},
+      {"Exactly255Bytes", a255 + "\nb\n", {a255, "b"}},
+      {"A256thByteIsSkipped", a255 + "X\nb\n", {a255, "b"}},
+      {"A300ByteLineKeepsItsFirst255", a255 + Repeat('Z', 45) + "\r\nnext", {a255, "next"}},
+      {"DroppedCarriageReturnsDoNotCount", Repeat('\r', 10) + a255 + "\n", {a255}},
+      {"ZeroBytesAreKept", Raw("a\0b\n"), {Raw("a\0b")}},
+      {"HighBytesAreKept", "\xff\xfe\x80\n", {"\xff\xfe\x80"}},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string p = dir.File("lines.m3u");
+    WriteAll(p, c.data);
+    EXPECT_EQ(ReadLines(p), c.lines);
+    EXPECT_EQ(ReferenceLines(c.data), c.lines) << "the oracle agrees";
+  }
+}
+
+TEST(PlaylistReader, MatchesTheOracleOnGarbageAcrossBufferBoundaries) {
+  // Random bytes, biased towards the bytes that matter, in files around and
+  // well past the reader's 64 KiB chunk, with very long lines among them.
+  std::mt19937 rng(12345);
+  const char other[] = {'a', 'b', '#', '\0', '\xff'};
+  TempDir dir;
+  std::string p = dir.File("garbage.m3u");
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    size_t size = round < 10 ? rng() % 600 : 60000 + rng() % 80000;
+    // Per 100,000 bytes: some rounds have short lines, some lines far over 255.
+    unsigned lineFeeds = round % 4 == 1 ? 100 : round % 4 == 2 ? 5000 : 1500;
+    std::string data;
+    for (size_t i = 0; i < size; ++i) {
+      unsigned r = rng() % 100000;
+      if (r < 1) data.push_back('\x1a');  // rare, so most files run past a chunk
+      else if (r < 1 + lineFeeds) data.push_back('\n');
+      else if (r < 3000 + lineFeeds) data.push_back('\r');
+      else data.push_back(other[rng() % sizeof other]);
+    }
+    WriteAll(p, data);
+    EXPECT_EQ(ReadLines(p), ReferenceLines(data));
+  }
+}
+
+TEST(PlaylistReader, LongLineAcrossChunksIsCutAndTheNextLineIsIntact) {
+  TempDir dir;
+  std::string p = dir.File("long.m3u");
+  std::string data = "#EXTM3U\n" + Repeat('x', 200000) + "\r\nC:\\after.mp3\r\n";
+  WriteAll(p, data);
+  EXPECT_EQ(ReadLines(p), (Lines{"#EXTM3U", Repeat('x', 255), "C:\\after.mp3"}));
+}
+
+TEST(PlaylistReader, NotOpenAndMissingFiles) {
+  TempDir dir;
+  PlaylistReader r;
+  std::string line = "left";
+  EXPECT_TRUE(r.AtEnd()) << "a reader that is not open is at its end";
+  EXPECT_FALSE(r.ReadLine(line));
+  EXPECT_EQ(line, "");
+  EXPECT_FALSE(r.Open(dir.File("missing.m3u")));
+  EXPECT_FALSE(r.IsOpen());
+  EXPECT_EQ(r.Path(), dir.File("missing.m3u")) << "still bound to the path";
+}
+
+TEST(PlaylistReader, ReadErrorFailsTheReader) {
+  TempDir dir;
+  std::string p = dir.File("a.m3u");
+  WriteAll(p, "#EXTM3U\r\nC:\\a.mp3\r\n");
+  PlaylistReader r;
+  ASSERT_TRUE(r.Open(p));
+  fault::Arm(1);  // the first read
+  std::string line;
+  EXPECT_FALSE(r.ReadLine(line));
+  fault::Disarm();
+  EXPECT_TRUE(r.Failed());
+  EXPECT_TRUE(r.AtEnd());
+  EXPECT_FALSE(r.ReadLine(line)) << "stays failed until opened again";
+  ASSERT_TRUE(r.Open());
+  EXPECT_FALSE(r.Failed());
+  EXPECT_TRUE(r.ReadLine(line));
+  EXPECT_EQ(line, "#EXTM3U");
+}
+
+TEST(PlaylistReader, OpenStartsAgainFromTheTop) {
+  TempDir dir;
+  std::string p = dir.File("a.m3u");
+  WriteAll(p, "#EXTM3U\r\nC:\\a.mp3\r\n");
+  PlaylistReader r;
+  std::string line;
+  ASSERT_TRUE(r.Open(p));
+  ASSERT_TRUE(r.ReadLine(line));
+  ASSERT_TRUE(r.ReadLine(line));
+  EXPECT_TRUE(r.AtEnd());
+  EXPECT_TRUE(r.ReadLine(line)) << "a read at the end gives an empty line";
+  EXPECT_EQ(line, "");
+  ASSERT_TRUE(r.Open());
+  ASSERT_TRUE(r.ReadLine(line));
+  EXPECT_EQ(line, "#EXTM3U");
+}
+
+// ---- entries ----
+
+const std::string kFourLines =
+    "#EXTM3U\r\n#EXTINF:123,Artist - Title\r\nC:\\a.mp3\r\nC:\\b.mp3\r\n";
+
+struct Entry {
+  std::string path;
+  std::string info;
+  bool operator==(const Entry&) const = default;
+};
+
+// The entries of a file as the listing reads them: header dropped, then
+// ReadEntry until AtEnd.
+std::vector<Entry> ReadEntries(const std::string& path) {
+  PlaylistReader r;
+  EXPECT_TRUE(r.Open(path));
+  std::string line;
+  EXPECT_TRUE(r.ReadLine(line));
+  std::vector<Entry> out;
+  while (!r.AtEnd()) {
+    Entry e;
+    EXPECT_TRUE(r.ReadEntry(e.path, e.info));
+    out.push_back(e);
+  }
+  return out;
+}
+
+struct EntryCase {
+  const char* name;
+  std::string data;
+  std::vector<Entry> entries;
+};
+
+TEST(PlaylistReader, ReadsEntries) {
+  const EntryCase cases[] = {
+      {"InfoLineAndPlainPath", kFourLines,
+       {{"C:\\a.mp3", "#EXTINF:123,Artist - Title"}, {"C:\\b.mp3", ""}}},
+      {"HeaderOnly", "#EXTM3U\r\n", {}},
+      {"EmptyFile", "", {}},
+      {"AnyFirstLineIsDropped", "C:\\first.mp3\r\nC:\\second.mp3\r\n", {{"C:\\second.mp3", ""}}},
+      // Case matters: a lower-case info line is a path of its own.
+      {"LowerCaseInfoIsAPath", "#EXTM3U\n#extinf:1,x\nC:\\a.mp3\n",
+       {{"#extinf:1,x", ""}, {"C:\\a.mp3", ""}}},
+      {"InfoAsLastLineGivesAnEmptyPath", "#EXTM3U\n#EXTINF:5,t\n", {{"", "#EXTINF:5,t"}}},
+      {"InfoAfterInfoIsThePath", "#EXTM3U\n#EXTINF:1,a\n#EXTINF:2,b\nC:\\c.mp3\n",
+       {{"#EXTINF:2,b", "#EXTINF:1,a"}, {"C:\\c.mp3", ""}}},
+      {"ShortPrefixIsAPath", "#EXTM3U\n#EXTINF\nx\n", {{"#EXTINF", ""}, {"x", ""}}},
+      {"BlankLineIsAnEmptyEntry", "#EXTM3U\r\n\r\nC:\\a.mp3\r\n", {{"", ""}, {"C:\\a.mp3", ""}}},
+      {"PathsAreNotTrimmed", "#EXTM3U\n  C:\\a.mp3 \t\n", {{"  C:\\a.mp3 \t", ""}}},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string p = dir.File("entries.m3u");
+    WriteAll(p, c.data);
+    EXPECT_EQ(ReadEntries(p), c.entries);
+    PlaylistSnapshot s;
+    ASSERT_TRUE(s.Load(p));
+    ASSERT_EQ(s.Count(), static_cast<int32_t>(c.entries.size()));
+    for (int32_t i = 0; i < s.Count(); ++i) {
+      EXPECT_EQ(s.Entry(i).path, c.entries[i].path);
+      EXPECT_EQ(s.Entry(i).info, c.entries[i].info);
+      EXPECT_EQ(s.Entry(i).hasInfo, !c.entries[i].info.empty());
+    }
+  }
+}
+
+struct FindCase {
+  const char* name;
+  std::string data;
+  std::string path;
+  int32_t index;
+};
+
+TEST(FindEntry, FindsTheFirstEqualPath) {
+  const FindCase cases[] = {
+      {"AfterAnInfoLine", kFourLines, "C:\\a.mp3", 0},
+      {"PlainPath", kFourLines, "C:\\b.mp3", 1},
+      {"CaseDiffers", kFourLines, "C:\\A.MP3", -1},
+      {"InfoLineIsNoPath", kFourLines, "#EXTINF:123,Artist - Title", -1},
+      {"HeaderIsNoEntry", kFourLines, "#EXTM3U", -1},
+      {"TwiceGivesTheLower", "#EXTM3U\nC:\\x\nC:\\d.mp3\nC:\\y\nC:\\d.mp3\n", "C:\\d.mp3", 1},
+      {"EmptyPlaylist", "#EXTM3U\r\n", "C:\\a.mp3", -1},
+      {"EmptyPathMatchesABlankLine", "#EXTM3U\nC:\\a\n\n", "", 1},
+      {"PrefixDoesNotMatch", kFourLines, "C:\\a.mp", -1},
+      {"LongerDoesNotMatch", kFourLines, "C:\\a.mp3 ", -1},
+      {"CutLineMatchesItsFirst255Bytes", "#EXTM3U\n" + Repeat('p', 300) + "\n", Repeat('p', 255), 0},
+      {"AfterGarbage", Raw("#EXTM3U\n\x01\x02\0\xff\n\r\r\nC:\\z\n"), "C:\\z", 2},
+      {"BehindCtrlZIsNotFound", "#EXTM3U\nC:\\a\n\x1a" "C:\\z\n", "C:\\z", -1},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string p = dir.File("find.m3u");
+    WriteAll(p, c.data);
+    PlaylistReader r;
+    r.Bind(p);
+    EXPECT_EQ(FindEntry(r, c.path), c.index);
+    EXPECT_TRUE(r.IsOpen()) << "the file is left open";
+    PlaylistSnapshot s;
+    ASSERT_TRUE(s.Load(p));
+    EXPECT_EQ(s.FindEntry(c.path), c.index) << "the snapshot agrees";
+  }
+}
+
+TEST(FindEntry, ReopensAnOpenFileFromTheStart) {
+  TempDir dir;
+  std::string p = dir.File("a.m3u");
+  WriteAll(p, kFourLines);
+  PlaylistReader r;
+  ASSERT_TRUE(r.Open(p));
+  std::string line;
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(r.ReadLine(line));
+  EXPECT_EQ(FindEntry(r, "C:\\a.mp3"), 0);
+  EXPECT_EQ(FindEntry(r, "C:\\a.mp3"), 0) << "every call reads from the start";
+}
+
+TEST(FindEntry, UnreadableFileIsAnError) {
+  TempDir dir;
+  PlaylistReader r;
+  r.Bind(dir.File("missing.m3u"));
+  EXPECT_EQ(FindEntry(r, "C:\\a.mp3"), std::nullopt);
+  PlaylistReader unbound;
+  EXPECT_EQ(FindEntry(unbound, "C:\\a.mp3"), std::nullopt);
+
+  std::string p = dir.File("a.m3u");
+  WriteAll(p, kFourLines);
+  r.Bind(p);
+  for (int k = 1;; ++k) {
+    SCOPED_TRACE(k);
+    fault::Arm(k);
+    auto found = FindEntry(r, "C:\\b.mp3");
+    bool fired = fault::Fired();
+    fault::Disarm();
+    if (!fired) {
+      EXPECT_EQ(found, 1);
+      break;
+    }
+    EXPECT_EQ(found, std::nullopt) << "a failed open or read is not 'not found'";
+  }
+}
+
+// ---- the index set ----
+
+TEST(TDynamicArrayI, GrowsShrinksAndKeepsOrder) {
+  struct Step {
+    const char* op;
+    int32_t arg;
+    std::vector<int32_t> after;
+  };
+  const Step steps[] = {
+      {"DelLast", 0, {}},  // on an empty list: nothing
+      {"Add", 5, {5}},
+      {"Add", 3, {5, 3}},
+      {"Add", 5, {5, 3, 5}},  // duplicates are kept
+      {"Add", -1, {5, 3, 5, -1}},
+      {"DelLast", 0, {5, 3, 5}},
+      {"SetCount", 1, {5}},
+      {"SetCount", 3, {5, 0, 0}},
+      {"SetCount", -2, {}},
+      {"Add", 7, {7}},
+  };
+  TDynamicArrayI a;
+  EXPECT_EQ(a.Count(), 0);
+  for (const auto& s : steps) {
+    SCOPED_TRACE(std::string(s.op) + " " + std::to_string(s.arg));
+    std::string op = s.op;
+    if (op == "Add") a.Add(s.arg);
+    if (op == "DelLast") a.DelLast();
+    if (op == "SetCount") a.SetCount(s.arg);
+    EXPECT_EQ(a.Items(), s.after);
+    EXPECT_EQ(a.Count(), static_cast<int32_t>(s.after.size()));
+  }
+}
+
+TDynamicArrayI SetOf(std::initializer_list<int32_t> values) {
+  TDynamicArrayI a;
+  for (int32_t v : values) a.Add(v);
+  return a;
+}
+
+TEST(InIndexSet, ScansTheSet) {
+  struct Case {
+    int32_t index;
+    std::initializer_list<int32_t> set;
+    bool in;
+  };
+  const Case cases[] = {
+      {0, {}, false}, {0, {0}, true}, {2, {5, 1, 2}, true}, {3, {5, 1, 2}, false},
+      {-1, {-1}, true}, {4, {4, 4}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.index);
+    EXPECT_EQ(InIndexSet(c.index, SetOf(c.set)), c.in);
+  }
+}
+
+TEST(SortedIndices, AscendingUniqueAndInRange) {
+  struct Case {
+    const char* name;
+    std::initializer_list<int32_t> set;
+    int32_t count;
+    std::vector<int32_t> sorted;
+  };
+  const Case cases[] = {
+      {"Empty", {}, 5, {}},
+      {"Unordered", {3, 0, 2}, 5, {0, 2, 3}},
+      {"Duplicates", {1, 1, 4, 1}, 5, {1, 4}},
+      {"OutOfRange", {-1, 5, 99, 4}, 5, {4}},
+      {"EmptyPlaylist", {0, 1}, 0, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(SortedIndices(SetOf(c.set), c.count), c.sorted);
+  }
+}
+
+// ---- filtered copies ----
+
+struct FilterCase {
+  const char* name;
+  std::string data;
+  std::initializer_list<int32_t> set;
+  std::string written;
+};
+
+TEST(WriteFiltered, CopiesTheKeptEntries) {
+  const std::string h = "#EXTM3U\r\n";
+  const FilterCase cases[] = {
+      {"DropTheFirst", kFourLines, {0}, h + "C:\\b.mp3\r\n"},
+      {"EmptySetCopiesAll", kFourLines, {}, kFourLines},
+      {"DropTheSecond", kFourLines, {1}, h + "#EXTINF:123,Artist - Title\r\nC:\\a.mp3\r\n"},
+      {"DropAll", kFourLines, {1, 0}, h},
+      {"SameIndexTwiceRemovesOnce", "#EXTM3U\na\nb\nc\n", {1, 1}, h + "a\r\nc\r\n"},
+      {"OutOfRangeIndicesAreIgnored", "#EXTM3U\na\nb\n", {-1, 2, 7}, h + "a\r\nb\r\n"},
+      {"LfOnlyBecomesCrLf", "#EXTM3U\na\nb", {}, h + "a\r\nb\r\n"},
+      {"AnyHeaderBecomesExtM3u", "header\na\n", {}, h + "a\r\n"},
+      {"EmptyFile", "", {}, h},
+      {"InfoAsLastLineKeptWithEmptyPath", "#EXTM3U\na\n#EXTINF:1,t", {0}, h + "#EXTINF:1,t\r\n\r\n"},
+      {"InfoAsLastLineDropped", "#EXTM3U\na\n#EXTINF:1,t", {1}, h + "a\r\n"},
+      {"LinesAsRead", "#EXTM3U\r\n" + Repeat('q', 260) + "\r\nx\ry\r\n", {},
+       h + Repeat('q', 255) + "\r\nxy\r\n"},
+      {"DuplicatePathsByIndex", "#EXTM3U\nd\nd\nd\n", {1}, h + "d\r\nd\r\n"},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string p = dir.File("in.m3u");
+    std::string out1 = dir.File("out1.m3u");
+    std::string out2 = dir.File("out2.m3u");
+    WriteAll(p, c.data);
+    PlaylistReader r;
+    r.Bind(p);
+    ASSERT_TRUE(WriteFiltered(r, SetOf(c.set), out1));
+    EXPECT_EQ(ReadAll(out1), c.written);
+    EXPECT_TRUE(r.IsOpen()) << "the playlist file is left open";
+    PlaylistSnapshot s;
+    ASSERT_TRUE(s.Load(p));
+    ASSERT_TRUE(WriteFiltered(s, SetOf(c.set), out2));
+    EXPECT_EQ(ReadAll(out2), c.written) << "the snapshot writes the same file";
+  }
+}
+
+TEST(WriteFiltered, EmptiesAnExistingWorkPlaylist) {
+  TempDir dir;
+  std::string p = dir.File("in.m3u");
+  std::string out = dir.File("temp.m3u");
+  WriteAll(p, "#EXTM3U\na\n");
+  WriteAll(out, Repeat('o', 5000));
+  PlaylistSnapshot s;
+  ASSERT_TRUE(s.Load(p));
+  ASSERT_TRUE(WriteFiltered(s, {}, out));
+  EXPECT_EQ(ReadAll(out), "#EXTM3U\r\na\r\n");
+}
+
+TEST(WriteFiltered, FailuresAreReported) {
+  TempDir dir;
+  std::string p = dir.File("in.m3u");
+  WriteAll(p, kFourLines);
+  const std::string expected = "#EXTM3U\r\nC:\\b.mp3\r\n";
+  // The k-th file operation fails, for every k until none is left to fail.
+  for (int version = 0; version < 2; ++version) {
+    for (int k = 1;; ++k) {
+      SCOPED_TRACE((version == 0 ? "reader k=" : "snapshot k=") + std::to_string(k));
+      std::string out = dir.File("out" + std::to_string(version) + "_" + std::to_string(k));
+      bool ok;
+      PlaylistReader r;
+      r.Bind(p);
+      PlaylistSnapshot s;
+      if (version == 1) {
+        ASSERT_TRUE(s.Load(p));
+      }
+      fault::Arm(k);
+      ok = version == 0 ? WriteFiltered(r, SetOf({0}), out) : WriteFiltered(s, SetOf({0}), out);
+      bool fired = fault::Fired();
+      fault::Disarm();
+      if (!fired) {
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(ReadAll(out), expected);
+        break;
+      }
+      EXPECT_FALSE(ok);
+    }
+  }
+  PlaylistReader missing;
+  missing.Bind(dir.File("missing.m3u"));
+  EXPECT_FALSE(WriteFiltered(missing, {}, dir.File("x.m3u")));
+  EXPECT_FALSE(FileExists(dir.File("x.m3u"))) << "nothing written from an unreadable playlist";
+  PlaylistSnapshot s;
+  EXPECT_FALSE(s.Load(dir.File("missing.m3u")));
+  EXPECT_FALSE(WriteFiltered(s, {}, dir.File("nofolder/x.m3u")));
+}
+
+// ---- the delete: occurrences and the restored position ----
+
+TEST(PlaylistSnapshot, NthTakeGivesTheNthOccurrence) {
+  TempDir dir;
+  std::string p = dir.File("dup.m3u");
+  WriteAll(p, "#EXTM3U\nd\n#EXTINF:1,x\ne\nd\nf\nd\n");
+  PlaylistSnapshot s;
+  ASSERT_TRUE(s.Load(p));
+  struct Take {
+    const char* path;
+    int32_t index;
+  };
+  const Take takes[] = {
+      {"d", 0}, {"missing", -1}, {"d", 2}, {"e", 1}, {"e", -1}, {"d", 4}, {"d", -1}, {"f", 3},
+  };
+  for (const auto& t : takes) {
+    SCOPED_TRACE(t.path);
+    EXPECT_EQ(s.TakeEntry(t.path), t.index);
+  }
+  EXPECT_EQ(s.FindEntry("d"), 0) << "taking does not change FindEntry";
+  s.ResetTaken();
+  EXPECT_EQ(s.TakeEntry("d"), 0);
+  PlaylistSnapshot moved = std::move(s);
+  EXPECT_EQ(moved.TakeEntry("d"), 2) << "a moved snapshot keeps its index";
+  EXPECT_EQ(moved.FindEntry("f"), 3);
+}
+
+TEST(RestoredPosition, KeepsTheSameEntryCurrent) {
+  struct Case {
+    const char* name;
+    int32_t saved;
+    std::vector<int32_t> deleted;
+    int32_t newLength;
+    int32_t restored;
+  };
+  const Case cases[] = {
+      {"NothingDeleted", 3, {}, 10, 3},
+      {"DeletedAfter", 3, {4, 9}, 8, 3},
+      {"DeletedBefore", 5, {0, 2}, 8, 3},
+      {"BeforeAndAfter", 5, {1, 6, 7}, 7, 4},
+      {"CurrentDeletedNextTakesItsPlace", 2, {2}, 4, 2},
+      {"CurrentAndNextDeleted", 2, {1, 2, 3}, 2, 1},
+      {"CurrentWasLast", 4, {4}, 4, 3},
+      {"LastSeveralDeleted", 4, {2, 3, 4}, 2, 1},
+      {"AllDeleted", 1, {0, 1, 2}, 0, 0},
+      {"NoPositionStaysNoPosition", -1, {0}, 3, -1},
+      {"NoPositionOnEmptyList", -1, {}, 0, -1},
+      {"FirstEntry", 0, {0}, 3, 0},
+      {"BeyondTheEndIsKeptWithin", 9, {}, 5, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(RestoredPosition(c.saved, c.deleted, c.newLength), c.restored);
+  }
+}
+
+// ---- writing the work playlist ----
+
+TEST(PlaylistWriter, WritesHeaderAndCrLfLines) {
+  TempDir dir;
+  std::string out = dir.File("temp.m3u");
+  std::string existing = dir.File("there.mp3");
+  WriteAll(existing, "x");
+  struct Add {
+    std::string path;
+    bool blockDead;
+  };
+  const Add adds[] = {
+      {existing, true},
+      {dir.File("missing.mp3"), true},  // left out silently
+      {dir.File("missing.mp3"), false},
+      {dir.Path().string(), true},  // a folder is no file
+      {"C:\\Music\\a b.mp3", false},
+  };
+  PlaylistWriter w;
+  WriteAll(out, "old contents");
+  ASSERT_TRUE(w.Create(out));
+  for (const auto& a : adds) {
+    SCOPED_TRACE(a.path);
+    EXPECT_TRUE(AddLine(w, a.path, a.blockDead));
+  }
+  ASSERT_TRUE(w.Close());
+  EXPECT_EQ(ReadAll(out), "#EXTM3U\r\n" + existing + "\r\n" + dir.File("missing.mp3") +
+                              "\r\nC:\\Music\\a b.mp3\r\n");
+  // What is written reads back as the same entries.
+  EXPECT_EQ(ReadEntries(out), (std::vector<Entry>{{existing, ""},
+                                                  {dir.File("missing.mp3"), ""},
+                                                  {"C:\\Music\\a b.mp3", ""}}));
+}
+
+TEST(PlaylistWriter, FailuresAreReported) {
+  TempDir dir;
+  PlaylistWriter w;
+  EXPECT_FALSE(w.Create(dir.File("nofolder/temp.m3u")));
+  EXPECT_FALSE(w.WriteLine("x")) << "not open";
+  EXPECT_FALSE(AddLine(w, "C:\\a.mp3", false));
+  ASSERT_TRUE(w.Create(dir.File("temp.m3u")));
+  fault::Arm(1);
+  EXPECT_FALSE(AddLine(w, "C:\\a.mp3", false));
+  fault::Disarm();
+  fault::Arm(1);
+  EXPECT_FALSE(w.Create(dir.File("temp2.m3u")));
+  fault::Disarm();
+  fault::Arm(2);  // the header
+  EXPECT_FALSE(w.Create(dir.File("temp3.m3u")));
+  fault::Disarm();
+  EXPECT_FALSE(w.IsOpen());
+}
+
+// ---- a long playlist ----
+
+TEST(PlaylistSnapshot, HundredThousandEntries) {
+  constexpr int32_t n = 100000;
+  TempDir dir;
+  std::string p = dir.File("big.m3u");
+  std::string data = "#EXTM3U\r\n";
+  auto pathOf = [](int32_t i) { return "C:\\Music\\" + std::to_string(i % 50000) + ".mp3"; };
+  for (int32_t i = 0; i < n; ++i) {
+    if (i % 2 == 0) data += "#EXTINF:" + std::to_string(i) + ",Title " + std::to_string(i) + "\r\n";
+    data += pathOf(i) + "\r\n";
+  }
+  WriteAll(p, data);
+
+  PlaylistSnapshot s;
+  ASSERT_TRUE(s.Load(p));
+  ASSERT_EQ(s.Count(), n);
+  EXPECT_EQ(s.Entry(n - 1).path, pathOf(n - 1));
+  EXPECT_EQ(s.Entry(n - 2).info, "#EXTINF:99998,Title 99998");
+
+  PlaylistReader r;
+  r.Bind(p);
+  EXPECT_EQ(FindEntry(r, pathOf(49999)), 49999);
+  EXPECT_EQ(FindEntry(r, "C:\\Music\\none.mp3"), -1);
+
+  // Delete every entry of the second half by path: each path occurs twice,
+  // so each call takes the next occurrence, the first half's copy first.
+  TDynamicArrayI set;
+  for (int32_t i = n / 2; i < n; ++i) set.Add(s.TakeEntry(pathOf(i)));
+  for (int32_t i = n / 2; i < n; ++i) set.Add(s.TakeEntry(pathOf(i)));
+  EXPECT_EQ(s.TakeEntry(pathOf(0)), -1);
+  std::vector<int32_t> deleted = SortedIndices(set, s.Count());
+  ASSERT_EQ(static_cast<int32_t>(deleted.size()), n);
+  std::string out = dir.File("temp.m3u");
+  ASSERT_TRUE(WriteFiltered(s, set, out));
+  EXPECT_EQ(ReadAll(out), "#EXTM3U\r\n");
+  EXPECT_EQ(RestoredPosition(70000, deleted, 0), 0);
+
+  // Delete every tenth entry: the reader form and the snapshot form agree.
+  TDynamicArrayI tenth;
+  for (int32_t i = 0; i < n; i += 10) tenth.Add(i);
+  std::string out2 = dir.File("temp2.m3u");
+  ASSERT_TRUE(WriteFiltered(s, tenth, out));
+  PlaylistSnapshot kept;
+  ASSERT_TRUE(kept.Load(out));
+  EXPECT_EQ(kept.Count(), n - n / 10);
+  EXPECT_EQ(kept.Entry(0).path, pathOf(1));
+  EXPECT_EQ(kept.Entry(kept.Count() - 1).path, pathOf(n - 1));
+  TDynamicArrayI few = SetOf({0, 77, 50000, n - 1});
+  ASSERT_TRUE(WriteFiltered(s, few, out));
+  ASSERT_TRUE(WriteFiltered(r, few, out2));
+  EXPECT_EQ(ReadAll(out), ReadAll(out2));
+  std::vector<int32_t> tenthSorted = SortedIndices(tenth, n);
+  EXPECT_EQ(RestoredPosition(55, tenthSorted, n - n / 10), 49);
+  EXPECT_EQ(RestoredPosition(50, tenthSorted, n - n / 10), 45);
+}
+
+}  // namespace
+}  // namespace lirobox
