@@ -1,0 +1,343 @@
+#include "settings/settings_logic.h"
+
+#include <limits>
+
+namespace lirobox {
+namespace {
+
+constexpr std::string_view kWinampExe = "winamp.exe";
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+std::string_view TrimBlanks(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+const char* FieldLabel(SettingsField field) {
+  switch (field) {
+    case SettingsField::WinampFolder: return "The Winamp folder";
+    case SettingsField::Editor: return "The tag editor";
+    case SettingsField::Settings: return "The settings program";
+    case SettingsField::DisplayMode: return "The display mode";
+    case SettingsField::ExtFilter: return "The extension list";
+  }
+  return "A value";
+}
+
+// The error for a text the plugin would cut, or an empty string.
+std::string LengthProblem(SettingsField field, std::string_view value,
+                          std::string_view commanderPath) {
+  const size_t limit =
+      field == SettingsField::WinampFolder ? kMaxWinampFolderBytes : kMaxIniTextBytes;
+  const std::string why =
+      field == SettingsField::WinampFolder
+          ? " (255 once \"winamp.exe\" is added to it)"
+          : "";
+  // As read: the plugin keeps 255 bytes of what the file holds.
+  const size_t readLimit = field == SettingsField::WinampFolder &&
+                                   value.find(kCommanderPathToken) == std::string_view::npos
+                               ? limit
+                               : kMaxIniTextBytes;
+  if (value.size() > readLimit) {
+    return std::string(FieldLabel(field)) + " is " + std::to_string(value.size()) +
+           " bytes long. The plugin uses at most " + std::to_string(readLimit) +
+           " bytes of it" + (readLimit == limit ? why : std::string()) +
+           " and would cut the rest. Choose a shorter path.";
+  }
+  const std::string expanded = ExpandCommanderPath(value, commanderPath);
+  if (expanded.size() > limit) {
+    return std::string(FieldLabel(field)) + " is " + std::to_string(expanded.size()) +
+           " bytes long once %commander_path% is replaced by \"" + LowerAscii(commanderPath) +
+           "\". The plugin uses at most " + std::to_string(limit) + " bytes of it" + why +
+           " and would cut the rest. Choose a shorter path.";
+  }
+  return {};
+}
+
+bool HoldsControlCharacter(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) < 0x20) return true;
+  }
+  return false;
+}
+
+// Characters that no Windows file name holds. A character that the ANSI code
+// page lacks reaches us as '?', so this also catches text the plugin could
+// not pass to Windows.
+bool HoldsPathForbiddenCharacter(std::string_view text) {
+  return text.find_first_of("\"*<>?|") != std::string_view::npos;
+}
+
+}  // namespace
+
+std::string LowerAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+std::string ExpandCommanderPath(std::string_view value, std::string_view commanderPath) {
+  const std::string replacement = LowerAscii(commanderPath);
+  std::string out;
+  size_t from = 0;
+  for (;;) {
+    size_t at = value.find(kCommanderPathToken, from);
+    if (at == std::string_view::npos) break;
+    out.append(value.substr(from, at - from));
+    out.append(replacement);
+    from = at + kCommanderPathToken.size();
+  }
+  out.append(value.substr(from));
+  return out;
+}
+
+std::string UnderCommanderPath(std::string_view path, std::string_view commanderPath) {
+  std::string_view base = commanderPath;
+  const bool baseEndsInSeparator = !base.empty() && IsSeparator(base.back());
+  while (!base.empty() && IsSeparator(base.back())) base.remove_suffix(1);
+  if (base.empty() || path.size() < base.size()) return std::string(path);
+  if (LowerAscii(path.substr(0, base.size())) != LowerAscii(base)) return std::string(path);
+  std::string_view rest = path.substr(base.size());
+  if (!rest.empty() && !IsSeparator(rest.front())) return std::string(path);  // C:\tc2 is not under C:\tc
+  // The plugin puts the variable's value in place of the token as it is; keep
+  // the separator it already ends with from being doubled.
+  if (baseEndsInSeparator && !rest.empty()) rest.remove_prefix(1);
+  return std::string(kCommanderPathToken) + std::string(rest);
+}
+
+std::string FolderOf(std::string_view path) {
+  size_t at = path.find_last_of("\\/");
+  if (at == std::string_view::npos) return {};
+  return std::string(path.substr(0, at + 1));
+}
+
+std::string WithTrailingBackslash(std::string_view folder) {
+  std::string out(folder);
+  if (!out.empty() && !IsSeparator(out.back())) out.push_back('\\');
+  return out;
+}
+
+std::optional<int32_t> ParseIniInteger(std::string_view text) {
+  text = TrimBlanks(text);
+  bool negative = false;
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  int base = 10;
+  if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    base = 16;
+    text.remove_prefix(2);
+  } else if (!text.empty() && text.front() == '$') {
+    base = 16;
+    text.remove_prefix(1);
+  }
+  if (text.empty()) return std::nullopt;
+  int64_t value = 0;
+  for (char c : text) {
+    int digit = base == 16 ? HexDigit(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
+    if (digit < 0) return std::nullopt;
+    value = value * base + digit;
+    if (value > int64_t{std::numeric_limits<int32_t>::max()} + 1) return std::nullopt;
+  }
+  if (negative) value = -value;
+  if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()) {
+    return std::nullopt;
+  }
+  return static_cast<int32_t>(value);
+}
+
+std::vector<std::string> InstallFolderCandidates(
+    const std::function<std::optional<std::string>(const char*)>& getenv) {
+  // A 32-bit program on 64-bit Windows sees the x86 folder as ProgramFiles;
+  // ProgramW6432 names the other one. The player is a 32-bit program.
+  static constexpr const char* kVariables[] = {"ProgramFiles(x86)", "ProgramFiles", "ProgramW6432"};
+  std::vector<std::string> out;
+  for (const char* name : kVariables) {
+    std::optional<std::string> value = getenv(name);
+    if (!value || TrimBlanks(*value).empty()) continue;
+    std::string folder = WithTrailingBackslash(TrimBlanks(*value)) + "Winamp\\";
+    bool seen = false;
+    for (const std::string& f : out) seen = seen || LowerAscii(f) == LowerAscii(folder);
+    if (!seen) out.push_back(folder);
+  }
+  return out;
+}
+
+std::string ChooseWinampFolder(const std::optional<std::string>& runningPlayerExe,
+                               const std::vector<std::string>& candidates,
+                               const std::function<bool(const std::string&)>& fileExists) {
+  if (runningPlayerExe) {
+    std::string folder = FolderOf(*runningPlayerExe);
+    if (!folder.empty() && fileExists(folder + std::string(kWinampExe))) return folder;
+  }
+  for (const std::string& folder : candidates) {
+    if (fileExists(WithTrailingBackslash(folder) + std::string(kWinampExe))) {
+      return WithTrailingBackslash(folder);
+    }
+  }
+  return {};
+}
+
+SettingsValues ProposeDefaults(const Surroundings& around) {
+  SettingsValues v;
+  v.WinampFolder = around.FoundWinampFolder;
+  v.Editor = UnderCommanderPath(around.ProgramFolder + "lirotag.exe", around.CommanderPath);
+  v.Settings = UnderCommanderPath(around.ProgramFolder + "settings.exe", around.CommanderPath);
+  return v;  // DisplayMode, ExtFilter, BlockDead, DisableMulti: the struct's defaults
+}
+
+SettingsValues LoadValues(IniStore& ini, const Surroundings& around) {
+  if (!ini.Exists()) return ProposeDefaults(around);
+  SettingsValues v;
+  v.WinampFolder = ini.Read("Path", "WinampFolder").value_or("");
+  if (TrimBlanks(v.WinampFolder).empty()) v.WinampFolder = around.FoundWinampFolder;
+  v.Editor = ini.Read("Path", "Editor").value_or("");
+  v.Settings = ini.Read("Path", "Settings").value_or("");
+
+  std::optional<int32_t> mode;
+  if (auto text = ini.Read("Mode", "DisplayMode")) mode = ParseIniInteger(*text);
+  // The plugin keeps the low 8 bits: a stored 258 is mode 2.
+  int low = mode ? (*mode & 0xFF) : 1;
+  v.DisplayMode = low <= 2 ? low : 1;
+
+  v.ExtFilter = ini.Read("Mode", "ExtFilter").value_or("mp3");
+  auto flag = [&ini](std::string_view key) {
+    std::optional<int32_t> n;
+    if (auto text = ini.Read("Mode", key)) n = ParseIniInteger(*text);
+    return n ? *n != 0 : true;
+  };
+  v.BlockDead = flag("BlockDead");
+  v.DisableMulti = flag("DisableMulti");
+  return v;
+}
+
+SettingsValues Normalized(const SettingsValues& values) {
+  SettingsValues v = values;
+  v.WinampFolder = WithTrailingBackslash(TrimBlanks(v.WinampFolder));
+  v.Editor = std::string(TrimBlanks(v.Editor));
+  v.Settings = std::string(TrimBlanks(v.Settings));
+  v.ExtFilter = std::string(TrimBlanks(v.ExtFilter));
+  return v;
+}
+
+SettingsReview ReviewValues(const SettingsValues& values, const Surroundings& around) {
+  SettingsReview review;
+  auto error = [&review](SettingsField f, std::string m) {
+    review.Errors.push_back({f, std::move(m)});
+  };
+  auto warning = [&review](SettingsField f, std::string m) {
+    review.Warnings.push_back({f, std::move(m)});
+  };
+
+  struct Text {
+    SettingsField field;
+    const std::string& value;
+    bool isPath;
+  };
+  const Text texts[] = {
+      {SettingsField::WinampFolder, values.WinampFolder, true},
+      {SettingsField::Editor, values.Editor, true},
+      {SettingsField::Settings, values.Settings, true},
+      {SettingsField::ExtFilter, values.ExtFilter, false},
+  };
+
+  if (values.WinampFolder.empty()) {
+    error(SettingsField::WinampFolder,
+          "Choose the Winamp folder: without it the plugin cannot show the playlist.");
+  }
+  for (const Text& t : texts) {
+    if (HoldsControlCharacter(t.value)) {
+      error(t.field, std::string(FieldLabel(t.field)) +
+                         " holds a line break or another control character.");
+    } else if (t.isPath && HoldsPathForbiddenCharacter(t.value)) {
+      error(t.field, std::string(FieldLabel(t.field)) +
+                         " holds a character that no Windows path holds (\" * < > ? |). "
+                         "A character that the system code page lacks turns into \"?\".");
+    }
+    std::string tooLong = LengthProblem(t.field, t.value, around.CommanderPath);
+    if (!tooLong.empty()) error(t.field, std::move(tooLong));
+  }
+  if (values.DisplayMode < 0 || values.DisplayMode > 2) {
+    error(SettingsField::DisplayMode, "Choose one of the three display modes.");
+  }
+  if (!review.Errors.empty()) return review;
+
+  const bool canProbe = static_cast<bool>(around.FileExists);
+  const std::string folder = ExpandCommanderPath(values.WinampFolder, around.CommanderPath);
+  if (canProbe && !around.FileExists(folder + std::string(kWinampExe))) {
+    warning(SettingsField::WinampFolder,
+            "The folder \"" + folder + "\" holds no winamp.exe. The plugin starts the player "
+            "and reads its playlist there.");
+  }
+  if (values.Editor.empty()) {
+    warning(SettingsField::Editor,
+            "No tag editor is set: \"properties\" on a playlist entry will do nothing.");
+  } else {
+    const std::string editor = ExpandCommanderPath(values.Editor, around.CommanderPath);
+    if (canProbe && !around.FileExists(editor)) {
+      warning(SettingsField::Editor, "The tag editor \"" + editor + "\" does not exist.");
+    }
+  }
+  if (values.Settings.empty()) {
+    warning(SettingsField::Settings,
+            "The settings program is empty: \"properties\" on the plugin's folder will not "
+            "open this window.");
+  }
+  return review;
+}
+
+std::string WinampFolderNote(std::string_view typed, const Surroundings& around) {
+  SettingsValues v;
+  v.WinampFolder = std::string(typed);
+  v = Normalized(v);
+  if (v.WinampFolder.empty()) return "Choose the folder that holds winamp.exe.";
+  std::string tooLong = LengthProblem(SettingsField::WinampFolder, v.WinampFolder,
+                                      around.CommanderPath);
+  if (!tooLong.empty()) return "Too long for the plugin (at most 245 bytes).";
+  if (!around.FileExists) return {};
+  const std::string folder = ExpandCommanderPath(v.WinampFolder, around.CommanderPath);
+  return around.FileExists(folder + std::string(kWinampExe))
+             ? "winamp.exe is in this folder."
+             : "This folder holds no winamp.exe.";
+}
+
+SaveOutcome SaveValues(IniStore& ini, const SettingsValues& values) {
+  IniSnapshot before;
+  if (!ini.TakeSnapshot(before)) return SaveOutcome::NotSavedUnchanged;
+  struct Entry {
+    const char* section;
+    const char* key;
+    std::string value;
+  };
+  // Path first so that a new file starts with it; WinampFolder last (see the header).
+  const Entry entries[] = {
+      {"Path", "Editor", values.Editor},
+      {"Path", "Settings", values.Settings},
+      {"Mode", "DisplayMode", std::to_string(values.DisplayMode)},
+      {"Mode", "ExtFilter", values.ExtFilter},
+      {"Mode", "BlockDead", values.BlockDead ? "1" : "0"},
+      {"Mode", "DisableMulti", values.DisableMulti ? "1" : "0"},
+      {"Path", "WinampFolder", values.WinampFolder},
+  };
+  for (const Entry& e : entries) {
+    if (!ini.Write(e.section, e.key, e.value)) {
+      return ini.Restore(before) ? SaveOutcome::NotSavedUnchanged : SaveOutcome::NotSavedChanged;
+    }
+  }
+  return SaveOutcome::Saved;
+}
+
+}  // namespace lirobox
