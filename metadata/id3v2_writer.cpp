@@ -1,0 +1,567 @@
+// Writing and removing the ID3v2 tag. Save builds a whole ID3v2.3 tag in
+// memory and either writes it over the old tag (same length, the file keeps
+// its size) or copies the file behind it into "<file>~", which then replaces
+// the file in one step. The user's file is never deleted first, so a failure
+// at any point leaves it as it was.
+#include "metadata/id3v2_writer.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "metadata/codepage.h"
+#include "metadata/file_io.h"
+
+namespace lirobox {
+namespace {
+
+constexpr int64_t kHeaderSize = 10;
+constexpr int64_t kFrameHeaderSize = 10;
+constexpr int64_t kCopyChunk = int64_t{1} << 20;
+
+// Slots with a layout of their own (0-based, order of FrameIdsV3).
+constexpr int kSlotTrack = 3;
+constexpr int kSlotComment = 6;
+constexpr int kSlotUrl = 11;
+
+// Tag header flags.
+constexpr uint8_t kFlagUnsync = 0x80;
+constexpr uint8_t kFlagExtendedHeader = 0x40;
+
+// Text encoding bytes.
+constexpr uint8_t kLatin1 = 0;
+constexpr uint8_t kUtf16 = 1;
+constexpr uint8_t kUtf16Be = 2;
+constexpr uint8_t kUtf8 = 3;
+
+// The frame ids that ID3v2.3 defines (its section 4); an ID3v2.4 frame with an
+// id outside this list has no ID3v2.3 meaning and is not carried over.
+constexpr std::array<std::string_view, 74> kV23FrameIds = {
+    "AENC", "APIC", "COMM", "COMR", "ENCR", "EQUA", "ETCO", "GEOB", "GRID", "IPLS",
+    "LINK", "MCDI", "MLLT", "OWNE", "PRIV", "PCNT", "POPM", "POSS", "RBUF", "RVAD",
+    "RVRB", "SYLT", "SYTC", "TALB", "TBPM", "TCOM", "TCON", "TCOP", "TDAT", "TDLY",
+    "TENC", "TEXT", "TFLT", "TIME", "TIT1", "TIT2", "TIT3", "TKEY", "TLAN", "TLEN",
+    "TMED", "TOAL", "TOFN", "TOLY", "TOPE", "TORY", "TOWN", "TPE1", "TPE2", "TPE3",
+    "TPE4", "TPOS", "TPUB", "TRCK", "TRDA", "TRSN", "TRSO", "TSIZ", "TSRC", "TSSE",
+    "TYER", "TXXX", "UFID", "USER", "USLT", "WCOM", "WCOP", "WOAF", "WOAR", "WOAS",
+    "WORS", "WPAY", "WPUB", "WXXX",
+};
+
+// How the content of a frame with an encoding byte continues after that byte,
+// so that its strings can be re-encoded.
+enum class Part : uint8_t {
+  Fixed1,   // one byte (picture type)
+  Fixed3,   // three bytes (language)
+  Latin1Z,  // ISO-8859-1 string with its 00 terminator (MIME type)
+  TextZ,    // encoded string with its terminator (description, file name)
+  TextRest, // encoded strings up to the end, terminators between them kept
+  Rest,     // binary data up to the end
+};
+
+struct TextLayout {
+  std::string_view id;  // "T" stands for every text frame but "TXXX"
+  std::array<Part, 4> parts;
+  int count;  // parts used; 0: has an encoding byte but is never re-encoded
+};
+
+constexpr TextLayout kTextLayouts[] = {
+    {"TXXX", {Part::TextZ, Part::TextRest}, 2},
+    {"T", {Part::TextRest}, 1},
+    {"IPLS", {Part::TextRest}, 1},
+    {"USLT", {Part::Fixed3, Part::TextZ, Part::TextRest}, 3},
+    {"USER", {Part::Fixed3, Part::TextRest}, 2},
+    {"APIC", {Part::Latin1Z, Part::Fixed1, Part::TextZ, Part::Rest}, 4},
+    {"GEOB", {Part::Latin1Z, Part::TextZ, Part::TextZ, Part::Rest}, 4},
+    // Synchronised lyrics, commercial and ownership frames interleave text
+    // with binary fields; in UTF-16BE or UTF-8 they are dropped.
+    {"SYLT", {}, 0},
+    {"COMR", {}, 0},
+    {"OWNE", {}, 0},
+};
+
+const TextLayout* FindTextLayout(std::string_view id) {
+  for (const TextLayout& l : kTextLayouts) {
+    if (l.id == id) return &l;
+  }
+  if (id[0] == 'T') return &kTextLayouts[1];
+  return nullptr;
+}
+
+bool IsAscii(std::string_view text) {
+  return std::none_of(text.begin(), text.end(),
+                      [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+bool IsId3(const TagInfo& info) {
+  return info.Magic[0] == 'I' && info.Magic[1] == 'D' && info.Magic[2] == '3';
+}
+
+bool IsSlotId(std::string_view id) {
+  return std::any_of(FrameIdsV3.begin(), FrameIdsV3.end(),
+                     [&](const char* slot) { return id == slot; });
+}
+
+// Frame ids are four upper-case letters or digits; anything else is padding
+// or not a frame.
+bool IsFrameId(std::string_view id) {
+  return std::all_of(id.begin(), id.end(),
+                     [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); });
+}
+
+uint8_t Byte(std::string_view s, size_t i) { return static_cast<uint8_t>(s[i]); }
+
+uint32_t BigEndian32(std::string_view s, size_t at) {
+  return uint32_t{Byte(s, at)} << 24 | uint32_t{Byte(s, at + 1)} << 16 |
+         uint32_t{Byte(s, at + 2)} << 8 | Byte(s, at + 3);
+}
+
+// Four 7-bit bytes, most significant first; false when a top bit is set.
+bool SyncSafe32(std::string_view s, size_t at, uint32_t& value) {
+  value = 0;
+  for (size_t i = 0; i < 4; ++i) {
+    uint8_t b = Byte(s, at + i);
+    if (b & 0x80) return false;
+    value = value << 7 | b;
+  }
+  return true;
+}
+
+void AppendBigEndian32(std::string& out, uint32_t v) {
+  out.push_back(static_cast<char>(v >> 24));
+  out.push_back(static_cast<char>(v >> 16));
+  out.push_back(static_cast<char>(v >> 8));
+  out.push_back(static_cast<char>(v));
+}
+
+// id(4) size(4, plain big-endian) flags(2) content
+void AppendFrame(std::string& out, std::string_view id, std::string_view content, uint8_t flags1,
+                 uint8_t flags2) {
+  out.append(id);
+  AppendBigEndian32(out, static_cast<uint32_t>(content.size()));
+  out.push_back(static_cast<char>(flags1));
+  out.push_back(static_cast<char>(flags2));
+  out.append(content);
+}
+
+// FF FE, then the units low byte first.
+void AppendUtf16(std::string& out, std::u16string_view units) {
+  out.push_back('\xFF');
+  out.push_back('\xFE');
+  for (char16_t u : units) {
+    out.push_back(static_cast<char>(u & 0xFF));
+    out.push_back(static_cast<char>(u >> 8));
+  }
+}
+
+// UTF-8 to UTF-16; a byte that starts no valid sequence becomes U+FFFD.
+std::u16string DecodeUtf8(std::string_view s) {
+  std::u16string out;
+  size_t i = 0;
+  while (i < s.size()) {
+    uint8_t b = Byte(s, i);
+    uint32_t cp = 0xFFFD;
+    size_t len = 1;
+    size_t need = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : 4;
+    if (need == 0) {
+      cp = b;
+    } else if (need < 4 && i + need < s.size()) {
+      uint32_t v = b & (0x3F >> need);
+      bool ok = true;
+      for (size_t k = 1; k <= need; ++k) {
+        uint8_t c = Byte(s, i + k);
+        if ((c & 0xC0) != 0x80) {
+          ok = false;
+          break;
+        }
+        v = v << 6 | (c & 0x3F);
+      }
+      constexpr uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+      if (ok && v >= kMin[need] && v <= 0x10FFFF && !(v >= 0xD800 && v <= 0xDFFF)) {
+        cp = v;
+        len = need + 1;
+      }
+    }
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(cp));
+    }
+    i += len;
+  }
+  return out;
+}
+
+// UTF-16 without a byte-order mark, most significant byte first; a mark that
+// is there anyway is followed.
+std::u16string DecodeUtf16Be(std::string_view s) {
+  std::u16string out;
+  bool little = false;
+  for (size_t i = 0; i + 1 < s.size(); i += 2) {
+    char16_t u = little ? static_cast<char16_t>(Byte(s, i) | Byte(s, i + 1) << 8)
+                        : static_cast<char16_t>(Byte(s, i) << 8 | Byte(s, i + 1));
+    if (i == 0 && u == 0xFEFF) continue;
+    if (i == 0 && u == 0xFFFE) {
+      little = true;
+      continue;
+    }
+    out.push_back(u);
+  }
+  return out;
+}
+
+// Offset of the terminator of the string at the start of `s` in encoding
+// `enc` (2 or 3), or npos; `size` gets the terminator's length.
+size_t FindTerminator(std::string_view s, uint8_t enc, size_t& size) {
+  if (enc == kUtf16Be) {
+    size = 2;
+    for (size_t i = 0; i + 1 < s.size(); i += 2) {
+      if (s[i] == 0 && s[i + 1] == 0) return i;
+    }
+    return std::string_view::npos;
+  }
+  size = 1;
+  return s.find('\0');
+}
+
+void AppendReencoded(std::string& out, std::string_view s, uint8_t enc) {
+  AppendUtf16(out, enc == kUtf8 ? DecodeUtf8(s) : DecodeUtf16Be(s));
+}
+
+// Content (encoding byte 2 or 3 first) re-encoded as UTF-16 with a mark,
+// encoding byte 1. False when the content does not follow the layout.
+bool Reencode(std::string_view content, const TextLayout& layout, std::string& out) {
+  if (layout.count == 0) return false;
+  const uint8_t enc = Byte(content, 0);
+  std::string_view rest = content.substr(1);
+  out.assign(1, static_cast<char>(kUtf16));
+  for (int p = 0; p < layout.count; ++p) {
+    size_t term = 0;
+    switch (layout.parts[p]) {
+      case Part::Fixed1:
+      case Part::Fixed3: {
+        size_t n = layout.parts[p] == Part::Fixed1 ? 1 : 3;
+        if (rest.size() < n) return false;
+        out.append(rest.substr(0, n));
+        rest.remove_prefix(n);
+        break;
+      }
+      case Part::Latin1Z: {
+        size_t at = rest.find('\0');
+        if (at == std::string_view::npos) return false;
+        out.append(rest.substr(0, at + 1));
+        rest.remove_prefix(at + 1);
+        break;
+      }
+      case Part::TextZ: {
+        size_t at = FindTerminator(rest, enc, term);
+        if (at == std::string_view::npos) return false;
+        AppendReencoded(out, rest.substr(0, at), enc);
+        out.append(2, '\0');
+        rest.remove_prefix(at + term);
+        break;
+      }
+      case Part::TextRest:
+        // Several strings (ID3v2.4 lists) keep their separators.
+        while (!rest.empty()) {
+          size_t at = FindTerminator(rest, enc, term);
+          AppendReencoded(out, rest.substr(0, at), enc);
+          if (at == std::string_view::npos) break;
+          out.append(2, '\0');
+          rest.remove_prefix(at + term);
+        }
+        rest = {};
+        break;
+      case Part::Rest:
+        out.append(rest);
+        rest = {};
+        break;
+    }
+  }
+  return true;
+}
+
+// An ID3v2.4 frame as ID3v2.3 stores it, or false when it is not carried.
+bool CarryV24Frame(std::string_view id, std::string_view content, uint8_t flags1, uint8_t flags2,
+                   std::string& out) {
+  // Format flags: grouping 0x40, compression 0x08, encryption 0x04,
+  // unsynchronisation 0x02, data length indicator 0x01. Frames with any of
+  // them (or an undefined bit) are not carried.
+  if (flags2 != 0 || !IsV23FrameId(id)) return false;
+  // Status flags %0abc0000 in ID3v2.4 are %abc00000 in ID3v2.3 (tag alter,
+  // file alter and read-only preservation).
+  const uint8_t flags = static_cast<uint8_t>((flags1 & 0x70) << 1);
+  const TextLayout* layout = FindTextLayout(id);
+  const uint8_t enc = Byte(content, 0);
+  if (layout == nullptr || enc == kLatin1 || enc == kUtf16) {
+    AppendFrame(out, id, content, flags, 0);
+    return true;
+  }
+  if (enc != kUtf16Be && enc != kUtf8) return false;
+  std::string reencoded;
+  if (!Reencode(content, *layout, reencoded)) return false;
+  AppendFrame(out, id, reencoded, flags, 0);
+  return true;
+}
+
+// Where the frames begin after an extended header, or false when the
+// extended header does not parse.
+bool SkipExtendedHeader(std::string_view body, uint8_t major, size_t& pos) {
+  if (major == 3) {
+    // size(4, plain, without itself: 6 or 10) flags(2) padding size(4) [CRC(4)]
+    if (body.size() < 4) return false;
+    uint32_t size = BigEndian32(body, 0);
+    if (size != 6 && size != 10) return false;
+    pos = 4 + size;
+  } else {
+    // size(4, 7-bit bytes, with itself) number of flag bytes(1) = 1, flags, data
+    uint32_t size = 0;
+    if (body.size() < 6 || !SyncSafe32(body, 0, size) || size < 6 || Byte(body, 4) != 1) {
+      return false;
+    }
+    pos = size;
+  }
+  return pos <= body.size();
+}
+
+// The header fields and the file size of a TagInfo, without the slot texts.
+TagInfo HeaderOf(const TagInfo& info) {
+  TagInfo h;
+  h.Magic = info.Magic;
+  h.MajorVersion = info.MajorVersion;
+  h.Revision = info.Revision;
+  h.Flags = info.Flags;
+  h.SizeBytes = info.SizeBytes;
+  h.FileSize = info.FileSize;
+  return h;
+}
+
+bool SameHeader(const TagInfo& a, const TagInfo& b) {
+  return a.Magic == b.Magic && a.MajorVersion == b.MajorVersion && a.Revision == b.Revision &&
+         a.Flags == b.Flags && a.SizeBytes == b.SizeBytes && a.FileSize == b.FileSize;
+}
+
+// Writes `buffer` and the file from `start` to its end into `temp`, flushed
+// and closed. Every file is closed on the way out.
+bool CopyIntoTemp(const std::string& path, const std::string& temp, const TagInfo& info,
+                  int64_t start, const std::string* buffer) {
+  File in;
+  if (!in.Open(path, OpenMode::Read)) return false;
+  const int64_t size = in.Size();
+  // The size must still be the one the header was judged by.
+  if (size < 0 || size != info.FileSize || start < 0 || start > size) return false;
+  // An old "~" file may be read-only; it is replaced anyway.
+  if (FileExists(temp)) ClearAttributes(temp);
+  File out;
+  if (!out.Open(temp, OpenMode::Create)) return false;
+  if (buffer != nullptr && !out.Write(buffer->data(), static_cast<int64_t>(buffer->size()))) {
+    return false;
+  }
+  if (!in.Seek(start)) return false;
+  int64_t left = size - start;
+  std::vector<char> chunk(static_cast<size_t>(std::min(left, kCopyChunk)));
+  while (left > 0) {
+    const int64_t n = std::min(left, kCopyChunk);
+    if (!in.ReadExact(chunk.data(), n) || !out.Write(chunk.data(), n)) return false;
+    left -= n;
+  }
+  if (!out.Flush()) return false;
+  if (!out.Close()) return false;
+  in.Close();
+  return true;
+}
+
+}  // namespace
+
+bool IsV23FrameId(std::string_view id) {
+  return std::find(kV23FrameIds.begin(), kV23FrameIds.end(), id) != kV23FrameIds.end();
+}
+
+void FillFrameTexts(const TID3v2& tag, TagInfo& info) {
+  const std::string* plain[kFrameSlots] = {
+      &tag.Title,    &tag.Artist,    &tag.Album,     nullptr, &tag.Year,     &tag.Genre,
+      nullptr,       &tag.Composer,  &tag.EncodedBy, &tag.Copyright, &tag.Language,
+      nullptr,       nullptr,        nullptr,        nullptr, nullptr,
+  };
+  for (int slot = 0; slot < kFrameSlots; ++slot) {
+    info.FrameTexts[slot] = plain[slot] != nullptr ? *plain[slot] : std::string();
+  }
+  if (tag.Track != 0) info.FrameTexts[kSlotTrack] = std::to_string(tag.Track);
+  // "eng", then the empty description's terminator.
+  if (!tag.Comment.empty()) info.FrameTexts[kSlotComment] = std::string("eng\0", 4) + tag.Comment;
+  // The empty description's terminator.
+  if (!tag.Url.empty()) info.FrameTexts[kSlotUrl] = std::string(1, '\0') + tag.Url;
+}
+
+std::string SlotFrameContent(int slot, std::string_view text) {
+  // Plain ASCII reads the same in ISO-8859-1 and every ANSI code page; the
+  // URL is ISO-8859-1 by definition.
+  if (slot == kSlotUrl || IsAscii(text)) {
+    std::string out(1, static_cast<char>(kLatin1));
+    out.append(text);
+    return out;
+  }
+  // Other text goes out as UTF-16 so that every reader sees the characters of
+  // the code page it was typed in.
+  std::string out(1, static_cast<char>(kUtf16));
+  if (slot == kSlotComment) {
+    // "eng" 00 <comment>: the language stays, the empty description becomes
+    // FF FE 00 00 (a mark, then the UTF-16 terminator; readers such as
+    // FFmpeg insist on the mark).
+    out.append(text.substr(0, 3));
+    out.append("\xFF\xFE\0\0", 4);
+    text.remove_prefix(std::min<size_t>(4, text.size()));
+  }
+  AppendUtf16(out, AnsiToWide(text));
+  return out;
+}
+
+void PrepareHeader(TagInfo& info, int64_t frames_size) {
+  int64_t new_size = kHeaderSize + frames_size;
+  const int64_t old_size = TotalTagSize(info);
+  info.RewriteNeeded = !IsId3(info) || old_size < new_size || old_size > kRewriteTagSize;
+  const int64_t padding = info.RewriteNeeded ? kRewriteTagSize - new_size : old_size - new_size;
+  info.PaddingSize = static_cast<int32_t>(std::max<int64_t>(padding, 0));
+  new_size += info.PaddingSize;
+  const int64_t body = new_size - kHeaderSize;
+  info.Magic = {'I', 'D', '3'};
+  info.MajorVersion = 3;
+  info.Revision = 0;
+  info.Flags = 0;
+  info.SizeBytes = {static_cast<uint8_t>((body >> 21) & 0x7F), static_cast<uint8_t>((body >> 14) & 0x7F),
+                    static_cast<uint8_t>((body >> 7) & 0x7F), static_cast<uint8_t>(body & 0x7F)};
+}
+
+void CarryOverFrames(std::string_view body, uint8_t major, uint8_t flags, std::string& out) {
+  // ID3v2.2 frames have no ID3v2.3 form worth guessing; an unsynchronised
+  // tag would have to be decoded first.
+  if ((major != 3 && major != 4) || (flags & kFlagUnsync)) return;
+  size_t pos = 0;
+  if ((flags & kFlagExtendedHeader) && !SkipExtendedHeader(body, major, pos)) return;
+  while (body.size() - pos >= kFrameHeaderSize) {
+    const std::string_view id = body.substr(pos, 4);
+    if (!IsFrameId(id)) break;
+    uint32_t size = 0;
+    if (major == 3) {
+      size = BigEndian32(body, pos + 4);
+    } else if (!SyncSafe32(body, pos + 4, size)) {
+      break;
+    }
+    if (size > body.size() - pos - kFrameHeaderSize) break;  // runs past the tag
+    const std::string_view frame = body.substr(pos, kFrameHeaderSize + size);
+    pos += kFrameHeaderSize + size;
+    // A frame has at least one byte of content; slot frames are written anew.
+    if (size == 0 || IsSlotId(id)) continue;
+    if (major == 3) {
+      out.append(frame);
+    } else {
+      CarryV24Frame(id, frame.substr(kFrameHeaderSize), Byte(frame, 8), Byte(frame, 9), out);
+    }
+  }
+}
+
+bool ReadCarriedFrames(const std::string& path, const TagInfo& info, std::string& out) {
+  if (!IsId3(info) || (info.MajorVersion != 3 && info.MajorVersion != 4) ||
+      (info.Flags & kFlagUnsync) || TotalTagSize(info) == 0) {
+    return true;
+  }
+  // The body size as the header declares it; 7-bit bytes keep it below 2^28.
+  uint32_t body_size = 0;
+  std::string_view size_bytes(reinterpret_cast<const char*>(info.SizeBytes.data()), 4);
+  if (!SyncSafe32(size_bytes, 0, body_size) || body_size == 0) return true;
+  if (kHeaderSize + body_size > info.FileSize) return true;
+  File f;
+  if (!f.Open(path, OpenMode::Read) || !f.Seek(kHeaderSize)) return false;
+  std::string body(body_size, '\0');
+  if (!f.ReadExact(body.data(), body_size)) return false;
+  f.Close();
+  CarryOverFrames(body, info.MajorVersion, info.Flags, out);
+  return true;
+}
+
+bool WriteTag(const std::string& path, TagInfo& info, std::string_view carried) {
+  std::array<std::string, kFrameSlots> contents;
+  int64_t frames_size = static_cast<int64_t>(carried.size());
+  for (int slot = 0; slot < kFrameSlots; ++slot) {
+    if (info.FrameTexts[slot].empty()) continue;
+    contents[slot] = SlotFrameContent(slot, info.FrameTexts[slot]);
+    frames_size += kFrameHeaderSize + static_cast<int64_t>(contents[slot].size());
+  }
+  // Padding is added only to tags of at most 4096 bytes, so the body reaches
+  // 2^28 exactly when the frames do.
+  if (frames_size >= kTagBodyLimit) return false;
+  const TagInfo old = HeaderOf(info);
+  PrepareHeader(info, frames_size);
+
+  std::string buffer;
+  buffer.reserve(static_cast<size_t>(kHeaderSize + frames_size + info.PaddingSize));
+  buffer.append(info.Magic.data(), 3);
+  buffer.push_back(static_cast<char>(info.MajorVersion));
+  buffer.push_back(static_cast<char>(info.Revision));
+  buffer.push_back(static_cast<char>(info.Flags));
+  buffer.append(reinterpret_cast<const char*>(info.SizeBytes.data()), 4);
+  for (int slot = 0; slot < kFrameSlots; ++slot) {
+    if (!contents[slot].empty()) AppendFrame(buffer, FrameIdsV3[slot], contents[slot], 0, 0);
+  }
+  buffer.append(carried);
+  if (info.PaddingSize > 0) buffer.append(static_cast<size_t>(info.PaddingSize), '\0');
+
+  if (info.RewriteNeeded) return RewriteFile(path, &buffer, &old);
+  return OverwriteTag(path, buffer);
+}
+
+bool OverwriteTag(const std::string& path, std::string_view buffer) {
+  if (!FileExists(path) || !ClearAttributes(path)) return false;
+  File f;
+  if (!f.Open(path, OpenMode::ReadWrite)) return false;
+  // Only the old tag's room is written: the file never grows here.
+  const int64_t size = f.Size();
+  if (size < static_cast<int64_t>(buffer.size())) return false;
+  if (!f.Write(buffer.data(), static_cast<int64_t>(buffer.size()))) return false;
+  if (!f.Flush()) return false;
+  return f.Close();
+}
+
+bool RewriteFile(const std::string& path, const std::string* buffer, const TagInfo* expected) {
+  if (!FileExists(path) || !ClearAttributes(path)) return false;
+  TagInfo info;
+  if (!ReadTagHeader(path, info)) return false;
+  if (buffer == nullptr && !IsId3(info)) return false;
+  if (expected != nullptr && !SameHeader(info, *expected)) return false;
+  // A tag that reaches past the end of the file gives 0: the whole file is
+  // copied.
+  const int64_t start = IsId3(info) ? TotalTagSize(info) : 0;
+  const std::string temp = path + "~";
+  // The file itself is replaced only by a complete, flushed copy; until then
+  // it stays as it was.
+  if (CopyIntoTemp(path, temp, info, start, buffer) && AtomicReplace(temp, path)) return true;
+  DeleteFileAt(temp);
+  return false;
+}
+
+bool TID3v2::Save(const std::string& path) const {
+  try {
+    TagInfo info;
+    // A header that cannot be read ends here: building on a zeroed header
+    // would drop the old tag's other frames.
+    if (!ReadTagHeader(path, info)) return false;
+    FillFrameTexts(*this, info);
+    std::string carried;
+    if (!ReadCarriedFrames(path, info, carried)) return false;
+    return WriteTag(path, info, carried);
+  } catch (...) {
+    // Out of memory for a huge old tag: nothing has been written.
+    return false;
+  }
+}
+
+bool TID3v2::Remove(const std::string& path) const {
+  try {
+    return RewriteFile(path, nullptr, nullptr);
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace lirobox
