@@ -56,9 +56,17 @@ uint16_t FrameSampleRate(const FrameData& frame);
 uint8_t FramePadding(const FrameData& frame);
 uint16_t FrameSize(const FrameData& frame);
 uint8_t VBRHeaderOffset(const FrameData& frame);
+// The VBR header that begins `position` bytes into the window; all zero when
+// neither "Xing" nor "VBRI" begins there. Bytes past the window read as zero.
 VBRData ReadVBRHeader(const uint8_t* window, int length, int position);
+// Fill a record from the header that begins at `position` (no kind check).
+VBRData ReadXing(const uint8_t* window, int length, int position);
+VBRData ReadVBRI(const uint8_t* window, int length, int position);
 // Searches a window of `length` bytes (the read part; the rest of a 3,458-byte
 // window counts as zero bytes).
+// Load hands over its whole window (length 3,458, zero bytes after a short
+// read). A candidate counts only when the four bytes of the next header lie
+// wholly inside the `length` bytes.
 void FindFrame(const uint8_t* window, int length, VBRData& vbr, FrameData& frame);
 std::string FindVendorID(const uint8_t* window, int length, uint16_t limit);
 
@@ -87,5 +95,10 @@ class TMPEGaudio {
   lirobox::TID3v1 ID3v1;
   lirobox::TID3v2 ID3v2;
 };
+
+// Encoder guesses behind TMPEGaudio::EncoderID, for a file with and without a
+// VBR header in its first frame.
+uint8_t VBREncoderID(const TMPEGaudio& mpeg);
+uint8_t CBREncoderID(const TMPEGaudio& mpeg);
 
 }  // namespace lirobox
