@@ -121,7 +121,8 @@ std::string JsonNumber(double value) {
 std::string DisplayText(std::string_view ansi) {
   std::string out;
   for (char16_t unit : AnsiToWide(ansi)) {
-    if (unit < 0x20 || unit == 0x7F) {
+    // C0 and C1 control characters (1252 maps five bytes to C1 ones).
+    if (unit < 0x20 || (unit >= 0x7F && unit < 0xA0)) {
       out += "\\x";
       out += Hex2(unit);
     } else {

@@ -22,8 +22,8 @@ std::string JsonString(std::string_view bytes);
 std::string JsonNumber(double value);
 
 // Single-byte ANSI text for the readable report: converted through the code
-// page to UTF-8, with control characters written \xNN so that a zero byte or
-// a line feed inside a tag cannot break the layout.
+// page to UTF-8, with control characters (C0, DEL and C1) written \xNN so
+// that a zero byte or a line feed inside a tag cannot break the layout.
 std::string DisplayText(std::string_view ansi);
 
 // A path for the readable report and the messages: natively the bytes as

@@ -1,0 +1,278 @@
+// Runs the built liroinfo program (natively, or liroinfo.exe under Wine in the
+// Windows builds) and checks what it writes and its exit status.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "tests/cli/json_reader.h"
+#include "tests/cli/mp3_fixture.h"
+#include "tests/cli/run_program.h"
+#include "tests/support/temp_dir.h"
+
+namespace lirobox {
+namespace {
+
+using testing::Bytes;
+using testing::JsonReader;
+using testing::JsonValue;
+using testing::ProgramResult;
+using testing::TempDir;
+using testing::VbrAudio;
+using testing::WriteAll;
+
+std::string LiroinfoPath() {
+  std::string path = LIROINFO_PATH;
+#ifdef _WIN32
+  // The build tree's path as Wine sees it: the Unix root is drive Z:.
+  if (!path.empty() && path[0] == '/') {
+    path = "Z:" + path;
+    for (char& c : path) {
+      if (c == '/') c = '\\';
+    }
+  }
+#endif
+  return path;
+}
+
+// Line ends as written natively (the Windows C runtime writes CR LF).
+std::string Unix(std::string text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out += text[i];
+  }
+  return out;
+}
+
+class Liroinfo : public ::testing::Test {
+ protected:
+  ProgramResult Run(const std::vector<std::string>& args) {
+    ProgramResult r = testing::RunProgram(LiroinfoPath(), args, scratch_.Path().string());
+    r.out = Unix(r.out);
+    r.err = Unix(r.err);
+    return r;
+  }
+  std::string Make(const std::string& name, const std::string& bytes) {
+    std::string path = dir_.File(name);
+    WriteAll(path, bytes);
+    return path;
+  }
+  std::vector<JsonValue> JsonLines(const std::string& out) {
+    std::vector<JsonValue> values;
+    size_t start = 0;
+    while (start < out.size()) {
+      size_t end = out.find('\n', start);
+      EXPECT_NE(end, std::string::npos) << "every object ends its line";
+      if (end == std::string::npos) break;
+      JsonValue v;
+      std::string error;
+      EXPECT_TRUE(JsonReader::Parse(out.substr(start, end - start), v, error)) << error;
+      values.push_back(std::move(v));
+      start = end + 1;
+    }
+    return values;
+  }
+
+  TempDir dir_;
+  TempDir scratch_;
+};
+
+TEST_F(Liroinfo, UsageErrorsExitWithTwo) {
+  std::string folder = dir_.Path().string();
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string message_part;
+  } cases[] = {
+      {"NoArguments", {}, "no files"},
+      {"UnknownOption", {"--frobnicate", "a.mp3"}, "unknown option --frobnicate"},
+      {"BadJobs", {"--jobs", "none", "a.mp3"}, "--jobs"},
+      {"ZeroJobs", {"--jobs", "0", "a.mp3"}, "--jobs"},
+      {"JobsWithoutNumber", {"a.mp3", "--jobs"}, "--jobs"},
+      {"TwoModes", {"--json", "--length", "a.mp3"}, "--json and --length"},
+      {"MissingListFile", {"@" + dir_.File("nope.m3u")}, "cannot read list file"},
+      {"ListFileIsAFolder", {"@" + folder}, "is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramResult r = Run(c.args);
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.out, "") << "nothing on standard output";
+    EXPECT_NE(r.err.find(c.message_part), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("usage: liroinfo"), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(Liroinfo, HelpGoesToStandardOutput) {
+  ProgramResult r = Run({"--help"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out.rfind("usage: liroinfo", 0), 0u) << r.out;
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(Liroinfo, LengthGoesOnThroughFilesThatCannotBeRead) {
+  // 10,000 frames of 1,152 samples at 44100 Hz: 261.22 seconds.
+  std::string vbr = Make("vbr.mp3", VbrAudio(10000));
+  // 24 frames of 417 bytes at 128 kbit/s and no VBR header: 0.6255 seconds.
+  std::string cbr = Make("cbr.mp3", testing::PlainFrames(24));
+  std::string shortfile = Make("short.mp3", std::string(50, 'x'));
+  std::string missing = dir_.File("missing.mp3");
+  std::string folder = dir_.File("folder.mp3");
+  std::filesystem::create_directory(folder);
+  std::string list = Make("list.m3u", "#EXTM3U\r\n#EXTINF:261,Artist - Title\r\n" + vbr +
+                                          "\r\n" + missing + "\r\n\r\n" + folder + "\r\n" +
+                                          shortfile + "\r\n" + cbr + "\r\n");
+  ProgramResult r = Run({"--length", "@" + list});
+  EXPECT_EQ(r.exit_code, 1) << "some files did not load";
+  EXPECT_EQ(r.out, "261\t" + vbr + "\n0\t" + missing + "\n0\t" + folder + "\n0\t" + shortfile +
+                       "\n0\t" + cbr + "\n");
+  EXPECT_NE(r.err.find(missing + ": no such file"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(folder + ": is a directory"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(shortfile + ": too short: 50 bytes"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(vbr), std::string::npos) << "no message for a file that loaded";
+  EXPECT_EQ(r.err.find(cbr + ":"), std::string::npos) << r.err;
+
+  ProgramResult good = Run({"--length", vbr, cbr});
+  EXPECT_EQ(good.exit_code, 0) << good.err;
+  EXPECT_EQ(good.err, "");
+}
+
+TEST_F(Liroinfo, ShortFileWithoutVbrHeaderIsNamed) {
+  // Frames are found, but the end-of-file window would begin before the
+  // start of a 3,000-byte file: the analysis reports a failed load.
+  std::string small = Make("small.mp3", Bytes(testing::PlainFrames(7)).padTo(3000, 0x55));
+  ProgramResult r = Run({"--json", small});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find(small + ": too short for the end-of-file window: 3000 bytes"),
+            std::string::npos)
+      << r.err;
+  std::vector<JsonValue> lines = JsonLines(r.out);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(lines[0]["id3v1"]["loaded"].boolean);
+  EXPECT_TRUE(lines[0]["id3v2"]["loaded"].boolean);
+  EXPECT_FALSE(lines[0]["mpeg"]["loaded"].boolean);
+  EXPECT_TRUE(lines[0]["mpeg"]["found"].boolean);
+}
+
+TEST_F(Liroinfo, JsonKeepsTheExactBytesOfTheTags) {
+  Bytes frames = Bytes()
+                     .frame("TIT2", Bytes::Utf16Text(u"Caf\u00e9 \u20ac"))
+                     .frame("TPE1", Bytes::Latin1Text("Art\xEEst"))
+                     .frame("TRCK", Bytes::Latin1Text("3/12"))
+                     .frame("TCON", Bytes::Latin1Text("(17)Rock"));
+  Bytes file = testing::Id3v23Tag(frames)
+                   .append(VbrAudio(10000))
+                   .append(testing::Id3v1Block(std::string("Ti\0t\x01le", 7), "Artist",
+                                               "Album", "1999", "Comment \"q\" \\", 5, 17));
+  std::string path = Make("tagged \xE9.mp3", file);
+  ProgramResult r = Run({"--json", path});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::vector<JsonValue> lines = JsonLines(r.out);
+  ASSERT_EQ(lines.size(), 1u);
+  const JsonValue& v = lines[0];
+  EXPECT_EQ(v["path"].Bytes(), path);
+  const JsonValue& v1 = v["id3v1"];
+  EXPECT_TRUE(v1["present"].boolean);
+  EXPECT_EQ(v1["version"].Int(), 2);
+  EXPECT_EQ(v1["title"].Bytes(), std::string("Ti\0t\x01le", 7));
+  EXPECT_EQ(v1["comment"].Bytes(), "Comment \"q\" \\");
+  EXPECT_EQ(v1["track"].Int(), 5);
+  EXPECT_EQ(v1["genre_index"].Int(), 17);
+  const JsonValue& v2 = v["id3v2"];
+  EXPECT_TRUE(v2["present"].boolean);
+  EXPECT_EQ(v2["major_version"].Int(), 3);
+  EXPECT_EQ(v2["tag_size"].Int(), static_cast<int64_t>(10 + frames.size() + 16));
+  // UTF-16 text comes out in code page 1252: e-acute 0xE9, euro sign 0x80.
+  EXPECT_EQ(v2["title"].Bytes(), "Caf\xE9 \x80");
+  EXPECT_EQ(v2["artist"].Bytes(), "Art\xEEst");
+  EXPECT_EQ(v2["track"].Int(), 3);
+  EXPECT_EQ(v2["track_text"].Bytes(), "3/12");
+  EXPECT_EQ(v2["genre"].Bytes(), "Rock");
+  const JsonValue& m = v["mpeg"];
+  EXPECT_TRUE(m["loaded"].boolean);
+  EXPECT_TRUE(m["found"].boolean);
+  EXPECT_EQ(m["position"].Int(), 0) << "counted from the end of the ID3v2 tag";
+  EXPECT_EQ(m["frame_size"].Int(), 417);
+  EXPECT_EQ(m["version"].Bytes(), "MPEG 1");
+  EXPECT_EQ(m["layer"].Bytes(), "Layer III");
+  EXPECT_EQ(m["sample_rate"].Int(), 44100);
+  EXPECT_EQ(m["duration"].Double(), 10000.0 * 1152 / 44100);
+  EXPECT_TRUE(m["vbr"]["found"].boolean);
+  EXPECT_EQ(m["vbr"]["id"].Bytes(), "Xing");
+  EXPECT_EQ(m["vbr"]["frames"].Int(), 10000);
+  EXPECT_EQ(m["vbr"]["bytes"].Int(), 3000000);
+  EXPECT_EQ(m["vbr"]["scale"].Int(), 57);
+  EXPECT_EQ(m["vbr"]["vendor_id"].Bytes(), "LAME3.99");
+  EXPECT_EQ(m["encoder"].Bytes(), "LAME 3.99");
+}
+
+TEST_F(Liroinfo, ResultsKeepTheInputOrderWhateverTheJobs) {
+  std::vector<std::string> paths;
+  std::string expected;
+  for (int i = 0; i < 40; ++i) {
+    // i * 1000 frames last i * 26.12 seconds.
+    std::string p = Make("f" + std::to_string(i) + ".mp3", VbrAudio(i * 1000 + 1));
+    paths.push_back(p);
+    expected += std::to_string(static_cast<int>((i * 1000 + 1) * 1152.0 / 44100)) + "\t" + p + "\n";
+  }
+  std::string list_text;
+  for (const std::string& p : paths) list_text += p + "\n";
+  std::string list = Make("all.txt", list_text);
+  for (std::string jobs : {"1", "3", "16"}) {
+    SCOPED_TRACE("jobs " + jobs);
+    ProgramResult r = Run({"--length", "--jobs", jobs, "@" + list});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, expected);
+  }
+  ProgramResult one = Run({"--json", "--jobs", "1", "@" + list});
+  ProgramResult many = Run({"--json", "--jobs", "4", "@" + list});
+  EXPECT_EQ(one.out, many.out);
+  EXPECT_EQ(JsonLines(many.out).size(), 40u);
+}
+
+TEST_F(Liroinfo, ReportShowsTagsAndTheMpegLines) {
+  std::string vbr = Make("vbr.mp3", Bytes(VbrAudio(10000))
+                                        .append(testing::Id3v1Block("Title", "Artist", "Album",
+                                                                    "2001", "", 9, 13)));
+  std::string zeros = Make("zeros.mp3", std::string(10000, '\0'));
+  std::string missing = dir_.File("missing.mp3");
+  ProgramResult r = Run({vbr, missing, zeros});
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  std::string out = "\n" + r.out;
+  for (const std::string& line :
+       {vbr, std::string("ID3v1: version 1.1"), std::string("  Title: Title"),
+        std::string("  Genre: 13 (Pop)"), std::string("ID3v2: none"),
+        std::string("  MPEG 1 Layer III"), std::string("  Bitrate: 92 kbps (VBR)"),
+        std::string("  VBR information:"), std::string("    VBR number of frames: 10000"),
+        std::string("    VBR vendor ID: LAME3.99"), zeros, std::string("  Length: unknown"),
+        std::string("  MPEG ? Layer ?")}) {
+    EXPECT_NE(out.find("\n" + line + "\n"), std::string::npos) << line << "\n" << r.out;
+  }
+  EXPECT_EQ(out.find("\n" + missing + "\n"), std::string::npos)
+      << "no report for a missing file";
+  EXPECT_NE(r.err.find(missing + ": no such file"), std::string::npos) << r.err;
+  EXPECT_LT(r.out.find(vbr), r.out.find(zeros)) << "input order";
+}
+
+TEST_F(Liroinfo, UnreadableFileIsNamed) {
+#ifdef _WIN32
+  GTEST_SKIP() << "file permissions are POSIX ones";
+#else
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  std::string locked = Make("locked.mp3", VbrAudio(100));
+  std::filesystem::permissions(locked, std::filesystem::perms::none);
+  ProgramResult r = Run({"--length", locked});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "0\t" + locked + "\n");
+  EXPECT_NE(r.err.find(locked + ": permission denied"), std::string::npos) << r.err;
+#endif
+}
+
+}  // namespace
+}  // namespace lirobox

@@ -1,0 +1,446 @@
+#include "cli/report.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+#include "tests/cli/json_reader.h"
+
+namespace lirobox {
+namespace {
+
+using testing::JsonReader;
+using testing::JsonValue;
+
+JsonValue ParseLine(const std::string& line) {
+  EXPECT_FALSE(line.empty());
+  EXPECT_EQ(line.back(), '\n') << "one object per line";
+  EXPECT_EQ(line.find('\n'), line.size() - 1) << "no line feed inside the object";
+  JsonValue v;
+  std::string error;
+  EXPECT_TRUE(JsonReader::Parse(line, v, error)) << error << "\n" << line;
+  return v;
+}
+
+// A TMPEGaudio as Load leaves it for MPEG 1 Layer III, 128 kbit/s, 44100 Hz,
+// joint stereo, original bit and CRC set.
+TMPEGaudio Mpeg1Layer3(int64_t file_size) {
+  TMPEGaudio m;
+  m.FileSize = file_size;
+  FrameData& f = m.FirstFrame;
+  f.Found = true;
+  f.Size = 417;
+  f.VersionID = 3;
+  f.LayerID = 1;
+  f.BitRateID = 9;
+  f.SampleRateID = 0;
+  f.ModeID = 1;
+  f.ModeExtensionID = 0;
+  f.EmphasisID = 0;
+  f.OriginalBit = true;
+  f.CRCProtected = true;
+  return m;
+}
+
+void SetXing(TMPEGaudio& m, std::string_view vendor) {
+  m.VBR.Found = true;
+  m.VBR.ID = {'X', 'i', 'n', 'g'};
+  m.VBR.Frames = 10000;
+  m.VBR.Bytes = 3000000;
+  m.VBR.Scale = 57;
+  m.VBR.VendorID = std::string(vendor);
+}
+
+TEST(JsonString, WritesEveryByteClass) {
+  struct Case {
+    const char* name;
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {"Empty", "", R"("")"},
+      {"PrintableAscii", "Hello, World! ~", R"("Hello, World! ~")"},
+      {"ZeroByte", std::string("\0", 1), R"("\u0000")"},
+      {"ZeroBytesInside", std::string("a\0\0b", 4), R"("a\u0000\u0000b")"},
+      {"ControlBytes", "\x01\x08\x09\x0A\x0C\x0D\x1B\x1F",
+       R"("\u0001\u0008\u0009\u000a\u000c\u000d\u001b\u001f")"},
+      {"Quote", "say \"hi\"", R"("say \"hi\"")"},
+      {"Backslash", "C:\\Music\\a.mp3", R"("C:\\Music\\a.mp3")"},
+      {"SlashStaysRaw", "a/b", R"("a/b")"},
+      {"Delete", "\x7F", R"("\u007f")"},
+      {"C1Range", "\x80\x81\x9F", R"("\u0080\u0081\u009f")"},
+      {"Latin1Range", "\xA0\xE9\xFF", R"("\u00a0\u00e9\u00ff")"},
+      {"Utf8BytesOneByOne", "\xC3\xA9", R"("\u00c3\u00a9")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(JsonString(c.in), c.out);
+  }
+}
+
+TEST(JsonString, AllBytesSurviveAndTheOutputIsAscii) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  std::string json = JsonString(all);
+  for (char c : json) {
+    unsigned char u = static_cast<unsigned char>(c);
+    ASSERT_TRUE(u >= 0x20 && u < 0x7F) << "byte " << int(u) << " written raw";
+  }
+  JsonValue v;
+  std::string error;
+  ASSERT_TRUE(JsonReader::Parse(json, v, error)) << error;
+  ASSERT_EQ(v.text.size(), 256u);
+  for (int b = 0; b < 256; ++b) EXPECT_EQ(v.text[b], static_cast<char32_t>(b)) << b;
+  EXPECT_EQ(v.Bytes(), all);
+}
+
+TEST(JsonNumber, HasSixDecimalsAtLeastAndReadsBackExactly) {
+  struct Case {
+    const char* name;
+    double in;
+    const char* out;
+  } cases[] = {
+      {"Zero", 0.0, "0.000000"},
+      {"Whole", 250.0, "250.000000"},
+      {"OneDecimal", 250.9, "250.900000"},
+      {"ManyDecimals", 10000.0 * 1152 / 44100, "261.2244897959184"},
+      {"Negative", -2.5, "-2.500000"},
+      {"Tiny", 1e-7, "0.0000001"},
+      {"NotANumber", std::numeric_limits<double>::quiet_NaN(), "null"},
+      {"Infinite", std::numeric_limits<double>::infinity(), "null"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = JsonNumber(c.in);
+    EXPECT_EQ(text, c.out);
+    if (std::isfinite(c.in)) {
+      EXPECT_EQ(std::stod(text), c.in);
+    }
+  }
+}
+
+TEST(DisplayText, ConvertsThroughTheCodePageAndEscapesControls) {
+  struct Case {
+    const char* name;
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {"Ascii", "Concert A", "Concert A"},
+      {"LatinSmallEAcute", "Caf\xE9", "Caf\xC3\xA9"},
+      {"EuroSign", "\x80", "\xE2\x82\xAC"},
+      {"ZeroByte", std::string("a\0b", 3), "a\\x00b"},
+      {"LineFeedAndTab", "a\nb\tc", "a\\x0ab\\x09c"},
+      {"Delete", "\x7F", "\\x7f"},
+      {"UndefinedIn1252IsC1", "\x81", "\\x81"},
+      {"NoBreakSpace", "\xA0", "\xC2\xA0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(DisplayText(c.in), c.out);
+  }
+}
+
+TEST(WholeSeconds, TruncatesTowardZeroAndKeepsTheLow32Bits) {
+  struct Case {
+    const char* name;
+    double duration;
+    uint32_t seconds;
+  } cases[] = {
+      {"Zero", 0.0, 0},
+      {"BelowOne", 0.999, 0},
+      {"Fraction", 250.9, 250},
+      {"JustBelowWhole", 260.99999999, 260},
+      {"Whole", 261.0, 261},
+      {"SmallNegative", -0.5, 0},
+      // The panel stores the low 32 bits of the truncated value.
+      {"Negative", -5.5, 4294967291u},
+      {"Above32Bits", 4294967296.0 + 7.9, 7},
+      {"NotANumber", std::numeric_limits<double>::quiet_NaN(), 0},
+      {"Infinite", std::numeric_limits<double>::infinity(), 0},
+      {"Huge", 1e30, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(WholeSeconds(c.duration), c.seconds);
+  }
+}
+
+TEST(MpegInfoLines, FollowTheEditorsLines) {
+  struct Case {
+    const char* name;
+    std::function<TMPEGaudio()> make;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"NothingFound", [] { return TMPEGaudio(); },
+       {"Size: 0 bytes", "Length: unknown", "MPEG ? Layer ?", "Bitrate: 0 kbps", "0Hz Unknown",
+        "CRC: False", "Copyrighted: False", "Original: False", "Encoder: Unknown",
+        "Emphasis: Unknown"}},
+      {"ConstantBitRate", [] { return Mpeg1Layer3(4000000); },
+       // 4,000,000 / (128 * 125) = 250
+       {"Size: 4000000 bytes", "Length: 250 seconds", "MPEG 1 Layer III", "Bitrate: 128 kbps",
+        "44100Hz Joint Stereo", "CRC: True", "Copyrighted: False", "Original: True",
+        "Encoder: LAME", "Emphasis: None"}},
+      {"LengthDropsTheRemainder", [] { return Mpeg1Layer3(4015999); },
+       {"Size: 4015999 bytes", "Length: 250 seconds", "MPEG 1 Layer III", "Bitrate: 128 kbps",
+        "44100Hz Joint Stereo", "CRC: True", "Copyrighted: False", "Original: True",
+        "Encoder: LAME", "Emphasis: None"}},
+      {"XingHeader",
+       [] {
+         TMPEGaudio m = Mpeg1Layer3(4000000);
+         SetXing(m, "LAME3.90");
+         return m;
+       },
+       // 3,000,000 / 10,000 bytes a frame at 44100 / 144 frames a second: 92 kbit/s;
+       // 4,000,000 / (92 * 125) = 347.8
+       {"Size: 4000000 bytes", "Length: 347 seconds", "MPEG 1 Layer III",
+        "Bitrate: 92 kbps (VBR)", "44100Hz Joint Stereo", "CRC: True", "Copyrighted: False",
+        "Original: True", "Encoder: LAME 3.90", "Emphasis: None", "VBR information:",
+        "  VBR ID: Xing", "  VBR number of frames: 10000", "  VBR total bytes: 3000000",
+        "  VBR scale: 57", "  VBR vendor ID: LAME3.90"}},
+      {"VendorIdWithZeroBytes",
+       [] {
+         TMPEGaudio m = Mpeg1Layer3(4000000);
+         SetXing(m, std::string("LAME\0\0\0\0", 8));
+         return m;
+       },
+       {"Size: 4000000 bytes", "Length: 347 seconds", "MPEG 1 Layer III",
+        "Bitrate: 92 kbps (VBR)", "44100Hz Joint Stereo", "CRC: True", "Copyrighted: False",
+        "Original: True", "Encoder: LAME", "Emphasis: None", "VBR information:",
+        "  VBR ID: Xing", "  VBR number of frames: 10000", "  VBR total bytes: 3000000",
+        "  VBR scale: 57", "  VBR vendor ID: LAME\\x00\\x00\\x00\\x00"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(MpegInfoLines(c.make()), c.lines);
+  }
+}
+
+TEST(FormatJson, KeysComeInTheDocumentedOrder) {
+  const std::vector<std::string> expected = {
+      "path", "id3v1", "id3v1.loaded", "id3v1.present", "id3v1.version", "id3v1.title",
+      "id3v1.artist", "id3v1.album", "id3v1.year", "id3v1.comment", "id3v1.track",
+      "id3v1.genre_index", "id3v2", "id3v2.loaded", "id3v2.present", "id3v2.major_version",
+      "id3v2.tag_size", "id3v2.title", "id3v2.artist", "id3v2.album", "id3v2.track",
+      "id3v2.track_text", "id3v2.year", "id3v2.genre", "id3v2.comment", "id3v2.composer",
+      "id3v2.encoded_by", "id3v2.copyright", "id3v2.language", "id3v2.url", "mpeg",
+      "mpeg.loaded", "mpeg.file_size", "mpeg.found", "mpeg.position", "mpeg.frame_size",
+      "mpeg.version", "mpeg.layer", "mpeg.channel_mode", "mpeg.emphasis", "mpeg.sample_rate",
+      "mpeg.bit_rate", "mpeg.duration", "mpeg.crc", "mpeg.copyright", "mpeg.original",
+      "mpeg.leading_zeros", "mpeg.vbr", "mpeg.vbr.found", "mpeg.vbr.id", "mpeg.vbr.frames",
+      "mpeg.vbr.bytes", "mpeg.vbr.scale", "mpeg.vbr.vendor_id", "mpeg.tail_vendor_id",
+      "mpeg.encoder_id", "mpeg.encoder"};
+  FileResult empty;
+  empty.path = "a.mp3";
+  FileResult full = empty;
+  full.mpeg = Mpeg1Layer3(4000000);
+  SetXing(full.mpeg, "LAME3.90");
+  for (const FileResult* r : {&empty, &full}) {
+    JsonValue v = ParseLine(FormatJson(*r));
+    std::vector<std::string> keys;
+    testing::KeyPaths(v, "", keys);
+    EXPECT_EQ(keys, expected);
+  }
+}
+
+TEST(FormatJson, WritesTheValuesOfTheObjects) {
+  FileResult r;
+  r.path = std::string("C:\\M\xFCsic\\\"a\".mp3");
+  r.id3v1_loaded = true;
+  r.id3v1.Present = true;
+  r.id3v1.Version = 2;
+  r.id3v1.Title = std::string("Caf\xE9\0x", 6);
+  r.id3v1.Track = 7;
+  r.id3v1.GenreIndex = 147;
+  r.id3v2_loaded = true;
+  r.id3v2.Present = true;
+  r.id3v2.MajorVersion = 4;
+  r.id3v2.TagSize = 4096;
+  r.id3v2.Track = 3;
+  r.id3v2.TrackText = "3/12";
+  r.id3v2.Comment = "line\r\nbreak";
+  r.mpeg_loaded = true;
+  r.mpeg = Mpeg1Layer3(4000000);
+  SetXing(r.mpeg, std::string("LAME3.9\xFF", 8));
+  r.mpeg.FirstFrame.Position = 12;
+  r.mpeg.FirstFrame.LeadingZeros = true;
+
+  JsonValue v = ParseLine(FormatJson(r));
+  EXPECT_EQ(v["path"].Bytes(), r.path);
+  const JsonValue& v1 = v["id3v1"];
+  EXPECT_TRUE(v1["loaded"].boolean);
+  EXPECT_TRUE(v1["present"].boolean);
+  EXPECT_EQ(v1["version"].Int(), 2);
+  EXPECT_EQ(v1["title"].Bytes(), r.id3v1.Title);
+  EXPECT_EQ(v1["track"].Int(), 7);
+  EXPECT_EQ(v1["genre_index"].Int(), 147);
+  const JsonValue& v2 = v["id3v2"];
+  EXPECT_EQ(v2["major_version"].Int(), 4);
+  EXPECT_EQ(v2["tag_size"].Int(), 4096);
+  EXPECT_EQ(v2["track"].Int(), 3);
+  EXPECT_EQ(v2["track_text"].Bytes(), "3/12");
+  EXPECT_EQ(v2["comment"].Bytes(), "line\r\nbreak");
+  const JsonValue& m = v["mpeg"];
+  EXPECT_TRUE(m["loaded"].boolean);
+  EXPECT_EQ(m["file_size"].Int(), 4000000);
+  EXPECT_TRUE(m["found"].boolean);
+  EXPECT_EQ(m["position"].Int(), 12);
+  EXPECT_EQ(m["frame_size"].Int(), 417);
+  EXPECT_EQ(m["version"].Bytes(), "MPEG 1");
+  EXPECT_EQ(m["layer"].Bytes(), "Layer III");
+  EXPECT_EQ(m["channel_mode"].Bytes(), "Joint Stereo");
+  EXPECT_EQ(m["emphasis"].Bytes(), "None");
+  EXPECT_EQ(m["sample_rate"].Int(), 44100);
+  EXPECT_EQ(m["bit_rate"].Int(), 92);
+  EXPECT_EQ(m["duration"].Double(), r.mpeg.Duration());
+  EXPECT_NE(m["duration"].number.find('.'), std::string::npos);
+  EXPECT_TRUE(m["crc"].boolean);
+  EXPECT_FALSE(m["copyright"].boolean);
+  EXPECT_TRUE(m["original"].boolean);
+  EXPECT_TRUE(m["leading_zeros"].boolean);
+  EXPECT_EQ(m["vbr"]["id"].Bytes(), "Xing");
+  EXPECT_EQ(m["vbr"]["frames"].Int(), 10000);
+  EXPECT_EQ(m["vbr"]["bytes"].Int(), 3000000);
+  EXPECT_EQ(m["vbr"]["scale"].Int(), 57);
+  EXPECT_EQ(m["vbr"]["vendor_id"].Bytes(), r.mpeg.VBR.VendorID);
+  EXPECT_EQ(m["tail_vendor_id"].Bytes(), "");
+  EXPECT_EQ(m["encoder_id"].Int(), 3);
+  EXPECT_EQ(m["encoder"].Bytes(), "LAME");
+}
+
+TEST(FormatJson, VbrIdLosesOnlyTrailingZeroBytes) {
+  struct Case {
+    const char* name;
+    std::array<char, 4> id;
+    std::string expected;
+  } cases[] = {
+      {"NoHeader", {0, 0, 0, 0}, ""},
+      {"Xing", {'X', 'i', 'n', 'g'}, "Xing"},
+      {"TrailingZeros", {'V', 'B', 0, 0}, "VB"},
+      {"ZeroInside", {0, 'X', 0, 'g'}, std::string("\0X\0g", 4)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileResult r;
+    r.mpeg.VBR.ID = c.id;
+    EXPECT_EQ(ParseLine(FormatJson(r))["mpeg"]["vbr"]["id"].Bytes(), c.expected);
+  }
+}
+
+TEST(FormatLength, WritesWholeSecondsTabPath) {
+  FileResult r;
+  r.path = "dir/My Song.mp3";
+  EXPECT_EQ(FormatLength(r), "0\tdir/My Song.mp3\n") << "no frame: 0 seconds";
+  // 4,014,400 bytes at 128 kbit/s: 250.9 seconds.
+  r.mpeg = Mpeg1Layer3(4014400);
+  EXPECT_EQ(FormatLength(r), "250\tdir/My Song.mp3\n");
+}
+
+TEST(FormatReport, ShowsBothTagsAndTheMpegLines) {
+  struct Case {
+    const char* name;
+    std::function<void(FileResult&)> setup;
+    std::vector<std::string> lines;  // each must appear as a whole line
+    std::vector<std::string> absent;
+  } cases[] = {
+      {"NoTags",
+       [](FileResult& r) {
+         r.id3v1_loaded = r.id3v2_loaded = true;
+       },
+       {"a.mp3", "ID3v1: none", "ID3v2: none", "MPEG information (not read):", "  Length: unknown"},
+       {"  Title:"}},
+      {"TagsNotRead", [](FileResult&) {}, {"ID3v1: not read", "ID3v2: not read"}, {}},
+      {"Id3v1WithGenre",
+       [](FileResult& r) {
+         r.id3v1_loaded = true;
+         r.id3v1.Present = true;
+         r.id3v1.Version = 2;
+         r.id3v1.Title = "Caf\xE9";
+         r.id3v1.Track = 5;
+         r.id3v1.GenreIndex = 17;
+       },
+       {"ID3v1: version 1.1", "  Title: Caf\xC3\xA9", "  Artist:", "  Track: 5",
+        "  Genre: 17 (Rock)"},
+       {}},
+      {"Id3v1GenreOutsideTheTable",
+       [](FileResult& r) {
+         r.id3v1_loaded = true;
+         r.id3v1.Present = true;
+         r.id3v1.GenreIndex = 200;
+       },
+       {"ID3v1: version 1.0", "  Genre: 200 (none)"},
+       {}},
+      {"Id3v2Fields",
+       [](FileResult& r) {
+         r.id3v2_loaded = true;
+         r.id3v2.Present = true;
+         r.id3v2.MajorVersion = 3;
+         r.id3v2.TagSize = 2048;
+         r.id3v2.Title = "T";
+         r.id3v2.Track = 3;
+         r.id3v2.TrackText = "3/12";
+         r.id3v2.Url = "http://x";
+       },
+       {"ID3v2: version 2.3, 2048 bytes", "  Title: T", "  Track: 3", "  Track text: 3/12",
+        "  URL: http://x"},
+       {}},
+      {"Id3v2UnknownVersion",
+       [](FileResult& r) {
+         r.id3v2_loaded = true;
+         r.id3v2.Present = true;
+         r.id3v2.MajorVersion = 5;
+         r.id3v2.TagSize = 100;
+       },
+       {"ID3v2: version 2.5, unknown version (frames not read)"},
+       {}},
+      {"Id3v2LargerThanTheFile",
+       [](FileResult& r) {
+         r.id3v2_loaded = true;
+         r.id3v2.Present = true;
+         r.id3v2.MajorVersion = 3;
+       },
+       {"ID3v2: version 2.3, larger than the file (frames not read)"},
+       {}},
+      {"Mpeg",
+       [](FileResult& r) {
+         r.mpeg_loaded = true;
+         r.mpeg = Mpeg1Layer3(4000000);
+         SetXing(r.mpeg, "LAME3.90");
+       },
+       {"MPEG information:", "  Bitrate: 92 kbps (VBR)", "  VBR information:",
+        "    VBR ID: Xing"},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileResult r;
+    r.path = "a.mp3";
+    r.status.kind = PathKind::File;
+    c.setup(r);
+    std::string text = FormatReport(r);
+    ASSERT_GE(text.size(), 2u);
+    EXPECT_EQ(text.substr(text.size() - 2), "\n\n") << "an empty line ends each file";
+    std::string framed = "\n" + text;
+    for (const std::string& line : c.lines) {
+      EXPECT_NE(framed.find("\n" + line + "\n"), std::string::npos) << line << "\n" << text;
+    }
+    for (const std::string& line : c.absent) {
+      EXPECT_EQ(framed.find("\n" + line), std::string::npos) << line << "\n" << text;
+    }
+  }
+}
+
+TEST(FormatResult, LeavesTheReportOutForAPathThatIsNoFile) {
+  FileResult r;
+  r.path = "missing.mp3";
+  r.status.kind = PathKind::Missing;
+  EXPECT_EQ(FormatResult(r, OutputMode::Report), "");
+  EXPECT_EQ(FormatResult(r, OutputMode::Length), "0\tmissing.mp3\n");
+  JsonValue v = ParseLine(FormatResult(r, OutputMode::Json));
+  EXPECT_FALSE(v["id3v1"]["loaded"].boolean);
+  EXPECT_FALSE(v["id3v2"]["loaded"].boolean);
+  EXPECT_FALSE(v["mpeg"]["loaded"].boolean);
+}
+
+}  // namespace
+}  // namespace lirobox
