@@ -1,0 +1,268 @@
+// The real player link against the stand-in winamp.exe, under Wine: the
+// messages arrive in order with their arguments, the start when the player
+// is not running waits for its window, "/ADD" quotes its paths and is
+// waited for, and the playlist file says what the player holds.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "player/player_link.h"
+#include "player/playlist.h"
+#include "tests/support/temp_dir.h"
+
+namespace lirobox {
+namespace {
+
+using testing::ReadAll;
+using testing::TempDir;
+using testing::WriteAll;
+using Lines = std::vector<std::string>;
+
+// A path of the build tree, as the build gives it, in a form Windows opens:
+// Wine shows the host's root as drive Z:.
+std::string BuiltFile(const char* path) {
+  std::string p = path;
+  if (!p.empty() && p[0] == '/') {
+    p = "Z:" + p;
+    for (char& c : p) {
+      if (c == '/') c = '\\';
+    }
+  }
+  return p;
+}
+
+Lines JournalLines(const std::string& path) {
+  std::string data;
+  if (!ReadWholeFile(path, data)) return {};
+  Lines out;
+  size_t start = 0;
+  while (start < data.size()) {
+    size_t nl = data.find('\n', start);
+    if (nl == std::string::npos) nl = data.size();
+    std::string line = data.substr(start, nl - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    out.push_back(line);
+    start = nl + 1;
+  }
+  return out;
+}
+
+HWND PlayerWindow() { return FindWindowA(kWinampWindowClass, nullptr); }
+
+// Closes every running stand-in and waits for its process to end, so each
+// test starts with no player and leaves none behind.
+void CloseAllPlayers() {
+  for (int i = 0; i < 10; ++i) {
+    HWND w = PlayerWindow();
+    if (w == nullptr) return;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    HANDLE p = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    SendMessageA(w, WM_CLOSE, 0, 0);
+    if (p != nullptr) {
+      WaitForSingleObject(p, 10000);
+      CloseHandle(p);
+    }
+  }
+}
+
+// Runs a program with a command line and waits for it to end.
+bool RunAndWait(const std::string& exe, const std::string& commandLine) {
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  std::vector<char> cmd(commandLine.begin(), commandLine.end());
+  cmd.push_back('\0');
+  if (!CreateProcessA(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                      &pi)) {
+    return false;
+  }
+  bool ended = WaitForSingleObject(pi.hProcess, 20000) == WAIT_OBJECT_0;
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return ended;
+}
+
+class PlayerLinkWine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CloseAllPlayers();
+    ASSERT_EQ(PlayerWindow(), nullptr) << "a player from elsewhere is running";
+    // The player's folder holds a blank, so unquoted command lines would break.
+    std::filesystem::create_directory(dir_.Path() / "Win amp");
+    exe_ = dir_.File("Win amp\\winamp.exe");
+    ASSERT_TRUE(CopyFileA(BuiltFile(LIROBOX_WINAMP_EXE).c_str(), exe_.c_str(), FALSE));
+    folder_ = dir_.File("Win amp\\");
+    journal_ = folder_ + "journal.txt";
+    playlistFile_ = folder_ + "winamp.m3u";
+  }
+  void TearDown() override { CloseAllPlayers(); }
+
+  TempDir dir_;
+  std::string exe_, folder_, journal_, playlistFile_;
+};
+
+TEST_F(PlayerLinkWine, DrivesThePlayerInOrder) {
+  WriteAll(playlistFile_,
+           "#EXTM3U\r\n#EXTINF:61,First One\r\nC:\\m\\one.mp3\r\nC:\\m\\two.mp3\r\nC:\\m\\three.mp3\r\n");
+  // The player makes its window only after a while: the link must wait.
+  WriteAll(folder_ + "startdelay.txt", "700");
+  std::filesystem::create_directory(dir_.Path() / "work dir");
+  const std::string m3u = dir_.File("work dir\\temp.m3u");
+  WriteAll(m3u, "#EXTM3U\r\nC:\\new\\four.mp3\r\n#EXTINF:12,Five\r\nC:\\new\\five.mp3\r\n");
+
+  auto link = MakeWinampLink(exe_);
+  EXPECT_FALSE(link->WinampRunning());
+  struct Step {
+    const char* name;
+    int32_t (*call)(PlayerLink&, const std::string&);
+    int32_t result;  // -2: not looked at
+  };
+  const Step steps[] = {
+      {"WritePlaylistStartsThePlayer", [](PlayerLink& l, const std::string&) { return l.WritePlaylist(); }, 0},
+      {"GetListLength", [](PlayerLink& l, const std::string&) { return l.GetListLength(); }, 3},
+      {"SetPlaylistPos", [](PlayerLink& l, const std::string&) { l.SetPlaylistPos(2); return -2; }, -2},
+      {"WritePlaylistGivesThePosition", [](PlayerLink& l, const std::string&) { return l.WritePlaylist(); }, 2},
+      {"AddToPlaylist", [](PlayerLink& l, const std::string& f) { l.AddToPlaylist(f); return -2; }, -2},
+      // No wait here: AddToPlaylist returned after the player took the file.
+      {"LengthAfterAdd", [](PlayerLink& l, const std::string&) { return l.GetListLength(); }, 5},
+      {"Stop", [](PlayerLink& l, const std::string&) { l.Stop(); return -2; }, -2},
+      {"Play", [](PlayerLink& l, const std::string&) { l.Play(); return -2; }, -2},
+      {"SetPlaylistPosOutOfRange", [](PlayerLink& l, const std::string&) { l.SetPlaylistPos(-1); return -2; }, -2},
+      {"PositionKept", [](PlayerLink& l, const std::string&) { return l.WritePlaylist(); }, 2},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.name);
+    int32_t r = s.call(*link, m3u);
+    if (s.result != -2) {
+      EXPECT_EQ(r, s.result);
+    }
+  }
+  EXPECT_TRUE(link->WinampRunning());
+  EXPECT_EQ(ReadAll(playlistFile_),
+            "#EXTM3U\r\n"
+            "#EXTINF:61,First One\r\nC:\\m\\one.mp3\r\n"
+            "#EXTINF:-1,two\r\nC:\\m\\two.mp3\r\n"
+            "#EXTINF:-1,three\r\nC:\\m\\three.mp3\r\n"
+            "#EXTINF:-1,four\r\nC:\\new\\four.mp3\r\n"
+            "#EXTINF:12,Five\r\nC:\\new\\five.mp3\r\n");
+
+  link->ClearPlaylist();
+  EXPECT_EQ(link->GetListLength(), 0);
+  EXPECT_EQ(link->WritePlaylist(), 0) << "an empty playlist reports position 0";
+  EXPECT_EQ(ReadAll(playlistFile_), "#EXTM3U\r\n");
+
+  const Lines expected = {
+      "cmdline \"" + exe_ + "\"",
+      "show 5",  // SW_SHOW for the plain start
+      "ipc 120 -> 0",
+      "ipc 124 -> 3",
+      "ipc 121 wparam=2",
+      "ipc 120 -> 2",
+      "cmdline \"" + exe_ + "\" /ADD \"" + m3u + "\"",
+      "show 1",  // SW_SHOWNORMAL for /ADD
+      "copydata /ADD " + m3u,
+      "ipc 124 -> 5",
+      "command 40047",
+      "command 40045",
+      "ipc 121 wparam=-1",
+      "ipc 120 -> 2",
+      "ipc 101",
+      "ipc 124 -> 0",
+      "ipc 120 -> 0",
+  };
+  EXPECT_EQ(JournalLines(journal_), expected);
+}
+
+TEST_F(PlayerLinkWine, AddWhenNotRunningBecomesThePlayer) {
+  WriteAll(playlistFile_, "#EXTM3U\r\nC:\\m\\one.mp3\r\n");
+  const std::string m3u = dir_.File("temp.m3u");
+  WriteAll(m3u, "#EXTM3U\r\nC:\\new\\two.mp3\r\n");
+  // The /ADD process becomes the player and does not end: the link waits no
+  // longer than its bound and goes on.
+  auto link = MakeWinampLink(exe_, {10000, 300});
+  link->AddToPlaylist(m3u);
+  EXPECT_EQ(link->GetListLength(), 2);
+  Lines journal = JournalLines(journal_);
+  ASSERT_GE(journal.size(), 3u);
+  EXPECT_EQ(journal[0], "cmdline \"" + exe_ + "\" /ADD \"" + m3u + "\"");
+  EXPECT_EQ(journal[1], "show 1");
+  EXPECT_EQ(journal.back(), "ipc 124 -> 2");
+}
+
+TEST_F(PlayerLinkWine, NoPlayerProgramGivesMinusOne) {
+  auto link = MakeWinampLink(dir_.File("missing\\winamp.exe"), {2000, 2000});
+  const std::string m3u = dir_.File("temp.m3u");
+  WriteAll(m3u, "#EXTM3U\r\nC:\\a.mp3\r\n");
+  EXPECT_EQ(link->WritePlaylist(), -1);
+  EXPECT_EQ(link->GetListLength(), -1);
+  link->AddToPlaylist(m3u);
+  link->Stop();
+  EXPECT_FALSE(link->WinampRunning());
+  EXPECT_EQ(ReadAll(m3u), "#EXTM3U\r\nC:\\a.mp3\r\n");
+}
+
+TEST_F(PlayerLinkWine, PlayerThatEndsWithoutWindowGivesMinusOne) {
+  // A program that ends at once: the link stops waiting when it has ended.
+  const std::string stub = dir_.File("Win amp\\quick.exe");
+  ASSERT_TRUE(CopyFileA(BuiltFile(LIROBOX_FAKE_SETTINGS_EXE).c_str(), stub.c_str(), FALSE));
+  auto link = MakeWinampLink(stub);
+  EXPECT_EQ(link->WritePlaylist(), -1);
+  EXPECT_EQ(JournalLines(journal_), Lines{"settings [\"" + stub + "\"]"});
+}
+
+TEST_F(PlayerLinkWine, ForwardedAddWithUnquotedPath) {
+  WriteAll(playlistFile_, "#EXTM3U\r\n");
+  const std::string m3u = dir_.File("temp.m3u");  // no blank in this one
+  WriteAll(m3u, "#EXTM3U\r\nC:\\new\\a.mp3\r\n");
+  auto link = MakeWinampLink(exe_);
+  EXPECT_EQ(link->GetListLength(), 0);
+  ASSERT_TRUE(RunAndWait(exe_, "winamp.exe /add " + m3u + "  "));
+  EXPECT_EQ(link->GetListLength(), 1);
+  ASSERT_TRUE(RunAndWait(exe_, "winamp.exe"));  // a plain second start just ends
+  EXPECT_EQ(link->GetListLength(), 1);
+  const Lines expected = {
+      "cmdline \"" + exe_ + "\"", "show 5", "ipc 124 -> 0",
+      "cmdline winamp.exe /add " + m3u + "  ", "show default", "copydata /ADD " + m3u,
+      "ipc 124 -> 1",
+      "cmdline winamp.exe", "show default",
+      "ipc 124 -> 1",
+  };
+  EXPECT_EQ(JournalLines(journal_), expected);
+}
+
+TEST(JournalStubs, RecordTheirCommandLines) {
+  TempDir dir;
+  const std::string editor = dir.File("lirotag.exe");
+  const std::string settings = dir.File("settings.exe");
+  ASSERT_TRUE(CopyFileA(BuiltFile(LIROBOX_FAKE_LIROTAG_EXE).c_str(), editor.c_str(), FALSE));
+  ASSERT_TRUE(CopyFileA(BuiltFile(LIROBOX_FAKE_SETTINGS_EXE).c_str(), settings.c_str(), FALSE));
+  struct Start {
+    const std::string* exe;
+    std::string commandLine;
+  };
+  const Start starts[] = {
+      {&editor, "\\C:\\Music\\Song One.mp3"},
+      {&settings, ""},
+      {&editor, "\\C:\\x.mp3"},
+  };
+  for (const auto& s : starts) {
+    SCOPED_TRACE(s.commandLine);
+    ASSERT_TRUE(RunAndWait(*s.exe, s.commandLine));
+  }
+  Lines journal = JournalLines(dir.File("journal.txt"));
+  ASSERT_EQ(journal.size(), 3u);
+  EXPECT_EQ(journal[0], "lirotag [\\C:\\Music\\Song One.mp3]");
+  // Wine hands a program started with an empty command line its own quoted
+  // path instead.
+  EXPECT_TRUE(journal[1] == "settings []" || journal[1] == "settings [\"" + settings + "\"]")
+      << journal[1];
+  EXPECT_EQ(journal[2], "lirotag [\\C:\\x.mp3]");
+}
+
+}  // namespace
+}  // namespace lirobox
