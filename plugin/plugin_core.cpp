@@ -1,0 +1,344 @@
+#include "plugin/plugin_core.h"
+
+#include <cmath>
+
+#include "lirobox_version.h"
+#include "plugin/wfx.h"
+
+namespace lirobox {
+namespace {
+
+constexpr char kRoot[] = "\\";
+constexpr char kCaption[] = "Lirobox";
+constexpr char kSettingsMissing[] = "Main ini file not found or have incorrect Winamp path.";
+constexpr char kSavedName[] = "Lirobox.m3u";
+constexpr char kSaveTitle[] = "Save playlist";
+constexpr std::string_view kQuote = "quote ";
+
+// Stands in for the player while the settings are missing: WinampExe is then
+// a bare "winamp.exe", and starting that would run whatever program of that
+// name lies in the host's current folder.
+class NoPlayer final : public PlayerLink {
+ public:
+  bool WinampRunning() override { return false; }
+  int32_t SendWinamp(uint32_t, int32_t, int32_t) override { return -1; }
+  void AddToPlaylist(const std::string&) override {}
+};
+
+// The remote name without its leading backslash, capped.
+std::string EntryPath(const std::string& remoteName) {
+  return CapText(remoteName.empty() ? remoteName : remoteName.substr(1));
+}
+
+// Whole seconds of a play time, truncated toward zero; the low 32 bits.
+uint32_t WholeSeconds(double seconds) {
+  if (!(seconds >= 1.0) || seconds >= 9.0e18) return 0;  // NaN, negative, absurd
+  return static_cast<uint32_t>(static_cast<uint64_t>(seconds));
+}
+
+// The command of a verb: lower-cased, every "quote " removed.
+std::string CommandOf(const std::string& verb) {
+  std::string command = LowerAscii(verb);
+  for (std::size_t at; (at = command.find(kQuote)) != std::string::npos;) {
+    command.erase(at, kQuote.size());
+  }
+  return command;
+}
+
+}  // namespace
+
+Plugin::Plugin(PluginPlatform& platform) : platform_(platform) {}
+
+std::string Plugin::AboutText() {
+  return std::string("Lirobox ") + LIROBOX_VERSION +
+         "\nShows Winamp's playlist as a folder: copy files in to add them, delete entries to "
+         "remove them, open an entry to play it.";
+}
+
+PlayerLink& Plugin::Player() {
+  static NoPlayer none;
+  if (!Settings.Valid) return none;
+  return platform_.Player(Settings.WinampExe);
+}
+
+void Plugin::LoadSettings() { Settings = platform_.LoadSettings(); }
+
+void Plugin::StartSettingsProgram() {
+  platform_.StartProgram(FolderOf(platform_.PluginPath()) + "settings.exe", "");
+}
+
+int32_t Plugin::FsInit(int32_t pluginNr) {
+  PluginNumber = pluginNr;
+  LoadSettings();
+  return 0;
+}
+
+// ---- Listing ----
+
+// The next entry with a path. An empty path (a blank line, or an information
+// line at the end of the file) names no file and is not listed.
+bool Plugin::NextEntry(std::string& path) {
+  for (;;) {
+    if (PlaylistIn.AtEnd()) return false;
+    if (!PlaylistIn.ReadEntry(path)) return false;
+    if (!path.empty()) return true;
+  }
+}
+
+void Plugin::FillEntry(const std::string& path, FindRecord& findData, bool report) {
+  const uint8_t mode = Settings.DisplayMode;
+  if (mode == 2 && report) {
+    ++ListedCount;
+    int32_t percent = ProgressPercent(ListedCount, ListLength);
+    if (platform_.Progress(PluginNumber, path, "Lirobox" + path, percent) == 1) {
+      // The rest of this listing shows file sizes; this entry is still
+      // finished with its play time.
+      Settings.DisplayMode = 1;
+    }
+  } else if (report) {
+    ++ListedCount;
+  }
+
+  FindRecord record;
+  if (mode == 1 || mode == 2) {
+    if (mode == 2) {
+      TrackInfo = std::make_unique<TMPEGaudio>();
+      TrackInfo->Load(path);
+    }
+    // A file Windows cannot find keeps all fields zero.
+    if (!platform_.FillFindData(path, record)) record = FindRecord{};
+    record.FromFile = true;
+    if (mode == 2) {
+      record.SizeHigh = 0;
+      record.SizeLow = WholeSeconds(TrackInfo->Duration());
+    }
+  }
+  // Mode 0, and any mode without a listing form of its own: the name only.
+  record.FileName = path;
+  findData = std::move(record);
+}
+
+bool Plugin::FsFindFirst(const std::string& path, FindRecord& findData) {
+  LoadSettings();
+  CurrentPath = CapText(path);
+  PlaylistIn.Close();
+  TrackInfo.reset();
+  if (!Settings.Valid) {
+    platform_.ShowInformation(kSettingsMissing, kCaption);
+    StartSettingsProgram();
+    return false;
+  }
+  if (!FileExists(Settings.PlaylistFile)) return false;
+  if (CurrentPath != kRoot) return false;
+
+  PlaylistIn.Bind(Settings.PlaylistFile);
+  std::string header, entry;
+  if (!PlaylistIn.Open() || !PlaylistIn.ReadLine(header)) {
+    PlaylistIn.Close();
+    return false;
+  }
+  NextEntry(entry);  // stays empty at the end or on a read error
+  ListLength = Player().GetListLength();
+  ListedCount = 1;
+  if (entry.empty()) {  // an empty playlist
+    PlaylistIn.Close();
+    return false;
+  }
+  FillEntry(entry, findData, false);
+  return true;
+}
+
+bool Plugin::FsFindNext(FindRecord& findData) {
+  if (CurrentPath != kRoot) return false;
+  std::string entry;
+  if (!NextEntry(entry)) return false;
+  FillEntry(entry, findData, true);
+  return true;
+}
+
+int32_t Plugin::FsFindClose() {
+  if (CurrentPath == kRoot) PlaylistIn.Close();
+  TrackInfo.reset();
+  return 0;
+}
+
+// ---- Add and delete ----
+
+void Plugin::FsStatusInfo(int32_t infoStartEnd, int32_t infoOperation) {
+  if (infoStartEnd == FS_STATUS_START) {
+    switch (infoOperation) {
+      case FS_STATUS_OP_LIST:
+      case FS_STATUS_OP_GET_SINGLE:
+      case FS_STATUS_OP_GET_MULTI:
+        Player().WritePlaylist();
+        break;
+      case FS_STATUS_OP_PUT_MULTI:
+        OpenAdd();
+        break;
+      case FS_STATUS_OP_DELETE:
+        OpenDelete();
+        break;
+      default:
+        break;
+    }
+  } else if (infoStartEnd == FS_STATUS_END) {
+    if (infoOperation == FS_STATUS_OP_PUT_MULTI) FinishAdd();
+    if (infoOperation == FS_STATUS_OP_DELETE) FinishDelete();
+  }
+}
+
+void Plugin::OpenAdd() {
+  AdditionsOut.Close();
+  addState_ = AdditionsOut.Create(Settings.TempPlaylist) ? AddState::Open : AddState::Broken;
+}
+
+void Plugin::FinishAdd() {
+  const AddState state = addState_;
+  addState_ = AddState::None;
+  if (state != AddState::Open) return;  // nothing was collected
+  if (!AdditionsOut.Close()) {
+    DeleteFileAt(Settings.TempPlaylist);
+    return;
+  }
+  PlayerLink& player = Player();
+  player.AddToPlaylist(Settings.TempPlaylist);
+  player.WritePlaylist();
+  DeleteFileAt(Settings.TempPlaylist);
+  platform_.RefreshPanel();
+}
+
+std::optional<bool> Plugin::Accepts(const std::string& localName) {
+  if (Settings.DisableMulti) {
+    PlaylistIn.Bind(Settings.PlaylistFile);
+    std::optional<int32_t> index = FindEntry(PlaylistIn, CapText(localName));
+    PlaylistIn.Close();
+    if (!index) return std::nullopt;
+    if (*index != -1) return false;  // the playlist already holds this path
+  }
+  return CheckExtension(Settings.ExtFilter, ExtensionOf(localName));
+}
+
+int32_t Plugin::FsPutFile(const std::string& localName) {
+  std::optional<bool> accepted = Accepts(localName);
+  if (!accepted) return FS_FILE_WRITEERROR;
+  if (!*accepted) return FS_FILE_OK;
+  const std::string path = CapText(localName);
+
+  // Outside an add (a single copy) the file is added on its own.
+  const bool single = addState_ == AddState::None;
+  if (single) {
+    if (Settings.BlockDead && !FileExists(path)) return FS_FILE_OK;
+    OpenAdd();
+  }
+  int32_t result = FS_FILE_OK;
+  if (addState_ != AddState::Open || !AddLine(AdditionsOut, path, Settings.BlockDead)) {
+    result = FS_FILE_WRITEERROR;
+  }
+  if (single) {
+    if (result != FS_FILE_OK && addState_ == AddState::Open) {
+      AdditionsOut.Close();
+      DeleteFileAt(Settings.TempPlaylist);
+      addState_ = AddState::None;
+    }
+    FinishAdd();
+  }
+  return result;
+}
+
+int32_t Plugin::FsGetFile() { return FS_FILE_NOTSUPPORTED; }
+
+void Plugin::OpenDelete() {
+  DropDelete();
+  SavedPosition = Player().WritePlaylist();
+  DeleteSet.emplace();
+  PlaylistIn.Bind(Settings.PlaylistFile);
+}
+
+void Plugin::DropDelete() {
+  DeleteSet.reset();
+  deleteSnapshot_.Clear();
+  snapshotRead_ = false;
+}
+
+bool Plugin::FsDeleteFile(const std::string& remoteName) {
+  // Outside a delete (a single entry) the entry is deleted on its own.
+  const bool single = !DeleteSet.has_value();
+  if (single) OpenDelete();
+  // The playlist file is read once per delete, at its first look-up.
+  if (!snapshotRead_) snapshotRead_ = deleteSnapshot_.Load(PlaylistIn);
+  bool ok = snapshotRead_;
+  if (ok) {
+    int32_t index = deleteSnapshot_.TakeEntry(EntryPath(remoteName));
+    if (index != -1) DeleteSet->Add(index);
+  }
+  if (single) FinishDelete();
+  return ok;
+}
+
+void Plugin::FinishDelete() {
+  if (!DeleteSet) return;
+  if (!snapshotRead_) snapshotRead_ = deleteSnapshot_.Load(PlaylistIn);
+  // Without a readable playlist or a written work playlist the player's
+  // playlist is left as it is: clearing it now would lose it.
+  const bool written =
+      snapshotRead_ && WriteFiltered(deleteSnapshot_, *DeleteSet, Settings.TempPlaylist);
+  PlaylistIn.Close();
+  if (written) {
+    std::vector<int32_t> deleted = SortedIndices(*DeleteSet, deleteSnapshot_.Count());
+    const int32_t newLength = deleteSnapshot_.Count() - static_cast<int32_t>(deleted.size());
+    PlayerLink& player = Player();
+    player.ClearPlaylist();
+    player.WritePlaylist();
+    player.AddToPlaylist(Settings.TempPlaylist);
+    player.SetPlaylistPos(RestoredPosition(SavedPosition, deleted, newLength));
+    player.WritePlaylist();
+    DeleteFileAt(Settings.TempPlaylist);
+    platform_.RefreshPanel();
+  }
+  DropDelete();
+}
+
+// ---- Commands ----
+
+int32_t Plugin::FsExecuteFile(const std::string& remoteName, const std::string& verb) {
+  int32_t result = FS_EXEC_OK;
+  if (!Settings.Valid) return FS_EXEC_ERROR;
+
+  const std::string command = CommandOf(verb);
+  if (command == "save") {
+    Player().WritePlaylist();
+    std::string folder = platform_.BrowseForFolder(kSaveTitle);
+    if (folder != "?") {
+      if (!folder.ends_with('\\')) folder += '\\';
+      platform_.CopyFileOver(Settings.PlaylistFile, folder + kSavedName);
+    }
+  } else if (command == "about") {
+    platform_.ShowInformation(AboutText(), kCaption);
+  }
+
+  if (remoteName == kRoot && verb == "properties") {
+    if (Settings.SettingsPath.empty()) return FS_EXEC_ERROR;
+    // SettingsPath is only the switch: the program is the one beside the plugin.
+    StartSettingsProgram();
+    return FS_EXEC_OK;
+  }
+  if (CurrentPath != kRoot) return result;
+
+  if (verb == "open") {
+    PlayerLink& player = Player();
+    player.WritePlaylist();
+    PlaylistIn.Bind(Settings.PlaylistFile);
+    std::optional<int32_t> index = FindEntry(PlaylistIn, EntryPath(remoteName));
+    PlaylistIn.Close();
+    if (!index) return result;  // unreadable playlist: nothing is sent
+    player.SetPlaylistPos(*index);
+    player.Stop();
+    player.Play();
+  } else if (verb == "properties") {
+    // The editor takes the remote name itself, leading backslash included.
+    if (!Settings.EditorPath.empty()) platform_.StartProgram(Settings.EditorPath, remoteName);
+  }
+  return result;
+}
+
+}  // namespace lirobox

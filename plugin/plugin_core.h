@@ -1,0 +1,126 @@
+#pragma once
+// The plugin's behaviour behind its exports: the listing, the add and delete
+// operations and the commands. It is free of Win32: what touches Windows
+// (the settings file, file data, message boxes, the folder browser, program
+// starts, the panel refresh, the progress callback, the player link) is
+// reached through PluginPlatform, so the whole of it is tested natively with
+// fakes. plugin_exports.cpp binds the exports to one process-wide Plugin.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "metadata/mpeg_audio.h"
+#include "player/player_link.h"
+#include "player/playlist.h"
+#include "plugin/settings_values.h"
+
+namespace lirobox {
+
+// The fields of a listed entry, as the host's find data holds them.
+struct FindRecord {
+  uint32_t Attributes = 0;
+  uint64_t CreationTime = 0;    // FILETIME as one 64-bit value
+  uint64_t LastAccessTime = 0;
+  uint64_t LastWriteTime = 0;
+  uint32_t SizeHigh = 0;
+  uint32_t SizeLow = 0;
+  uint32_t Reserved0 = 0;
+  uint32_t Reserved1 = 0;
+  std::string AlternateName;  // 8.3 name; at most 13 bytes
+  std::string FileName;
+  // Reserved0, Reserved1 and AlternateName hold the file's own data; in
+  // mode 0 they are left as the host gave them.
+  bool FromFile = false;
+};
+
+// Everything the plugin asks of Windows and of its host.
+class PluginPlatform {
+ public:
+  virtual ~PluginPlatform() = default;
+
+  // lirobox.ini beside the plugin, read afresh.
+  virtual TSettings LoadSettings() = 0;
+  // Full file name of the plugin, set when it was loaded.
+  virtual std::string PluginPath() = 0;
+  // What Windows reports for the file (FindFirstFileA); false when the path
+  // is not found.
+  virtual bool FillFindData(const std::string& path, FindRecord& record) = 0;
+  // An information box owned by the host's main window; returns when closed.
+  virtual void ShowInformation(const std::string& text, const std::string& caption) = 0;
+  // Starts a program without waiting for it; a failed start is not reported.
+  virtual void StartProgram(const std::string& application, const std::string& commandLine) = 0;
+  // The folder the user picked, or "?" when the user cancelled.
+  virtual std::string BrowseForFolder(const std::string& title) = 0;
+  // Copies a file, replacing the target; false on failure.
+  virtual bool CopyFileOver(const std::string& from, const std::string& to) = 0;
+  // Asks the host to re-read the panel that shows the plugin's folder.
+  virtual void RefreshPanel() = 0;
+  // The host's progress report; 1 means the user asked to cancel.
+  virtual int32_t Progress(int32_t pluginNumber, const std::string& source,
+                           const std::string& target, int32_t percent) = 0;
+  // The player link for the program winampExe; it lives as long as the
+  // platform, or until the next call with another program.
+  virtual PlayerLink& Player(const std::string& winampExe) = 0;
+};
+
+class Plugin {
+ public:
+  explicit Plugin(PluginPlatform& platform);
+
+  int32_t FsInit(int32_t pluginNr);
+  // false: no entry (the host's INVALID_HANDLE_VALUE with ERROR_NO_MORE_FILES).
+  bool FsFindFirst(const std::string& path, FindRecord& findData);
+  bool FsFindNext(FindRecord& findData);
+  int32_t FsFindClose();
+  void FsStatusInfo(int32_t infoStartEnd, int32_t infoOperation);
+  int32_t FsPutFile(const std::string& localName);
+  int32_t FsGetFile();
+  bool FsDeleteFile(const std::string& remoteName);
+  int32_t FsExecuteFile(const std::string& remoteName, const std::string& verb);
+
+  // The text of the "about" box.
+  static std::string AboutText();
+
+  // Process-wide state, public for the tests that look at it.
+  TSettings Settings;
+  int32_t PluginNumber = 0;
+  std::string CurrentPath;
+  PlaylistReader PlaylistIn;
+  int32_t ListLength = 0;
+  int32_t ListedCount = 0;
+  std::unique_ptr<TMPEGaudio> TrackInfo;
+  int32_t SavedPosition = -1;
+
+ private:
+  // How far an add is: none open, open, or its work playlist could not be
+  // created (every file offered then gets FS_FILE_WRITEERROR).
+  enum class AddState { None, Open, Broken };
+
+  PlayerLink& Player();
+  void LoadSettings();
+  void StartSettingsProgram();
+  bool NextEntry(std::string& path);
+  void FillEntry(const std::string& path, FindRecord& findData, bool report);
+
+  // Whether the add filters take the file; nullopt when the playlist file
+  // could not be read for the duplicate test.
+  std::optional<bool> Accepts(const std::string& localName);
+  void OpenAdd();
+  void FinishAdd();
+  void OpenDelete();
+  void FinishDelete();
+  void DropDelete();
+
+  PluginPlatform& platform_;
+  AddState addState_ = AddState::None;
+  PlaylistWriter AdditionsOut;
+  // The open delete: the index set and the playlist as read once at the
+  // first look-up (with the n-th look-up of a path taking its n-th entry).
+  std::optional<TDynamicArrayI> DeleteSet;
+  PlaylistSnapshot deleteSnapshot_;
+  bool snapshotRead_ = false;
+};
+
+}  // namespace lirobox

@@ -1,0 +1,53 @@
+#pragma once
+// The Windows side of the plugin: its settings file, file data, boxes, the
+// folder browser, program starts, the panel refresh and the progress report.
+
+#include <windows.h>
+
+#include <string>
+
+#include "plugin/plugin_core.h"
+#include "plugin/wfx.h"
+
+namespace lirobox {
+
+// Set once when the DLL is loaded (from DllMain: no allocation, no other
+// DLL's code). Read by PluginPath and LoadSettings.
+void RecordLoad(HINSTANCE module);
+
+// lirobox.ini beside the plugin, read afresh.
+TSettings LoadSettings();
+// The file manager's main window, or 0 when it is not found.
+HWND FindTCWindow();
+// What Windows reports for the file; false when it is not found.
+bool FillFindData(const std::string& path, WIN32_FIND_DATAA& findData);
+// Asks the file manager to re-read the panel (posted, not waited for).
+void RefreshPanel();
+// The folder the user picked, or "?" when the user cancelled.
+std::string BrowseForFolder(const std::string& title);
+
+// The one platform of the process. The progress callback is the one FsInit
+// was given.
+class WindowsPlatform final : public PluginPlatform {
+ public:
+  void SetProgressCallback(tProgressProc callback) { progress_ = callback; }
+
+  TSettings LoadSettings() override;
+  std::string PluginPath() override;
+  bool FillFindData(const std::string& path, FindRecord& record) override;
+  void ShowInformation(const std::string& text, const std::string& caption) override;
+  void StartProgram(const std::string& application, const std::string& commandLine) override;
+  std::string BrowseForFolder(const std::string& title) override;
+  bool CopyFileOver(const std::string& from, const std::string& to) override;
+  void RefreshPanel() override;
+  int32_t Progress(int32_t pluginNumber, const std::string& source, const std::string& target,
+                   int32_t percent) override;
+  PlayerLink& Player(const std::string& winampExe) override;
+
+ private:
+  tProgressProc progress_ = nullptr;
+  std::string playerExe_;
+  std::unique_ptr<PlayerLink> player_;
+};
+
+}  // namespace lirobox

@@ -1,0 +1,55 @@
+#pragma once
+// The file-system plugin interface of the file manager, single-byte form, as
+// far as this plugin uses it: the result and status constants, the progress
+// callback and the exports. Every export uses the Windows standard call and is
+// exported under its plain name (see lirobox.def). The constants are also
+// used by the portable plugin logic, so only the rest needs <windows.h>.
+
+// Results of FsPutFile and FsGetFile.
+inline constexpr int FS_FILE_OK = 0;
+inline constexpr int FS_FILE_WRITEERROR = 4;
+inline constexpr int FS_FILE_NOTSUPPORTED = 6;
+
+// Results of FsExecuteFile.
+inline constexpr int FS_EXEC_OK = 0;
+inline constexpr int FS_EXEC_ERROR = 1;
+
+// FsStatusInfo: InfoStartEnd.
+inline constexpr int FS_STATUS_START = 0;
+inline constexpr int FS_STATUS_END = 1;
+
+// FsStatusInfo: InfoOperation.
+inline constexpr int FS_STATUS_OP_LIST = 1;
+inline constexpr int FS_STATUS_OP_GET_SINGLE = 2;
+inline constexpr int FS_STATUS_OP_GET_MULTI = 3;
+inline constexpr int FS_STATUS_OP_PUT_SINGLE = 4;
+inline constexpr int FS_STATUS_OP_PUT_MULTI = 5;
+inline constexpr int FS_STATUS_OP_DELETE = 8;
+
+#ifdef _WIN32
+#include <windows.h>
+
+// Progress report: plugin number, source name, target name, percent done.
+// A result of 1 asks the plugin to cancel.
+typedef int(__stdcall* tProgressProc)(int PluginNr, char* SourceName, char* TargetName,
+                                      int PercentDone);
+// The host also hands over a log and a request callback. The plugin never
+// calls them, so only their size as arguments matters here.
+typedef void* tLogProc;
+typedef void* tRequestProc;
+
+extern "C" {
+int __stdcall FsInit(int PluginNr, tProgressProc pProgressProc, tLogProc pLogProc,
+                     tRequestProc pRequestProc);
+void __stdcall FsGetDefRootName(char* DefRootName, int maxlen);
+HANDLE __stdcall FsFindFirst(char* Path, WIN32_FIND_DATAA* FindData);
+BOOL __stdcall FsFindNext(HANDLE Hdl, WIN32_FIND_DATAA* FindData);
+int __stdcall FsFindClose(HANDLE Hdl);
+void __stdcall FsStatusInfo(char* RemoteDir, int InfoStartEnd, int InfoOperation);
+int __stdcall FsPutFile(char* LocalName, char* RemoteName, int CopyFlags);
+// RemoteInfo points at the host's description of the remote file; never read.
+int __stdcall FsGetFile(char* RemoteName, char* LocalName, int CopyFlags, void* RemoteInfo);
+BOOL __stdcall FsDeleteFile(char* RemoteName);
+int __stdcall FsExecuteFile(HWND MainWin, char* RemoteName, char* Verb);
+}
+#endif  // _WIN32
