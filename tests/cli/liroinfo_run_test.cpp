@@ -58,8 +58,14 @@ class Liroinfo : public ::testing::Test {
     r.err = Unix(r.err);
     return r;
   }
+  // Built as single-byte text, so a name may hold any byte of the ANSI code
+  // page (std::filesystem would convert it).
   std::string Make(const std::string& name, const std::string& bytes) {
-    std::string path = dir_.File(name);
+#ifdef _WIN32
+    std::string path = dir_.Path().string() + "\\" + name;
+#else
+    std::string path = dir_.Path().string() + "/" + name;
+#endif
     WriteAll(path, bytes);
     return path;
   }
@@ -170,7 +176,12 @@ TEST_F(Liroinfo, JsonKeepsTheExactBytesOfTheTags) {
                    .append(VbrAudio(10000))
                    .append(testing::Id3v1Block(std::string("Ti\0t\x01le", 7), "Artist",
                                                "Album", "1999", "Comment \"q\" \\", 5, 17));
+#ifdef _WIN32
+  // Wine spells file names in the Unix locale, which may not hold e-acute.
+  std::string path = Make("tagged.mp3", file);
+#else
   std::string path = Make("tagged \xE9.mp3", file);
+#endif
   ProgramResult r = Run({"--json", path});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   std::vector<JsonValue> lines = JsonLines(r.out);
