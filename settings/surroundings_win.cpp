@@ -1,0 +1,62 @@
+#include "settings/surroundings_win.h"
+
+#include <windows.h>
+
+#include "metadata/file_io.h"
+
+namespace lirobox {
+
+std::string ThisProgramPath() {
+  for (DWORD size = MAX_PATH;; size *= 2) {
+    std::string buffer(size, '\0');
+    DWORD got = GetModuleFileNameA(nullptr, buffer.data(), size);
+    if (got == 0) return {};
+    if (got < size || size >= 65536) {
+      buffer.resize(got);
+      return buffer;
+    }
+  }
+}
+
+std::optional<std::string> EnvironmentValue(const char* name) {
+  SetLastError(ERROR_SUCCESS);
+  DWORD size = GetEnvironmentVariableA(name, nullptr, 0);
+  if (size == 0) {
+    if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+    return std::string();
+  }
+  std::string buffer(size, '\0');
+  DWORD got = GetEnvironmentVariableA(name, buffer.data(), size);
+  if (got >= size) return std::nullopt;  // changed in between; treat as unset
+  buffer.resize(got);
+  return buffer;
+}
+
+std::optional<std::string> RunningPlayerExe() {
+  HWND player = FindWindowA("Winamp v1.x", nullptr);
+  if (player == nullptr) return std::nullopt;
+  DWORD pid = 0;
+  GetWindowThreadProcessId(player, &pid);
+  if (pid == 0) return std::nullopt;
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  if (process == nullptr) return std::nullopt;
+  std::string buffer(32768, '\0');
+  DWORD size = static_cast<DWORD>(buffer.size());
+  BOOL ok = QueryFullProcessImageNameA(process, 0, buffer.data(), &size);
+  CloseHandle(process);
+  if (!ok) return std::nullopt;
+  buffer.resize(size);
+  return buffer;
+}
+
+Surroundings LookAround() {
+  Surroundings s;
+  s.ProgramFolder = FolderOf(ThisProgramPath());
+  s.CommanderPath = EnvironmentValue("commander_path").value_or("");
+  s.FileExists = [](const std::string& path) { return FileExists(path); };
+  s.FoundWinampFolder =
+      ChooseWinampFolder(RunningPlayerExe(), InstallFolderCandidates(EnvironmentValue), s.FileExists);
+  return s;
+}
+
+}  // namespace lirobox
