@@ -1,0 +1,54 @@
+// The ID3v2 reader over a file, and the text helpers over the raw input.
+#include "fuzz/fuzz_file.h"
+#include "metadata/id3v2.h"
+
+using namespace lirobox;
+
+namespace {
+
+bool Trimmed(const std::string& s) {
+  return s.empty() || (static_cast<unsigned char>(s.front()) > 0x20 &&
+                       static_cast<unsigned char>(s.back()) > 0x20);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string& path = fuzz::WriteScratch(data, size);
+  TID3v2 tag;
+  bool loaded = tag.Load(path);
+  FUZZ_CHECK(loaded == (size >= 10));
+  FUZZ_CHECK(tag.TagSize >= 0 && static_cast<size_t>(tag.TagSize) <= size);
+  if (tag.Present) {
+    FUZZ_CHECK(data[0] == 'I' && data[1] == 'D' && data[2] == '3');
+    FUZZ_CHECK(tag.MajorVersion == data[3]);
+  } else {
+    FUZZ_CHECK(tag.TagSize == 0 && tag.MajorVersion == 0 && tag.Title.empty());
+  }
+  for (const std::string* s : {&tag.Title, &tag.Artist, &tag.Album, &tag.TrackText,
+                               &tag.Comment, &tag.Composer, &tag.EncodedBy, &tag.Copyright,
+                               &tag.Language, &tag.Url}) {
+    // A frame gives at most 499 text bytes, trimmed at both ends.
+    FUZZ_CHECK(s->size() <= 499 && Trimmed(*s));
+  }
+  // The genre loses everything up to its last ')' and the year may be the
+  // first four bytes of a date: neither is trimmed again.
+  FUZZ_CHECK(tag.Genre.size() <= 499 && tag.Year.size() <= 499);
+
+  // The helpers take any content.
+  std::string_view content(reinterpret_cast<const char*>(data), size);
+  FUZZ_CHECK(Trimmed(DecodeText(content)));
+  FUZZ_CHECK(Trimmed(TextAfterDescription(content, true)));
+  FUZZ_CHECK(Trimmed(TextAfterDescription(content, false)));
+  ParseTrack(content);
+  int32_t value;
+  ParseInt32(content, value);
+  CleanGenre(content);
+  size_t half = size / 2;
+  PickText(content.substr(0, half), content.substr(half));
+  PickYear(content.substr(0, half), content.substr(half));
+  TagInfo info;
+  ReadTagHeader(path, info);
+  TotalTagSize(info);
+  return 0;
+}

@@ -1,0 +1,121 @@
+#!/usr/bin/env python3
+"""Writes the starting inputs of the fuzz targets into a folder:
+
+    make_seeds.py OUT        ->  OUT/fuzz_id3v1/, OUT/fuzz_id3v2/, OUT/fuzz_mpeg/, OUT/fuzz_vendor/
+
+Short files made by lame (CBR, VBR with a Xing header, CRC, MPEG 2 and 2.5,
+mono) and ffmpeg (Layer II), cut to a few windows, and tags built byte by
+byte. Nothing here needs to be kept: the fuzzers grow their own corpus.
+"""
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+
+
+def syncsafe(n):
+    return bytes([(n >> 21) & 0x7F, (n >> 14) & 0x7F, (n >> 7) & 0x7F, n & 0x7F])
+
+
+def frame3(fid, content, flags=b"\0\0"):
+    return fid.encode() + struct.pack(">I", len(content)) + flags + content
+
+
+def frame4(fid, content):
+    return fid.encode() + syncsafe(len(content)) + b"\0\0" + content
+
+
+def frame2(fid, content):
+    return fid.encode() + struct.pack(">I", len(content))[1:] + content
+
+
+def utf16(text):
+    return b"\x01\xff\xfe" + text.encode("utf-16-le")
+
+
+def tag(major, frames, flags=0, padding=32):
+    body = b"".join(frames) + b"\0" * padding
+    footer = b"3DI" + bytes([major, 0, flags]) + syncsafe(len(body)) if flags & 0x10 else b""
+    return b"ID3" + bytes([major, 0, flags]) + syncsafe(len(body)) + body + footer
+
+
+def id3v1(title, track=None, genre=17):
+    comment = b"comment".ljust(28 if track else 30, b"\0")
+    tail = comment + (b"\0" + bytes([track]) if track else b"")
+    return (b"TAG" + title.ljust(30, b"\0") + b"Artist".ljust(30, b" ") + b"Album".ljust(30, b"\0")
+            + b"2001" + tail + bytes([genre]))
+
+
+def encode(tmp, name, lame_args=None, ffmpeg_args=None, rate=44100, channels=2, seconds=1):
+    wav = os.path.join(tmp, f"{name}.wav")
+    out = os.path.join(tmp, f"{name}.mp3")
+    subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                    f"sine=frequency=330:duration={seconds}", "-ac", str(channels), "-ar", str(rate),
+                    wav], check=True)
+    if lame_args is not None:
+        subprocess.run(["lame", "--quiet", *lame_args, wav, out], check=True)
+    else:
+        subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-i", wav, *ffmpeg_args, out], check=True)
+    with open(out, "rb") as f:
+        return f.read()
+
+
+def main():
+    out = sys.argv[1]
+    seeds = {t: {} for t in ("fuzz_id3v1", "fuzz_id3v2", "fuzz_mpeg", "fuzz_vendor")}
+
+    with tempfile.TemporaryDirectory() as tmp:
+        audio = {
+            "cbr128": encode(tmp, "cbr128", ["-b", "128", "--noreplaygain", "-t"]),
+            "vbr": encode(tmp, "vbr", ["-V", "2"]),
+            "crc": encode(tmp, "crc", ["-b", "192", "-p", "-t"]),
+            "mpeg2mono": encode(tmp, "m2", ["-b", "32", "-m", "m", "-t"], rate=22050, channels=1),
+            "mpeg25": encode(tmp, "m25", ["-b", "16", "-m", "m", "-t"], rate=8000, channels=1),
+            "layer2": encode(tmp, "l2", ffmpeg_args=["-c:a", "mp2", "-b:a", "192k", "-f", "mp2"]),
+            "dual": encode(tmp, "dual", ["-b", "160", "-m", "d", "-p", "-t"]),
+        }
+
+    window = 3458
+    for name, data in audio.items():
+        seeds["fuzz_mpeg"][name] = data[: 3 * window]
+        seeds["fuzz_vendor"][name] = struct.pack("<H", 5 * 418) + data[-window:]
+    # A VBRI header where a Xing header would be (MPEG 1 stereo: offset 36).
+    frame = bytearray(b"\xff\xfb\x90\x44" + b"\0" * 413)
+    frame[36:54] = b"VBRI" + b"\0\x01\0\0\x39" + struct.pack(">II", 3000000, 10000)
+    seeds["fuzz_mpeg"]["vbri"] = bytes(frame) * 10
+    seeds["fuzz_vendor"]["gogo_lame"] = b"\xff\x0f" + b"GOGO" + b"\0" * 100 + b"LAME3.93" + b"\0" * 40
+    seeds["fuzz_vendor"]["short"] = b"\x05\x00LAME3.9"
+
+    cbr = audio["cbr128"][:window]
+    seeds["fuzz_id3v1"]["v10"] = cbr + id3v1(b"Title")
+    seeds["fuzz_id3v1"]["v11"] = cbr[:200] + id3v1(b"Title\0x", track=5)
+    seeds["fuzz_id3v1"]["lower"] = b"tag" + b"\0" * 125
+    seeds["fuzz_id3v1"]["exact"] = id3v1(b"T" * 30, track=255, genre=255)
+
+    v3 = [frame3("TIT2", utf16("Caf\u00e9")), frame3("TPE1", b"\0Artist"), frame3("TRCK", b"\x003/12"),
+          frame3("TCON", b"\0(17)Rock"), frame3("COMM", b"\0engdesc\0Hello"),
+          frame3("WXXX", b"\0\0http://example.com"), frame3("TYER", b"\x002004"),
+          frame3("TIT1", b"\0Group", flags=b"\0\x80")]
+    v4 = [frame4("TIT2", b"\0Title"), frame4("TDRC", b"\x002004-05-01"),
+          frame4("COMM", b"\x01eng\xff\xfed\0\0\0\xff\xfeH\0i\0")]
+    v2 = [frame2("TT2", b"\0Title"), frame2("TP1", utf16("Artist")), frame2("COM", b"\0engd\0c")]
+    seeds["fuzz_id3v2"]["v3"] = tag(3, v3) + cbr[:600]
+    seeds["fuzz_id3v2"]["v4_footer"] = tag(4, v4, flags=0x10) + cbr[:600]
+    seeds["fuzz_id3v2"]["v2"] = tag(2, v2) + cbr[:600]
+    seeds["fuzz_id3v2"]["too_big"] = b"ID3\x03\0\0\x7f\x7f\x7f\x7f" + frame3("TIT2", b"\0x")
+    seeds["fuzz_id3v2"]["picture"] = tag(3, [frame3("TIT2", b"\0T"),
+                                             frame3("APIC", b"\0image/jpeg\0\x03\0" + b"\xff\xd8" * 600),
+                                             frame3("TALB", b"\0Album")]) + cbr[:600]
+    seeds["fuzz_mpeg"]["tagged"] = seeds["fuzz_id3v2"]["v3"] + audio["vbr"][:2 * window]
+
+    for target, files in seeds.items():
+        folder = os.path.join(out, target)
+        os.makedirs(folder, exist_ok=True)
+        for name, data in files.items():
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(data)
+
+
+if __name__ == "__main__":
+    main()
