@@ -1,0 +1,340 @@
+#include "editor/form_logic.h"
+
+#include <array>
+#include <utility>
+
+#include "editor/resource.h"
+#include "metadata/codepage.h"
+#include "metadata/mpeg_audio.h"
+
+namespace lirobox {
+
+namespace {
+
+// The inputs that each tag check box enables, in the order of the window.
+constexpr std::array kID3v1Inputs = {IDC_Enum1,   IDC_ETitle1,  IDC_EArtist1, IDC_EAlbum1,
+                                     IDC_EYear1,  IDC_CBGenre1, IDC_EComment1};
+constexpr std::array kID3v2Inputs = {IDC_Enum2,      IDC_ETitle2,   IDC_EArtist2,    IDC_EAlbum2,
+                                     IDC_EYear2,     IDC_CBGenre2,  IDC_MComment2,   IDC_EComposer2,
+                                     IDC_EOArtist2,  IDC_ECopyright2, IDC_EURL2,     IDC_EEncoded2};
+
+// The text fields that the copy buttons move one to one (genre and comment
+// are handled on their own).
+struct FieldPair {
+  int v1, v2;
+};
+constexpr std::array<FieldPair, 5> kCopiedFields = {{{IDC_Enum1, IDC_Enum2},
+                                                     {IDC_ETitle1, IDC_ETitle2},
+                                                     {IDC_EArtist1, IDC_EArtist2},
+                                                     {IDC_EAlbum1, IDC_EAlbum2},
+                                                     {IDC_EYear1, IDC_EYear2}}};
+
+constexpr std::u16string_view kCannotReadTag = u"Не могу прочитать таг! ";
+constexpr std::u16string_view kCaptionPrefix = u"Редактор ID3 тегов: ";
+constexpr std::u16string_view kApplicationTitle = u"Lirobox Lirotag";
+constexpr std::u16string_view kErrorCaption = u"Error";
+
+// ID3v1 texts pass through a 255-byte string before the setter trims and cuts
+// them, so a short text followed by a long run of blanks still trims to the
+// short text.
+std::string_view Cut255(const std::string& text) {
+  return std::string_view(text).substr(0, 255);
+}
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  }
+  return true;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+const char* TrueFalse(bool b) { return b ? "True" : "False"; }
+
+}  // namespace
+
+std::string PathFromCommandLine(std::string_view command_line) {
+  std::string_view rest = command_line;
+  for (int quote = 0; quote < 2; ++quote) {
+    size_t at = rest.find('"');
+    if (at != std::string_view::npos) rest.remove_prefix(at + 1);
+  }
+  if (!rest.empty()) rest.remove_prefix(1);
+  return std::string(rest);
+}
+
+std::string ExtractFileExt(std::string_view path) {
+  size_t at = path.find_last_of(".\\:");
+  if (at == std::string_view::npos || path[at] != '.') return {};
+  return std::string(path.substr(at));
+}
+
+bool HasMp3Extension(std::string_view path) { return EqualNoCase(ExtractFileExt(path), ".mp3"); }
+
+bool ParseWholeNumber(std::string_view text, int32_t& value) {
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  bool hex = false;
+  if (i < text.size() && (text[i] == '$' || text[i] == 'x' || text[i] == 'X')) {
+    hex = true;
+    ++i;
+  } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    hex = true;
+    i += 2;
+  }
+  if (i == text.size()) return false;
+  // Hexadecimal text is a 32-bit pattern ($FFFFFFFF is -1); decimal text must
+  // fit the signed range.
+  const uint64_t limit = hex ? 0xFFFFFFFFull : (negative ? 0x80000000ull : 0x7FFFFFFFull);
+  uint64_t v = 0;
+  for (; i < text.size(); ++i) {
+    int d = HexDigit(text[i]);
+    if (d < 0 || (!hex && d > 9)) return false;
+    v = v * (hex ? 16 : 10) + static_cast<uint64_t>(d);
+    if (v > limit) return false;
+  }
+  uint32_t bits = static_cast<uint32_t>(v);
+  if (negative) bits = 0u - bits;
+  value = static_cast<int32_t>(bits);
+  return true;
+}
+
+int FindGenre(std::string_view name) {
+  for (int i = 0; i < kGenreCount; ++i) {
+    if (EqualNoCase(name, GenreNames[static_cast<size_t>(i)])) return i;
+  }
+  return -1;
+}
+
+MpegFacts MpegFactsOf(const TMPEGaudio& audio) {
+  MpegFacts f;
+  f.FileSize = audio.FileSize;
+  f.BitRate = audio.BitRate();
+  f.Version = audio.Version();
+  f.Layer = audio.Layer();
+  f.SampleRate = audio.SampleRate();
+  f.ChannelMode = audio.ChannelMode();
+  f.CRCProtected = audio.FirstFrame.CRCProtected;
+  f.CopyrightBit = audio.FirstFrame.CopyrightBit;
+  f.OriginalBit = audio.FirstFrame.OriginalBit;
+  f.Encoder = audio.Encoder();
+  f.Emphasis = audio.Emphasis();
+  f.VBRFound = audio.VBR.Found;
+  f.VBRID.assign(audio.VBR.ID.data(), audio.VBR.ID.size());
+  f.VBRFrames = audio.VBR.Frames;
+  f.VBRBytes = audio.VBR.Bytes;
+  f.VBRScale = audio.VBR.Scale;
+  f.VBRVendorID = audio.VBR.VendorID;
+  return f;
+}
+
+std::vector<std::string> MpegInfoLines(const MpegFacts& f) {
+  std::vector<std::string> lines;
+  lines.push_back("Size: " + std::to_string(f.FileSize) + " bytes");
+  // Without a frame there is no bit rate to divide by.
+  if (f.BitRate == 0) {
+    lines.push_back("Length: unknown");
+  } else {
+    lines.push_back("Length: " + std::to_string(f.FileSize / (int64_t{f.BitRate} * 125)) +
+                    " seconds");
+  }
+  lines.push_back(f.Version + " " + f.Layer);
+  lines.push_back("Bitrate: " + std::to_string(f.BitRate) + " kbps" + (f.VBRFound ? " (VBR)" : ""));
+  lines.push_back(std::to_string(f.SampleRate) + "Hz " + f.ChannelMode);
+  lines.push_back(std::string("CRC: ") + TrueFalse(f.CRCProtected));
+  lines.push_back(std::string("Copyrighted: ") + TrueFalse(f.CopyrightBit));
+  lines.push_back(std::string("Original: ") + TrueFalse(f.OriginalBit));
+  lines.push_back("Encoder: " + f.Encoder);
+  lines.push_back("Emphasis: " + f.Emphasis);
+  if (f.VBRFound) {
+    lines.push_back("VBR information:");
+    lines.push_back("  VBR ID: " + f.VBRID);
+    lines.push_back("  VBR number of frames: " + std::to_string(f.VBRFrames));
+    lines.push_back("  VBR total bytes: " + std::to_string(f.VBRBytes));
+    lines.push_back("  VBR scale: " + std::to_string(f.VBRScale));
+    lines.push_back("  VBR vendor ID: " + f.VBRVendorID);
+  }
+  return lines;
+}
+
+TForm1::TForm1(TagView& view, std::string command_line)
+    : view_(view), command_line_(std::move(command_line)) {}
+
+void TForm1::FormCreate() {
+  path_ = PathFromCommandLine(command_line_);
+  // The remaining steps run even for a path that is to be refused, so an
+  // unreadable one still gets its error box before the program ends.
+  bool end = !HasMp3Extension(path_);
+
+  id3v1_.Reset();
+  id3v2_.Reset();
+  bool loaded = id3v1_.Load(path_) && id3v2_.Load(path_);
+  if (!loaded) {
+    view_.ShowError(kErrorCaption, std::u16string(kCannotReadTag) + AnsiToWide(path_));
+    end = true;
+  } else {
+    loaded_track2_ = id3v2_.Track;
+    view_.SetChecked(IDC_CID3v1, id3v1_.Present);
+    view_.SetChecked(IDC_CID3v2, id3v2_.Present);
+    CID3v1Click();
+    CID3v2Click();
+
+    view_.SetText(IDC_Enum1, std::to_string(id3v1_.Track));
+    view_.SetText(IDC_ETitle1, id3v1_.Title);
+    view_.SetText(IDC_EArtist1, id3v1_.Artist);
+    view_.SetText(IDC_EAlbum1, id3v1_.Album);
+    view_.SetText(IDC_EYear1, id3v1_.Year);
+    view_.SetText(IDC_EComment1, id3v1_.Comment);
+
+    view_.SetText(IDC_Enum2, id3v2_.TrackText);
+    view_.SetText(IDC_MComment2, id3v2_.Comment);
+    view_.SetText(IDC_ETitle2, id3v2_.Title);
+    view_.SetText(IDC_EArtist2, id3v2_.Artist);
+    view_.SetText(IDC_EAlbum2, id3v2_.Album);
+    view_.SetText(IDC_EYear2, id3v2_.Year);
+    view_.SetText(IDC_EComposer2, id3v2_.Composer);
+    view_.SetText(IDC_EOArtist2, id3v2_.Language);
+    view_.SetText(IDC_ECopyright2, id3v2_.Copyright);
+    view_.SetText(IDC_EURL2, id3v2_.Url);
+    view_.SetText(IDC_EEncoded2, id3v2_.EncodedBy);
+
+    std::vector<std::string> genres(GenreNames.begin(), GenreNames.end());
+    view_.SetEntries(IDC_CBGenre1, genres);
+    // 148 to 255 name no genre: the box shows empty.
+    view_.SetSelection(IDC_CBGenre1, id3v1_.GenreIndex < kGenreCount ? id3v1_.GenreIndex : -1);
+    view_.SetEntries(IDC_CBGenre2, genres);
+    view_.SetText(IDC_CBGenre2, id3v2_.Genre);
+  }
+
+  view_.SetCaption(std::u16string(kCaptionPrefix) + AnsiToWide(path_));
+  GetMpegInfo();
+  if (end) view_.Close();
+}
+
+void TForm1::CID3v1Click() {
+  bool on = view_.Checked(IDC_CID3v1);
+  for (int id : kID3v1Inputs) view_.SetEnabled(id, on);
+}
+
+void TForm1::CID3v2Click() {
+  bool on = view_.Checked(IDC_CID3v2);
+  for (int id : kID3v2Inputs) view_.SetEnabled(id, on);
+}
+
+void TForm1::Button1Click() {
+  for (const FieldPair& f : kCopiedFields) view_.SetText(f.v2, view_.Text(f.v1));
+  int genre = view_.Selection(IDC_CBGenre1);
+  view_.SetText(IDC_CBGenre2, genre >= 0 && genre < kGenreCount ? GenreNames[static_cast<size_t>(genre)] : "");
+  view_.SetText(IDC_MComment2, view_.Text(IDC_EComment1));
+}
+
+void TForm1::Button2Click() {
+  for (const FieldPair& f : kCopiedFields) view_.SetText(f.v1, view_.Text(f.v2));
+  // CBGenre1 is a fixed list: select the entry of that name, or leave the
+  // selection alone when the text names none.
+  int genre = FindGenre(view_.Text(IDC_CBGenre2));
+  if (genre >= 0) view_.SetSelection(IDC_CBGenre1, genre);
+  view_.SetText(IDC_EComment1, view_.Text(IDC_MComment2));
+}
+
+void TForm1::UpdateClick() {
+  // Every field is taken before anything is written; a bad ID3v1 track number
+  // stops the click before the first field.
+  std::string track1_text = view_.Text(IDC_Enum1);
+  int32_t track1 = 0;
+  if (!ParseWholeNumber(track1_text, track1)) {
+    view_.ShowError(kApplicationTitle,
+                    u"'" + AnsiToWide(track1_text) + u"' is not a valid integer value.");
+    return;
+  }
+  id3v1_.SetTrack(static_cast<uint8_t>(track1));
+  id3v1_.SetTitle(Cut255(view_.Text(IDC_ETitle1)));
+  id3v1_.SetArtist(Cut255(view_.Text(IDC_EArtist1)));
+  id3v1_.SetAlbum(Cut255(view_.Text(IDC_EAlbum1)));
+  id3v1_.SetYear(Cut255(view_.Text(IDC_EYear1)));
+  id3v1_.SetComment(Cut255(view_.Text(IDC_EComment1)));
+  int genre = view_.Selection(IDC_CBGenre1);
+  id3v1_.SetGenreIndex(genre >= 0 ? static_cast<uint8_t>(genre) : 255);
+
+  int32_t track2 = 0;
+  id3v2_.SetTrack(ParseWholeNumber(view_.Text(IDC_Enum2), track2) ? static_cast<uint16_t>(track2)
+                                                                  : loaded_track2_);
+  id3v2_.SetTitle(view_.Text(IDC_ETitle2));
+  id3v2_.SetArtist(view_.Text(IDC_EArtist2));
+  id3v2_.SetAlbum(view_.Text(IDC_EAlbum2));
+  id3v2_.SetYear(view_.Text(IDC_EYear2));
+  id3v2_.SetComposer(view_.Text(IDC_EComposer2));
+  id3v2_.SetLanguage(view_.Text(IDC_EOArtist2));
+  id3v2_.SetCopyright(view_.Text(IDC_ECopyright2));
+  id3v2_.SetUrl(view_.Text(IDC_EURL2));
+  id3v2_.SetEncodedBy(view_.Text(IDC_EEncoded2));
+  id3v2_.SetGenre(view_.Text(IDC_CBGenre2));
+  id3v2_.SetComment(view_.Text(IDC_MComment2));
+
+  // ID3v1 first: when the ID3v2 write copies the file, the copy carries the
+  // new ID3v1 tag. A failure of one does not stop the other.
+  bool keep1 = view_.Checked(IDC_CID3v1);
+  bool keep2 = view_.Checked(IDC_CID3v2);
+  bool ok1 = WriteID3v1(keep1);
+  bool ok2 = WriteID3v2(keep2);
+  if (ok1 && ok2) {
+    view_.Close();
+    return;
+  }
+  // Ending as if the tags were saved would lose the edits silently: say what
+  // failed and keep the window for another try or Cancel.
+  std::u16string text;
+  std::u16string path = AnsiToWide(path_);
+  if (!ok1) text += (keep1 ? u"Could not write the ID3v1 tag to " : u"Could not remove the ID3v1 tag from ") + path;
+  if (!ok2) {
+    if (!text.empty()) text += u"\n";
+    text += (keep2 ? u"Could not write the ID3v2 tag to " : u"Could not remove the ID3v2 tag from ") + path;
+  }
+  view_.ShowError(kErrorCaption, text);
+}
+
+void TForm1::CancelClick() { view_.Close(); }
+
+void TForm1::GetMpegInfo() {
+  TMPEGaudio audio;
+  // A failed analysis leaves its reset values, which the lines show as they are.
+  audio.Load(path_);
+  std::string text;
+  for (const std::string& line : MpegInfoLines(MpegFactsOf(audio))) {
+    if (!text.empty()) text += "\r\n";
+    text += line;
+  }
+  view_.SetText(IDC_info, text);
+}
+
+bool TForm1::WriteID3v1(bool keep) {
+  if (keep) return id3v1_.Save(path_);
+  if (id3v1_.Remove(path_)) return true;
+  TID3v1 now;
+  return now.Load(path_) && !now.Present;
+}
+
+bool TForm1::WriteID3v2(bool keep) {
+  if (keep) return id3v2_.Save(path_);
+  // Remove answers false for a file that does not begin with "ID3"; there was
+  // nothing to remove then.
+  if (id3v2_.Remove(path_)) return true;
+  TID3v2 now;
+  return now.Load(path_) && !now.Present;
+}
+
+}  // namespace lirobox

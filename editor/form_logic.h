@@ -1,0 +1,130 @@
+#pragma once
+// The behaviour of lirotag's window, kept apart from Win32: start-up from the
+// command line, the enabling rule of the two tag check boxes, the copy
+// buttons, the MPEG information lines and "Update". TForm1 talks to its window
+// only through TagView, so the whole of it runs natively against a fake view;
+// main_win.cpp implements TagView over the real dialog controls.
+//
+// Texts of controls are single-byte ANSI text, like the tag fields. The two
+// texts that cannot be ANSI on every system (the caption and the error boxes,
+// which hold Russian text) are UTF-16.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "metadata/id3v1.h"
+#include "metadata/id3v2.h"
+
+namespace lirobox {
+
+class TMPEGaudio;
+
+// The window as the form logic sees it. Control ids are the IDC_ values of
+// editor/resource.h.
+class TagView {
+ public:
+  virtual ~TagView() = default;
+
+  virtual std::string Text(int id) const = 0;
+  virtual void SetText(int id, std::string_view text) = 0;
+  virtual bool Checked(int id) const = 0;
+  virtual void SetChecked(int id, bool checked) = 0;
+  virtual void SetEnabled(int id, bool enabled) = 0;
+  // Replaces the entries of a combo box.
+  virtual void SetEntries(int id, const std::vector<std::string>& entries) = 0;
+  // The selected entry of a combo box, -1 when none is selected.
+  virtual int Selection(int id) const = 0;
+  // Selects an entry; -1 clears the selection.
+  virtual void SetSelection(int id, int index) = 0;
+  virtual void SetCaption(std::u16string_view caption) = 0;
+  // A modal box with an error icon and an OK button.
+  virtual void ShowError(std::u16string_view caption, std::u16string_view text) = 0;
+  // Ends the program once control returns to the event loop.
+  virtual void Close() = 0;
+};
+
+// The file path from the whole command line: drop everything up to and
+// including the first double quote, then up to and including the next one,
+// then one more character. Covers `"C:\prog.exe" C:\My Song.mp3` and the
+// plugin's `\C:\My Song.mp3`.
+std::string PathFromCommandLine(std::string_view command_line);
+
+// The extension from the last "." after the last "\" or ":", with that dot;
+// empty when there is none.
+std::string ExtractFileExt(std::string_view path);
+// The extension is ".mp3" in any letter case.
+bool HasMp3Extension(std::string_view path);
+
+// Whole 32-bit number as typed into a track field: leading blanks, an
+// optional sign, then decimal digits, or hexadecimal digits after "$", "x",
+// "X", "0x" or "0X" (up to 8 of them, taken as the 32-bit pattern). Anything
+// else fails: empty text, a trailing blank, other characters, overflow.
+bool ParseWholeNumber(std::string_view text, int32_t& value);
+
+// Index of the GenreNames entry equal to `name`, ASCII letters compared
+// without case; -1 when there is none.
+int FindGenre(std::string_view name);
+
+// What the MPEG information lines show, taken from a loaded TMPEGaudio.
+struct MpegFacts {
+  int64_t FileSize = 0;
+  uint16_t BitRate = 0;
+  std::string Version, Layer, ChannelMode, Emphasis, Encoder;
+  uint16_t SampleRate = 0;
+  bool CRCProtected = false, CopyrightBit = false, OriginalBit = false;
+  bool VBRFound = false;
+  std::string VBRID;  // the four characters of the VBR header id
+  int32_t VBRFrames = 0, VBRBytes = 0;
+  uint8_t VBRScale = 0;
+  std::string VBRVendorID;
+};
+
+MpegFacts MpegFactsOf(const TMPEGaudio& audio);
+// Ten lines, sixteen when a VBR header was found.
+std::vector<std::string> MpegInfoLines(const MpegFacts& facts);
+
+// The window TForm1: the handlers of its controls.
+class TForm1 {
+ public:
+  TForm1(TagView& view, std::string command_line);
+
+  // Start-up: path, extension test, both tags into the window, caption, MPEG
+  // information. Closes the view when the path is no ".mp3" path or a tag
+  // cannot be read.
+  void FormCreate();
+  // Enabling rule: the inputs of a tag group follow its check box.
+  void CID3v1Click();
+  void CID3v2Click();
+  // "Copy to ID3v2 ->" and "<- Copy to ID3v1".
+  void Button1Click();
+  void Button2Click();
+  // Takes the window into both tags, writes or removes each as its check box
+  // says and closes the view; on a bad ID3v1 track number or a failed write it
+  // shows an error box and leaves the window open.
+  void UpdateClick();
+  void CancelClick();
+  // Fills the memo `info`.
+  void GetMpegInfo();
+
+  const std::string& Path() const { return path_; }
+
+ private:
+  // Save or Remove of one tag; true when the file ends up as the check box
+  // asks. A Remove that answers false counts as done when the file has no such
+  // tag to remove.
+  bool WriteID3v1(bool keep);
+  bool WriteID3v2(bool keep);
+
+  TagView& view_;
+  std::string command_line_;
+  std::string path_;
+  TID3v1 id3v1_;
+  TID3v2 id3v2_;
+  // The ID3v2 track as loaded: what an unreadable Enum2 leaves in the tag,
+  // also on a second "Update" after a failed write.
+  uint16_t loaded_track2_ = 0;
+};
+
+}  // namespace lirobox

@@ -1,0 +1,153 @@
+// lirotag's window: the dialog of lirotag.rc and a TagView over its controls.
+// The dialog procedure only forwards control notifications to TForm1
+// (form_logic.h), which holds all of the behaviour.
+
+#include <windows.h>
+
+#include <string>
+
+#include "editor/form_logic.h"
+#include "editor/resource.h"
+
+namespace lirobox {
+namespace {
+
+// Client area in pixels for base units of 6 x 13 (MS Sans Serif 8 pt at 96
+// DPI), and where the window opens.
+constexpr int kClientWidth = 529;
+constexpr int kClientHeight = 351;
+constexpr int kStandardBaseX = 6;
+constexpr int kStandardBaseY = 13;
+constexpr int kLeft = 85;
+constexpr int kTop = 243;
+
+constexpr int kEdits[] = {IDC_Enum1,      IDC_ETitle1,   IDC_EArtist1,    IDC_EAlbum1, IDC_EYear1,
+                          IDC_EComment1,  IDC_Enum2,     IDC_ETitle2,     IDC_EArtist2, IDC_EAlbum2,
+                          IDC_EYear2,     IDC_MComment2, IDC_EComposer2,  IDC_EOArtist2, IDC_ECopyright2,
+                          IDC_EURL2,      IDC_EEncoded2, IDC_info};
+
+std::wstring Wide(std::u16string_view text) { return std::wstring(text.begin(), text.end()); }
+
+class DialogView final : public TagView {
+ public:
+  void Attach(HWND dialog) { dialog_ = dialog; }
+  // Boxes raised while the window is being filled have no owner: the window
+  // is not on screen yet, and may never be.
+  void SetShown() { shown_ = true; }
+
+  std::string Text(int id) const override {
+    HWND control = GetDlgItem(dialog_, id);
+    int length = GetWindowTextLengthA(control);
+    if (length <= 0) return {};
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    int got = GetWindowTextA(control, text.data(), length + 1);
+    text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    return text;
+  }
+  void SetText(int id, std::string_view text) override {
+    SetDlgItemTextA(dialog_, id, std::string(text).c_str());
+  }
+  bool Checked(int id) const override { return IsDlgButtonChecked(dialog_, id) == BST_CHECKED; }
+  void SetChecked(int id, bool checked) override {
+    CheckDlgButton(dialog_, id, checked ? BST_CHECKED : BST_UNCHECKED);
+  }
+  void SetEnabled(int id, bool enabled) override { EnableWindow(GetDlgItem(dialog_, id), enabled); }
+  void SetEntries(int id, const std::vector<std::string>& entries) override {
+    SendDlgItemMessageA(dialog_, id, CB_RESETCONTENT, 0, 0);
+    for (const std::string& e : entries) {
+      SendDlgItemMessageA(dialog_, id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(e.c_str()));
+    }
+  }
+  int Selection(int id) const override {
+    LRESULT index = SendDlgItemMessageA(dialog_, id, CB_GETCURSEL, 0, 0);
+    return index == CB_ERR ? -1 : static_cast<int>(index);
+  }
+  void SetSelection(int id, int index) override {
+    SendDlgItemMessageA(dialog_, id, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+  }
+  void SetCaption(std::u16string_view caption) override {
+    SetWindowTextW(dialog_, Wide(caption).c_str());
+  }
+  void ShowError(std::u16string_view caption, std::u16string_view text) override {
+    MessageBoxW(shown_ ? dialog_ : nullptr, Wide(text).c_str(), Wide(caption).c_str(),
+                MB_OK | MB_ICONERROR);
+  }
+  void Close() override { EndDialog(dialog_, 0); }
+
+ private:
+  HWND dialog_ = nullptr;
+  bool shown_ = false;
+};
+
+struct Editor {
+  explicit Editor(std::string command_line) : form(view, std::move(command_line)) {}
+  DialogView view;
+  TForm1 form;
+};
+
+// Opens the window at its place with its client area, scaled by how far the
+// font's base units differ from the standard ones.
+void PlaceWindow(HWND dialog) {
+  RECT units = {0, 0, 4, 8};
+  MapDialogRect(dialog, &units);
+  RECT r = {0, 0, MulDiv(kClientWidth, units.right, kStandardBaseX),
+            MulDiv(kClientHeight, units.bottom, kStandardBaseY)};
+  AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongW(dialog, GWL_STYLE)), FALSE,
+                     static_cast<DWORD>(GetWindowLongW(dialog, GWL_EXSTYLE)));
+  SetWindowPos(dialog, nullptr, kLeft, kTop, r.right - r.left, r.bottom - r.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+  auto* editor = reinterpret_cast<Editor*>(GetWindowLongPtrW(dialog, DWLP_USER));
+  switch (message) {
+    case WM_INITDIALOG: {
+      editor = reinterpret_cast<Editor*>(lparam);
+      SetWindowLongPtrW(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(editor));
+      editor->view.Attach(dialog);
+      PlaceWindow(dialog);
+      HINSTANCE instance = GetModuleHandleW(nullptr);
+      auto icon = reinterpret_cast<LPARAM>(LoadIconW(instance, MAKEINTRESOURCEW(IDI_Lirotag)));
+      SendMessageW(dialog, WM_SETICON, ICON_BIG, icon);
+      SendMessageW(dialog, WM_SETICON, ICON_SMALL, icon);
+      // No input limits what is typed; the ID3v1 capacities apply on saving.
+      for (int id : kEdits) SendDlgItemMessageW(dialog, id, EM_SETLIMITTEXT, 0, 0);
+      SendDlgItemMessageW(dialog, IDC_CBGenre2, CB_LIMITTEXT, 0, 0);
+      editor->form.FormCreate();
+      editor->view.SetShown();
+      return TRUE;
+    }
+    case WM_COMMAND:
+      if (editor == nullptr || HIWORD(wparam) != BN_CLICKED) return FALSE;
+      switch (LOWORD(wparam)) {
+        case IDC_CID3v1: editor->form.CID3v1Click(); return TRUE;
+        case IDC_CID3v2: editor->form.CID3v2Click(); return TRUE;
+        case IDC_Button1: editor->form.Button1Click(); return TRUE;
+        case IDC_Button2: editor->form.Button2Click(); return TRUE;
+        // Enter and Esc arrive here too, as IDOK and IDCANCEL; so does the
+        // close button, which the dialog manager turns into IDCANCEL.
+        case IDC_Update: editor->form.UpdateClick(); return TRUE;
+        case IDC_Cancel: editor->form.CancelClick(); return TRUE;
+      }
+      return FALSE;
+    case WM_CTLCOLOREDIT:
+      // The information memo sits on the button face like a label.
+      if (reinterpret_cast<HWND>(lparam) == GetDlgItem(dialog, IDC_info)) {
+        SetBkColor(reinterpret_cast<HDC>(wparam), GetSysColor(COLOR_BTNFACE));
+        return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
+      }
+      return FALSE;
+  }
+  return FALSE;
+}
+
+}  // namespace
+}  // namespace lirobox
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  // The whole command line, program path included: the path is derived from it.
+  lirobox::Editor editor(GetCommandLineA());
+  DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_TForm1), nullptr, lirobox::DialogProc,
+                  reinterpret_cast<LPARAM>(&editor));
+  return 0;
+}

@@ -1,0 +1,662 @@
+// lirotag.exe driven through its real window, as a user would: the program
+// runs as its own process on a file in a temporary folder; the test finds its
+// window, sets control texts (WM_SETTEXT), ticks boxes and presses buttons
+// (BM_CLICK), picks genres (CB_SETCURSEL), answers the error boxes, and then
+// looks at the file's bytes.
+//
+// Waits below only guard against a hang (kPatience); no result depends on how
+// long anything takes.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "editor/resource.h"
+#include "metadata/file_io.h"
+#include "metadata/id3v1.h"
+#include "metadata/id3v2.h"
+#include "tests/editor/mp3_fixture.h"
+#include "tests/support/temp_dir.h"
+
+namespace lirobox {
+namespace {
+
+using testing::BareFile;
+using testing::ReadAll;
+using testing::TaggedFile;
+using testing::TempDir;
+using testing::WriteAll;
+
+constexpr DWORD kPatience = 60000;
+
+const std::wstring kCannotRead =
+    L"\u041D\u0435 \u043C\u043E\u0433\u0443 \u043F\u0440\u043E\u0447\u0438\u0442\u0430\u0442\u044C "
+    L"\u0442\u0430\u0433! ";
+const std::wstring kCaptionPrefix =
+    L"\u0420\u0435\u0434\u0430\u043A\u0442\u043E\u0440 ID3 \u0442\u0435\u0433\u043E\u0432: ";
+
+std::string ThisFolder() {
+  char path[MAX_PATH * 4] = {};
+  GetModuleFileNameA(nullptr, path, sizeof(path));
+  std::string p = path;
+  return p.substr(0, p.find_last_of('\\') + 1);
+}
+
+// LIROTAG_EXE is the program's path relative to this test's folder.
+std::string LirotagExe() {
+  std::string rel = LIROTAG_EXE;
+  std::replace(rel.begin(), rel.end(), '/', '\\');
+  return ThisFolder() + rel;
+}
+
+// The test's ANSI text as Windows widens it (the code page of the test run).
+std::wstring Widen(const std::string& ansi) {
+  int n = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
+  std::wstring w(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), w.data(), n);
+  return w;
+}
+
+std::string Text(HWND w) {
+  // WM_GETTEXT, not GetWindowText: the control belongs to another process.
+  LRESULT n = SendMessageA(w, WM_GETTEXTLENGTH, 0, 0);
+  std::string text(static_cast<size_t>(n) + 1, '\0');
+  LRESULT got = SendMessageA(w, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+  text.resize(static_cast<size_t>(got));
+  return text;
+}
+
+std::wstring WideText(HWND w) {
+  LRESULT n = SendMessageW(w, WM_GETTEXTLENGTH, 0, 0);
+  std::wstring text(static_cast<size_t>(n) + 1, L'\0');
+  LRESULT got = SendMessageW(w, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+  text.resize(static_cast<size_t>(got));
+  return text;
+}
+
+std::string ClassOf(HWND w) {
+  char cls[64] = {};
+  GetClassNameA(w, cls, sizeof(cls));
+  return cls;
+}
+
+struct FindState {
+  DWORD pid;
+  std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectDialog(HWND w, LPARAM l) {
+  auto* s = reinterpret_cast<FindState*>(l);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(w, &owner);
+  if (owner == s->pid && IsWindowVisible(w) && ClassOf(w) == "#32770") s->found.push_back(w);
+  return TRUE;
+}
+
+// The visible dialog-class windows of a process: the editor's window and the
+// message boxes it raises.
+std::vector<HWND> DialogWindowsOf(DWORD pid) {
+  FindState state{pid, {}};
+  EnumWindows(CollectDialog, reinterpret_cast<LPARAM>(&state));
+  return state.found;
+}
+
+// One run of lirotag.exe.
+class Lirotag {
+ public:
+  // `command_line` is the whole command line, program path included.
+  explicit Lirotag(const std::string& command_line) {
+    std::string exe = LirotagExe();
+    std::string line = command_line;
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    started_ = CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, FALSE,
+                              CREATE_DEFAULT_ERROR_MODE, nullptr, nullptr, &startup, &process_) != 0;
+    if (started_) WaitForInputIdle(process_.hProcess, kPatience);
+  }
+  ~Lirotag() {
+    if (!started_) return;
+    if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
+      TerminateProcess(process_.hProcess, 99);
+      WaitForSingleObject(process_.hProcess, kPatience);
+    }
+    CloseHandle(process_.hThread);
+    CloseHandle(process_.hProcess);
+  }
+
+  bool Started() const { return started_; }
+
+  // The editor's window (the dialog that holds ETitle1), once it is shown.
+  HWND Window() {
+    return WaitFor([&]() -> HWND {
+      for (HWND w : DialogWindowsOf(process_.dwProcessId)) {
+        if (GetDlgItem(w, IDC_ETitle1)) return w;
+      }
+      return nullptr;
+    });
+  }
+  // A message box of the program with this caption.
+  HWND Box(const std::wstring& caption) {
+    return WaitFor([&]() -> HWND {
+      for (HWND w : DialogWindowsOf(process_.dwProcessId)) {
+        if (!GetDlgItem(w, IDC_ETitle1) && WideText(w) == caption) return w;
+      }
+      return nullptr;
+    });
+  }
+  bool WindowShown() {
+    for (HWND w : DialogWindowsOf(process_.dwProcessId)) {
+      if (GetDlgItem(w, IDC_ETitle1)) return true;
+    }
+    return false;
+  }
+  // True when the program ended by itself.
+  bool Ended() { return WaitForSingleObject(process_.hProcess, kPatience) == WAIT_OBJECT_0; }
+  bool Running() { return WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT; }
+  // Waits until the program has handled everything sent and posted so far.
+  void Settle() { WaitForInputIdle(process_.hProcess, kPatience); }
+
+ private:
+  template <typename F>
+  HWND WaitFor(F find) {
+    for (DWORD waited = 0; waited < kPatience; waited += 20) {
+      if (HWND w = find()) return w;
+      if (!Running()) return nullptr;
+      Sleep(20);
+    }
+    return nullptr;
+  }
+
+  bool started_ = false;
+  PROCESS_INFORMATION process_ = {};
+};
+
+// The text of a message box and its OK button pressed.
+std::wstring AnswerBox(HWND box) {
+  std::wstring text = WideText(GetDlgItem(box, 0xFFFF));  // the box's text control
+  PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  return text;
+}
+
+void SetText(HWND dialog, int id, const std::string& text) {
+  SendDlgItemMessageA(dialog, id, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+std::string GetText(HWND dialog, int id) { return Text(GetDlgItem(dialog, id)); }
+bool Checked(HWND dialog, int id) { return SendDlgItemMessageA(dialog, id, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+bool Enabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != 0; }
+int Selection(HWND dialog, int id) {
+  return static_cast<int>(SendDlgItemMessageA(dialog, id, CB_GETCURSEL, 0, 0));
+}
+
+// A button pressed as with the mouse; the click is handled before this returns.
+void Click(HWND dialog, int id) {
+  SetActiveWindow(dialog);
+  SendDlgItemMessageA(dialog, id, BM_CLICK, 0, 0);
+}
+// A click whose handler raises a modal box: posted, so the test can answer it.
+void PostClick(HWND dialog, int id) {
+  PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+RECT ScreenRect(HWND w) {
+  RECT r = {};
+  GetWindowRect(w, &r);
+  return r;
+}
+
+// The window as it shows on the screen, as a BMP beside this test.
+void Screenshot(HWND window, const std::string& path) {
+  RECT r = ScreenRect(window);
+  int w = r.right - r.left, h = r.bottom - r.top;
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = w;
+  info.bmiHeader.biHeight = h;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+  SelectObject(memory, old);
+  size_t stride = (static_cast<size_t>(w) * 3 + 3) & ~size_t{3};
+  size_t image = stride * static_cast<size_t>(h);
+  BITMAPFILEHEADER file = {};
+  file.bfType = 0x4D42;  // "BM"
+  file.bfOffBits = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
+  file.bfSize = static_cast<DWORD>(file.bfOffBits + image);
+  std::string out(reinterpret_cast<const char*>(&file), sizeof(file));
+  out.append(reinterpret_cast<const char*>(&info.bmiHeader), sizeof(BITMAPINFOHEADER));
+  out.append(static_cast<const char*>(bits), image);
+  WriteAll(path, out);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+}
+
+// Base units of a dialog in "MS Sans Serif" 8 pt, found the way the dialog
+// manager finds them: the text height, and the average width of the 52 Latin
+// letters rounded to the nearest pixel. A standard Windows has 6 x 13.
+SIZE DialogBaseUnits() {
+  HDC screen = GetDC(nullptr);
+  HFONT font = CreateFontA(-MulDiv(8, GetDeviceCaps(screen, LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL,
+                           FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, "MS Sans Serif");
+  HGDIOBJ old = SelectObject(screen, font);
+  TEXTMETRICA metrics = {};
+  GetTextMetricsA(screen, &metrics);
+  const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  SIZE extent = {};
+  GetTextExtentPoint32A(screen, letters, 52, &extent);
+  SelectObject(screen, old);
+  DeleteObject(font);
+  ReleaseDC(nullptr, screen);
+  return SIZE{(extent.cx / 26 + 1) / 2, metrics.tmHeight};
+}
+
+TID3v1 LoadID3v1(const std::string& path) {
+  TID3v1 tag;
+  tag.Load(path);
+  return tag;
+}
+TID3v2 LoadID3v2(const std::string& path) {
+  TID3v2 tag;
+  tag.Load(path);
+  return tag;
+}
+
+// ---------------------------------------------------------------------------
+
+// The window as it opens: place, size, frame, caption, the controls filled,
+// the tab order; a screenshot for the documentation; Cancel writes nothing.
+TEST(LirotagWindow, OpensFilledAndCancelWritesNothing) {
+  TempDir dir;
+  // A blank and a character of code page 1252 in the name: the caption shows
+  // the path converted from the code page.
+  std::string path = dir.File("") + "My Caf\xE9 Song.mp3";
+  ASSERT_TRUE(WriteWholeFile(path, TaggedFile())) << "cannot create " << path;
+  Lirotag program("\"" + LirotagExe() + "\" " + path);
+  ASSERT_TRUE(program.Started());
+  HWND w = program.Window();
+  ASSERT_NE(w, nullptr);
+
+  EXPECT_EQ(WideText(w), kCaptionPrefix + Widen(path));
+
+  // 529 x 351 pixels with the standard base units of the font, in proportion
+  // with others: under Wine the font that stands in for MS Sans Serif may be
+  // wider (7 x 13 gives 617 x 351).
+  const SIZE units = DialogBaseUnits();
+  ::testing::Test::RecordProperty("DialogBaseUnits",
+                                  std::to_string(units.cx) + "x" + std::to_string(units.cy));
+  RECT client = {};
+  GetClientRect(w, &client);
+  EXPECT_EQ(client.right, MulDiv(529, units.cx, 6));
+  EXPECT_EQ(client.bottom, MulDiv(351, units.cy, 13));
+  if (units.cx == 6 && units.cy == 13) {
+    EXPECT_EQ(client.right, 529);
+    EXPECT_EQ(client.bottom, 351);
+  }
+  RECT frame = ScreenRect(w);
+  EXPECT_EQ(frame.left, 85);
+  EXPECT_EQ(frame.top, 243);
+
+  LONG style = GetWindowLongA(w, GWL_STYLE);
+  LONG exstyle = GetWindowLongA(w, GWL_EXSTYLE);
+  EXPECT_TRUE(exstyle & WS_EX_TOOLWINDOW);
+  EXPECT_EQ(style & WS_CAPTION, WS_CAPTION);
+  EXPECT_TRUE(style & WS_SYSMENU);
+  EXPECT_FALSE(style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
+
+  // The three groups: 257 x 163, 257 x 161 and 270 x 325 pixels with the
+  // standard base units; their sizes in dialog units are 171 x 100, 171 x 99
+  // and 180 x 200.
+  struct Group {
+    int id;
+    const char* caption;
+    int width, height;  // dialog units
+  } groups[] = {
+      {IDC_GroupID3v1, "ID3v1", 171, 100},
+      {IDC_GroupMpegInfo, "MPEG Info", 171, 99},
+      {IDC_GroupID3v2, "ID3v2", 180, 200},
+  };
+  for (const Group& g : groups) {
+    SCOPED_TRACE(g.caption);
+    RECT r = ScreenRect(GetDlgItem(w, g.id));
+    EXPECT_EQ(r.right - r.left, MulDiv(g.width, units.cx, 4));
+    EXPECT_EQ(r.bottom - r.top, MulDiv(g.height, units.cy, 8));
+    EXPECT_EQ(GetText(w, g.id), g.caption);
+  }
+
+  // Every control lies inside the client area.
+  POINT origin = {0, 0};
+  ClientToScreen(w, &origin);
+  for (HWND c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    SCOPED_TRACE(GetDlgCtrlID(c));
+    RECT r = ScreenRect(c);
+    EXPECT_GE(r.left, origin.x);
+    EXPECT_GE(r.top, origin.y);
+    EXPECT_LE(r.right, origin.x + client.right);
+    EXPECT_LE(r.bottom, origin.y + client.bottom);
+  }
+
+  // Captions and labels.
+  struct Caption {
+    int id;
+    const char* text;
+  } captions[] = {
+      {IDC_CID3v1, "ID3v1 Tag"},         {IDC_CID3v2, "ID3v2 Tag"},
+      {IDC_Track1, "Track #"},           {IDC_Track2, "Track #"},
+      {IDC_Title1, "Title"},             {IDC_Title2, "Title"},
+      {IDC_Artist1, "Artist"},           {IDC_Artist2, "Artist"},
+      {IDC_Album1, "Album"},             {IDC_Album2, "Album"},
+      {IDC_Year1, "Year"},               {IDC_Year2, "Year"},
+      {IDC_Genre1, "Genre"},             {IDC_Genre2, "Genre"},
+      {IDC_Comment1, "Comment"},         {IDC_Comment2, "Comment"},
+      {IDC_Composer2, "Composer"},       {IDC_OArtist2, "Orig. Artist"},
+      {IDC_Copyright2, "Copyright"},     {IDC_Url2, "URL"},
+      {IDC_Encoded2, "Encoded by"},      {IDC_Update, "Update"},
+      {IDC_Cancel, "Cancel"},            {IDC_Button1, "Copy to ID3v2 ->"},
+      {IDC_Button2, "<- Copy to ID3v1"},
+  };
+  for (const Caption& c : captions) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(GetText(w, c.id), c.text);
+  }
+
+  // Loaded fields.
+  EXPECT_TRUE(Checked(w, IDC_CID3v1));
+  EXPECT_TRUE(Checked(w, IDC_CID3v2));
+  EXPECT_EQ(GetText(w, IDC_Enum1), "5");
+  EXPECT_EQ(GetText(w, IDC_ETitle1), "Song One");
+  EXPECT_EQ(Selection(w, IDC_CBGenre1), 17);
+  EXPECT_EQ(GetText(w, IDC_CBGenre1), "Rock");
+  EXPECT_EQ(GetText(w, IDC_Enum2), "3/12");
+  EXPECT_EQ(GetText(w, IDC_CBGenre2), "Rock");
+  EXPECT_EQ(SendDlgItemMessageA(w, IDC_CBGenre1, CB_GETCOUNT, 0, 0), 148);
+  EXPECT_EQ(SendDlgItemMessageA(w, IDC_CBGenre2, CB_GETCOUNT, 0, 0), 148);
+  EXPECT_EQ(GetText(w, IDC_EOArtist2), "Language Two");
+  EXPECT_EQ(SendDlgItemMessageA(w, IDC_info, EM_GETLINECOUNT, 0, 0), 10);
+  EXPECT_EQ(GetText(w, IDC_info).substr(0, 26),
+            "Size: " + std::to_string(TaggedFile().size()) + " bytes\r\nLength: ");
+
+  // Kinds of controls: a fixed list and an editable box; Enter makes a new
+  // line in the two memos; Update is the default button.
+  auto control_style = [&](int id) { return GetWindowLongA(GetDlgItem(w, id), GWL_STYLE); };
+  EXPECT_EQ(control_style(IDC_CBGenre1) & 3, CBS_DROPDOWNLIST);
+  EXPECT_EQ(control_style(IDC_CBGenre2) & 3, CBS_DROPDOWN);
+  EXPECT_TRUE(control_style(IDC_MComment2) & ES_WANTRETURN);
+  EXPECT_TRUE(control_style(IDC_MComment2) & ES_MULTILINE);
+  EXPECT_TRUE(control_style(IDC_info) & ES_WANTRETURN);
+  EXPECT_TRUE(control_style(IDC_info) & WS_VSCROLL);
+  EXPECT_FALSE(control_style(IDC_info) & WS_BORDER);
+  EXPECT_EQ(LOWORD(SendMessageA(w, DM_GETDEFID, 0, 0)), IDC_Update);
+  EXPECT_EQ(control_style(IDC_Update) & 0x0F, BS_DEFPUSHBUTTON);
+
+  // Tab order, from the first input around to it again.
+  const std::vector<int> tab_order = {
+      IDC_CID3v1,    IDC_ETitle1,   IDC_EArtist1,   IDC_EAlbum1,    IDC_EYear1,    IDC_CBGenre1,
+      IDC_EComment1, IDC_Enum1,     IDC_Enum2,      IDC_CID3v2,     IDC_ETitle2,   IDC_EArtist2,
+      IDC_EAlbum2,   IDC_EYear2,    IDC_CBGenre2,   IDC_MComment2,  IDC_EComposer2, IDC_EOArtist2,
+      IDC_ECopyright2, IDC_EURL2,   IDC_EEncoded2,  IDC_info,       IDC_Update,    IDC_Cancel,
+      IDC_Button1,   IDC_Button2};
+  std::vector<int> seen;
+  HWND c = GetDlgItem(w, IDC_CID3v1);
+  for (size_t i = 0; i < tab_order.size(); ++i) {
+    seen.push_back(GetDlgCtrlID(c));
+    c = GetNextDlgTabItem(w, c, FALSE);
+  }
+  EXPECT_EQ(seen, tab_order);
+  EXPECT_EQ(GetDlgCtrlID(c), IDC_CID3v1);
+
+  program.Settle();
+  Screenshot(w, ThisFolder() + "lirotag_window.bmp");
+
+  // Edits, then Cancel: nothing is written.
+  SetText(w, IDC_ETitle1, "changed");
+  Click(w, IDC_CID3v2);
+  Click(w, IDC_Cancel);
+  ASSERT_TRUE(program.Ended());
+  EXPECT_EQ(ReadAll(path), TaggedFile());
+}
+
+// The close button and Esc end the program without writing, like Cancel.
+TEST(LirotagWindow, CloseAndEscapeWriteNothing) {
+  struct Case {
+    const char* name;
+    UINT message;
+    WPARAM wparam;
+  } cases[] = {
+      {"CloseButton", WM_SYSCOMMAND, SC_CLOSE},
+      {"Escape", WM_COMMAND, IDCANCEL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::string path = dir.File("a.mp3");
+    WriteAll(path, TaggedFile());
+    Lirotag program("\\" + path);
+    HWND w = program.Window();
+    ASSERT_NE(w, nullptr);
+    SetText(w, IDC_ETitle2, "changed");
+    PostMessageA(w, c.message, c.wparam, 0);
+    ASSERT_TRUE(program.Ended());
+    EXPECT_EQ(ReadAll(path), TaggedFile());
+  }
+}
+
+// Edits through the controls, Update, and the file's bytes afterwards. The
+// plugin's command line form: a backslash and the path.
+TEST(LirotagWindow, UpdateWritesWhatTheWindowShows) {
+  TempDir dir;
+  std::string path = dir.File("a.mp3");
+  WriteAll(path, TaggedFile());
+  Lirotag program("\\" + path);
+  HWND w = program.Window();
+  ASSERT_NE(w, nullptr);
+
+  SetText(w, IDC_Enum1, "300");
+  SetText(w, IDC_ETitle1, "0123456789012345678901234567890123456789");
+  SendDlgItemMessageA(w, IDC_CBGenre1, CB_SETCURSEL, 8, 0);
+  SetText(w, IDC_ETitle2, "0123456789012345678901234567890123456789");
+  SetText(w, IDC_MComment2, "first line\r\nsecond line");
+  SetText(w, IDC_CBGenre2, "Free Genre");
+  Click(w, IDC_Update);
+  ASSERT_TRUE(program.Ended());
+
+  std::string after = ReadAll(path);
+  ASSERT_GE(after.size(), 128u);
+  std::string block = after.substr(after.size() - 128);
+  EXPECT_EQ(block.substr(0, 3), "TAG");
+  EXPECT_EQ(static_cast<unsigned char>(block[125]), 0);
+  EXPECT_EQ(static_cast<unsigned char>(block[126]), 44);
+  EXPECT_EQ(static_cast<unsigned char>(block[127]), 8);
+  EXPECT_EQ(LoadID3v1(path).Title, "012345678901234567890123456789");
+  TID3v2 v2 = LoadID3v2(path);
+  EXPECT_EQ(v2.Title, "0123456789012345678901234567890123456789");
+  EXPECT_EQ(v2.Comment, "first line\r\nsecond line");
+  EXPECT_EQ(v2.Genre, "Free Genre");
+  EXPECT_EQ(v2.TrackText, "3");
+}
+
+// Unticking both boxes removes both tags; the enabling rule follows the
+// boxes; ticking ID3v1 on a file without one adds 128 bytes.
+TEST(LirotagWindow, CheckBoxesDecideWriteOrRemove) {
+  {
+    TempDir dir;
+    std::string path = dir.File("a.mp3");
+    WriteAll(path, TaggedFile());
+    Lirotag program("\\" + path);
+    HWND w = program.Window();
+    ASSERT_NE(w, nullptr);
+    Click(w, IDC_CID3v1);
+    Click(w, IDC_CID3v2);
+    EXPECT_FALSE(Checked(w, IDC_CID3v1));
+    EXPECT_FALSE(Enabled(w, IDC_ETitle1));
+    EXPECT_FALSE(Enabled(w, IDC_Enum2));
+    EXPECT_FALSE(Enabled(w, IDC_EEncoded2));
+    EXPECT_EQ(GetText(w, IDC_ETitle1), "Song One");  // disabled inputs keep their texts
+    Click(w, IDC_Update);
+    ASSERT_TRUE(program.Ended());
+    EXPECT_EQ(ReadAll(path), testing::CbrFrames(20).str());
+  }
+  {
+    TempDir dir;
+    std::string path = dir.File("a.mp3");
+    WriteAll(path, BareFile());
+    Lirotag program("\\" + path);
+    HWND w = program.Window();
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(Checked(w, IDC_CID3v1));
+    EXPECT_FALSE(Enabled(w, IDC_ETitle1));
+    EXPECT_EQ(GetText(w, IDC_Enum1), "0");
+    EXPECT_EQ(Selection(w, IDC_CBGenre1), CB_ERR);
+    Click(w, IDC_CID3v1);
+    EXPECT_TRUE(Enabled(w, IDC_ETitle1));
+    SetText(w, IDC_ETitle1, "New");
+    Click(w, IDC_Update);
+    ASSERT_TRUE(program.Ended());
+    std::string after = ReadAll(path);
+    ASSERT_EQ(after.size(), BareFile().size() + 128);
+    EXPECT_EQ(after.substr(0, BareFile().size()), BareFile());
+    EXPECT_EQ(LoadID3v1(path).Title, "New");
+    EXPECT_EQ(LoadID3v1(path).GenreIndex, 255);
+  }
+}
+
+TEST(LirotagWindow, CopyButtons) {
+  TempDir dir;
+  std::string path = dir.File("a.mp3");
+  WriteAll(path, TaggedFile());
+  Lirotag program("\\" + path);
+  HWND w = program.Window();
+  ASSERT_NE(w, nullptr);
+
+  Click(w, IDC_Button1);
+  EXPECT_EQ(GetText(w, IDC_Enum2), "5");
+  EXPECT_EQ(GetText(w, IDC_ETitle2), "Song One");
+  EXPECT_EQ(GetText(w, IDC_CBGenre2), "Rock");
+  EXPECT_EQ(GetText(w, IDC_MComment2), "Comment One");
+
+  SendDlgItemMessageA(w, IDC_CBGenre1, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+  Click(w, IDC_Button1);
+  EXPECT_EQ(GetText(w, IDC_CBGenre2), "");
+
+  SetText(w, IDC_ETitle2, "Back");
+  SetText(w, IDC_CBGenre2, "jazz");
+  SetText(w, IDC_MComment2, "one\r\ntwo");
+  Click(w, IDC_Button2);
+  EXPECT_EQ(GetText(w, IDC_ETitle1), "Back");
+  EXPECT_EQ(Selection(w, IDC_CBGenre1), 8);
+  EXPECT_EQ(GetText(w, IDC_EComment1), "one\r\ntwo");
+
+  SetText(w, IDC_CBGenre2, "no such genre");
+  Click(w, IDC_Button2);
+  EXPECT_EQ(Selection(w, IDC_CBGenre1), 8);
+
+  Click(w, IDC_Cancel);
+  ASSERT_TRUE(program.Ended());
+  EXPECT_EQ(ReadAll(path), TaggedFile());
+}
+
+// A bad track number: the framework's box, nothing written, the window stays
+// and takes a corrected number.
+TEST(LirotagWindow, BadTrackNumberThenCorrected) {
+  TempDir dir;
+  std::string path = dir.File("a.mp3");
+  WriteAll(path, TaggedFile());
+  Lirotag program("\\" + path);
+  HWND w = program.Window();
+  ASSERT_NE(w, nullptr);
+
+  SetText(w, IDC_Enum1, "seven");
+  PostClick(w, IDC_Update);
+  HWND box = program.Box(L"Lirobox Lirotag");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(AnswerBox(box), L"'seven' is not a valid integer value.");
+  program.Settle();
+  EXPECT_TRUE(program.Running());
+  EXPECT_EQ(ReadAll(path), TaggedFile());
+  EXPECT_EQ(GetText(w, IDC_Enum1), "seven");
+
+  SetText(w, IDC_Enum1, "7");
+  Click(w, IDC_Update);
+  ASSERT_TRUE(program.Ended());
+  EXPECT_EQ(LoadID3v1(path).Track, 7);
+}
+
+// A file that another program holds open without sharing cannot be written:
+// the error box names the tag and the path, the window stays, and once the
+// file is free a second Update writes it.
+TEST(LirotagWindow, LockedFileReportsAndAllowsRetry) {
+  TempDir dir;
+  std::string path = dir.File("a.mp3");
+  WriteAll(path, TaggedFile());
+  Lirotag program("\\" + path);
+  HWND w = program.Window();
+  ASSERT_NE(w, nullptr);
+
+  HANDLE lock = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+  SetText(w, IDC_ETitle1, "After retry");
+  PostClick(w, IDC_Update);
+  HWND box = program.Box(L"Error");
+  ASSERT_NE(box, nullptr);
+  std::wstring text = AnswerBox(box);
+  EXPECT_NE(text.find(L"ID3v1"), std::wstring::npos) << std::string(text.begin(), text.end());
+  EXPECT_NE(text.find(Widen(path)), std::wstring::npos);
+  program.Settle();
+  EXPECT_TRUE(program.Running());
+  CloseHandle(lock);
+  EXPECT_EQ(ReadAll(path), TaggedFile());
+
+  Click(w, IDC_Update);
+  ASSERT_TRUE(program.Ended());
+  EXPECT_EQ(LoadID3v1(path).Title, "After retry");
+}
+
+// Command lines that end the program before its window shows.
+TEST(LirotagWindow, EndsWithoutWindow) {
+  struct Case {
+    const char* name;
+    const char* file;  // created with audio, or "" for none
+    const char* name_on_command_line;
+    bool quoted;
+    bool error_box;
+  } cases[] = {
+      {"NotMp3", "a.txt", "a.txt", false, false},
+      {"QuotedFilePath", "a.mp3", "a.mp3", true, true},
+      {"MissingFile", "", "missing.mp3", false, true},
+      {"TooShort", "short.mp3", "short.mp3", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::string content = std::string(c.name) == "TooShort" ? std::string(5, 'x') : BareFile();
+    if (*c.file) WriteAll(dir.File(c.file), content);
+    std::string file_path = dir.File(c.name_on_command_line);
+    std::string argument = c.quoted ? "\"" + file_path + "\"" : file_path;
+    Lirotag program("\"" + LirotagExe() + "\" " + argument);
+    ASSERT_TRUE(program.Started());
+    if (c.error_box) {
+      HWND box = program.Box(L"Error");
+      ASSERT_NE(box, nullptr);
+      EXPECT_FALSE(program.WindowShown());
+      EXPECT_EQ(AnswerBox(box), kCannotRead + Widen(argument));
+    }
+    ASSERT_TRUE(program.Ended());
+    if (*c.file) {
+      EXPECT_EQ(ReadAll(dir.File(c.file)), content);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace lirobox
