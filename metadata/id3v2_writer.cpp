@@ -37,25 +37,24 @@ constexpr uint8_t kUtf8 = 3;
 // The frame ids that ID3v2.3 defines (its section 4); an ID3v2.4 frame with an
 // id outside this list has no ID3v2.3 meaning and is not carried over.
 constexpr std::array<std::string_view, 74> kV23FrameIds = {
-    "AENC", "APIC", "COMM", "COMR", "ENCR", "EQUA", "ETCO", "GEOB", "GRID", "IPLS",
-    "LINK", "MCDI", "MLLT", "OWNE", "PRIV", "PCNT", "POPM", "POSS", "RBUF", "RVAD",
-    "RVRB", "SYLT", "SYTC", "TALB", "TBPM", "TCOM", "TCON", "TCOP", "TDAT", "TDLY",
-    "TENC", "TEXT", "TFLT", "TIME", "TIT1", "TIT2", "TIT3", "TKEY", "TLAN", "TLEN",
-    "TMED", "TOAL", "TOFN", "TOLY", "TOPE", "TORY", "TOWN", "TPE1", "TPE2", "TPE3",
-    "TPE4", "TPOS", "TPUB", "TRCK", "TRDA", "TRSN", "TRSO", "TSIZ", "TSRC", "TSSE",
-    "TYER", "TXXX", "UFID", "USER", "USLT", "WCOM", "WCOP", "WOAF", "WOAR", "WOAS",
-    "WORS", "WPAY", "WPUB", "WXXX",
+    "AENC", "APIC", "COMM", "COMR", "ENCR", "EQUA", "ETCO", "GEOB", "GRID", "IPLS", "LINK",
+    "MCDI", "MLLT", "OWNE", "PRIV", "PCNT", "POPM", "POSS", "RBUF", "RVAD", "RVRB", "SYLT",
+    "SYTC", "TALB", "TBPM", "TCOM", "TCON", "TCOP", "TDAT", "TDLY", "TENC", "TEXT", "TFLT",
+    "TIME", "TIT1", "TIT2", "TIT3", "TKEY", "TLAN", "TLEN", "TMED", "TOAL", "TOFN", "TOLY",
+    "TOPE", "TORY", "TOWN", "TPE1", "TPE2", "TPE3", "TPE4", "TPOS", "TPUB", "TRCK", "TRDA",
+    "TRSN", "TRSO", "TSIZ", "TSRC", "TSSE", "TYER", "TXXX", "UFID", "USER", "USLT", "WCOM",
+    "WCOP", "WOAF", "WOAR", "WOAS", "WORS", "WPAY", "WPUB", "WXXX",
 };
 
 // How the content of a frame with an encoding byte continues after that byte,
 // so that its strings can be re-encoded.
 enum class Part : uint8_t {
-  Fixed1,   // one byte (picture type)
-  Fixed3,   // three bytes (language)
-  Latin1Z,  // ISO-8859-1 string with its 00 terminator (MIME type)
-  TextZ,    // encoded string with its terminator (description, file name)
-  TextRest, // encoded strings up to the end, terminators between them kept
-  Rest,     // binary data up to the end
+  Fixed1,    // one byte (picture type)
+  Fixed3,    // three bytes (language)
+  Latin1Z,   // ISO-8859-1 string with its 00 terminator (MIME type)
+  TextZ,     // encoded string with its terminator (description, file name)
+  TextRest,  // encoded strings up to the end, terminators between them kept
+  Rest,      // binary data up to the end
 };
 
 struct TextLayout {
@@ -161,7 +160,11 @@ std::u16string DecodeUtf8(std::string_view s) {
     uint8_t b = Byte(s, i);
     uint32_t cp = 0xFFFD;
     size_t len = 1;
-    size_t need = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : 4;
+    size_t need = b < 0x80             ? 0
+                  : (b & 0xE0) == 0xC0 ? 1
+                  : (b & 0xF0) == 0xE0 ? 2
+                  : (b & 0xF8) == 0xF0 ? 3
+                                       : 4;
     if (need == 0) {
       cp = b;
     } else if (need < 4 && i + need < s.size()) {
@@ -343,9 +346,10 @@ bool SameHeader(const TagInfo& a, const TagInfo& b) {
 }
 
 // Writes `buffer` and the file from `start` to its end into `temp`, flushed
-// and closed. Every file is closed on the way out.
+// and closed; `created` tells whether `temp` was made (or emptied) here.
+// Every file is closed on the way out.
 bool CopyIntoTemp(const std::string& path, const std::string& temp, const TagInfo& info,
-                  int64_t start, const std::string* buffer) {
+                  int64_t start, const std::string* buffer, bool& created) {
   File in;
   if (!in.Open(path, OpenMode::Read)) return false;
   const int64_t size = in.Size();
@@ -355,6 +359,7 @@ bool CopyIntoTemp(const std::string& path, const std::string& temp, const TagInf
   if (FileExists(temp)) ClearAttributes(temp);
   File out;
   if (!out.Open(temp, OpenMode::Create)) return false;
+  created = true;
   if (buffer != nullptr && !out.Write(buffer->data(), static_cast<int64_t>(buffer->size()))) {
     return false;
   }
@@ -379,19 +384,22 @@ bool IsV23FrameId(std::string_view id) {
 }
 
 void FillFrameTexts(const TID3v2& tag, TagInfo& info) {
-  const std::string* plain[kFrameSlots] = {
-      &tag.Title,    &tag.Artist,    &tag.Album,     nullptr, &tag.Year,     &tag.Genre,
-      nullptr,       &tag.Composer,  &tag.EncodedBy, &tag.Copyright, &tag.Language,
-      nullptr,       nullptr,        nullptr,        nullptr, nullptr,
-  };
-  for (int slot = 0; slot < kFrameSlots; ++slot) {
-    info.FrameTexts[slot] = plain[slot] != nullptr ? *plain[slot] : std::string();
-  }
-  if (tag.Track != 0) info.FrameTexts[kSlotTrack] = std::to_string(tag.Track);
-  // "eng", then the empty description's terminator.
-  if (!tag.Comment.empty()) info.FrameTexts[kSlotComment] = std::string("eng\0", 4) + tag.Comment;
-  // The empty description's terminator.
-  if (!tag.Url.empty()) info.FrameTexts[kSlotUrl] = std::string(1, '\0') + tag.Url;
+  auto& t = info.FrameTexts;
+  for (std::string& slot : t) slot.clear();                       // 13 to 16 stay empty
+  t[0] = tag.Title;                                               // TIT2
+  t[1] = tag.Artist;                                              // TPE1
+  t[2] = tag.Album;                                               // TALB
+  if (tag.Track != 0) t[kSlotTrack] = std::to_string(tag.Track);  // TRCK
+  t[4] = tag.Year;                                                // TYER
+  t[5] = tag.Genre;                                               // TCON, no genre number added
+  // COMM: "eng", the empty description's terminator, the comment.
+  if (!tag.Comment.empty()) t[kSlotComment] = std::string("eng\0", 4) + tag.Comment;
+  t[7] = tag.Composer;   // TCOM
+  t[8] = tag.EncodedBy;  // TENC
+  t[9] = tag.Copyright;  // TCOP
+  t[10] = tag.Language;  // TLAN
+  // WXXX: the empty description's terminator, the URL.
+  if (!tag.Url.empty()) t[kSlotUrl] = std::string(1, '\0') + tag.Url;
 }
 
 std::string SlotFrameContent(int slot, std::string_view text) {
@@ -429,7 +437,8 @@ void PrepareHeader(TagInfo& info, int64_t frames_size) {
   info.MajorVersion = 3;
   info.Revision = 0;
   info.Flags = 0;
-  info.SizeBytes = {static_cast<uint8_t>((body >> 21) & 0x7F), static_cast<uint8_t>((body >> 14) & 0x7F),
+  info.SizeBytes = {static_cast<uint8_t>((body >> 21) & 0x7F),
+                    static_cast<uint8_t>((body >> 14) & 0x7F),
                     static_cast<uint8_t>((body >> 7) & 0x7F), static_cast<uint8_t>(body & 0x7F)};
 }
 
@@ -535,8 +544,11 @@ bool RewriteFile(const std::string& path, const std::string* buffer, const TagIn
   const std::string temp = path + "~";
   // The file itself is replaced only by a complete, flushed copy; until then
   // it stays as it was.
-  if (CopyIntoTemp(path, temp, info, start, buffer) && AtomicReplace(temp, path)) return true;
-  DeleteFileAt(temp);
+  bool created = false;
+  if (CopyIntoTemp(path, temp, info, start, buffer, created) && AtomicReplace(temp, path)) {
+    return true;
+  }
+  if (created) DeleteFileAt(temp);
   return false;
 }
 

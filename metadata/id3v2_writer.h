@@ -70,7 +70,6 @@ bool OverwriteTag(const std::string& path, std::string_view buffer);
 // "ID3" (that is Remove). `expected`, when given, is the header that the
 // buffer was built from; a file whose header or size differ from it now is
 // left alone. On failure the file is as it was and the "~" file is gone.
-bool RewriteFile(const std::string& path, const std::string* buffer,
-                 const TagInfo* expected);
+bool RewriteFile(const std::string& path, const std::string* buffer, const TagInfo* expected);
 
 }  // namespace lirobox
