@@ -46,6 +46,11 @@ class TID3v1 {
   void SetTrack(uint8_t v) { Track = v; }
   void SetGenreIndex(uint8_t v) { GenreIndex = v; }
 
+  // The 128-byte block that Save writes for the current fields: "TAG", the
+  // texts (each cut to its capacity), zero bytes elsewhere; a Track above 0
+  // puts 0 and Track into bytes 125 and 126; GenreIndex into byte 127.
+  TagBlock MakeBlock() const;
+
   bool Present;
   uint8_t Version;  // 1 = ID3v1.0 layout, 2 = ID3v1.1 layout
   std::string Title, Artist, Album, Year, Comment;
@@ -57,6 +62,8 @@ class TID3v1 {
 bool ReadTagBlock(const std::string& path, TagBlock& block);
 bool CutTagBlock(const std::string& path);
 bool AppendTagBlock(const std::string& path, const TagBlock& block);
+// Writes the block over the file's last 128 bytes (attributes reset first).
+bool OverwriteTagBlock(const std::string& path, const TagBlock& block);
 uint8_t DetectVersion(const TagBlock& block);
 // Removes trailing bytes of value 0x20 or below.
 std::string RightTrim(std::string_view text);

@@ -10,6 +10,8 @@
 namespace lirobox {
 
 inline constexpr int kFrameSlots = 16;
+// At most this many content bytes (encoding byte included) of a frame are read.
+inline constexpr int kFrameContentLimit = 500;
 // Slot order is also the order in which frames are written.
 extern const std::array<const char*, kFrameSlots> FrameIdsV3;  // "TIT2", ...
 extern const std::array<const char*, kFrameSlots> FrameIdsV2;  // "TT2", ...
@@ -35,6 +37,32 @@ bool ReadTagHeader(const std::string& path, TagInfo& info);
 int64_t TotalTagSize(const TagInfo& info);
 // Frame content (encoding byte first) to single-byte ANSI text, trimmed.
 std::string DecodeText(std::string_view content);
+
+// Internal routines of the reader, shared with the writer and the tests.
+//
+// Removes all leading and trailing bytes of 0x20 or below.
+std::string TrimText(std::string_view text);
+// Content size from the frame header's size bytes (3 bytes for major version
+// 2, else 4): 24-bit big-endian (2), four 7-bit bytes with the top bits not
+// masked (4), 32-bit big-endian (3 and any other).
+uint32_t FrameSize(uint8_t major_version, const unsigned char* size_bytes);
+// Puts a 500-byte frame content into the slot whose id (FrameIdsV3 when
+// info.MajorVersion > 2, else FrameIdsV2) equals `id`, when its encoding byte
+// is 0 or 1.
+void StoreFrame(std::string_view id, const std::string& content, TagInfo& info);
+// The frame loops (10-byte frame headers for major versions 3 and 4, 6-byte
+// for 2): fill info.FrameTexts from the file, whose header is already in info.
+void ReadFramesV3(const std::string& path, TagInfo& info);
+void ReadFramesV2(const std::string& path, TagInfo& info);
+// Deriving the fields from the slots.
+std::string PickText(std::string_view first, std::string_view second);
+// Whole 32-bit integer: leading spaces, a sign, decimal digits or hex after
+// $ or 0x; false for anything else (empty, trailing blank, overflow).
+bool ParseInt32(std::string_view text, int32_t& value);
+uint16_t ParseTrack(std::string_view slot);
+std::string PickYear(std::string_view first, std::string_view second);
+std::string CleanGenre(std::string_view slot);
+std::string TextAfterDescription(std::string_view content, bool with_language);
 
 class TID3v2 {
  public:
