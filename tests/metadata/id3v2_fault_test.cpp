@@ -1,0 +1,145 @@
+// Every tag writer against a file layer that fails its k-th operation, for
+// k = 1, 2, ... until no failure fires: the file must be left byte for byte as
+// it was or fully written, never cut short and never gone, and the "~" file
+// of a copy must not stay behind.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "metadata/file_io.h"
+#include "metadata/id3v1.h"
+#include "metadata/id3v2.h"
+#include "tests/support/bytes.h"
+#include "tests/support/temp_dir.h"
+
+namespace lirobox {
+namespace {
+
+using testing::Bytes;
+using testing::ReadAll;
+using testing::TempDir;
+using testing::WriteAll;
+
+std::string Audio(size_t size) {
+  Bytes b;
+  b.u8({0xFF, 0xFB, 0x90, 0x64});
+  for (size_t i = 4; i < size; ++i) b.u8(static_cast<unsigned>(i * 131 + i / 251));
+  return b.str();
+}
+
+std::string V1Block() { return Bytes().ascii("TAG").field("old title", 30).zeros(94).u8(12).str(); }
+
+// An ID3v2.3 tag of `total` bytes (at least 367) with a title, a picture and
+// lyrics.
+std::string V23Tag(size_t total) {
+  const Bytes frames =
+      Bytes()
+          .frame("TIT2", Bytes::Latin1Text("Old"))
+          .frame("APIC", Bytes().u8(0).ascii("image/png").u8({0, 3, 0}).fill(300, 0xA5))
+          .frame("USLT", Bytes().u8(0).ascii("eng").u8(0).ascii("words"));
+  if (frames.size() + 10 > total) std::abort();
+  return Bytes()
+      .id3v2Header(3, 0, 0, static_cast<uint32_t>(total - 10))
+      .append(frames)
+      .padTo(total)
+      .str();
+}
+
+bool SaveV2(const std::string& p) {
+  TID3v2 t;
+  t.SetTitle("New title");
+  t.SetComment("Caf\xE9");
+  t.SetTrack(4);
+  return t.Save(p);
+}
+bool RemoveV2(const std::string& p) { return TID3v2().Remove(p); }
+bool SaveV1(const std::string& p) {
+  TID3v1 t;
+  t.SetTitle("New title");
+  t.SetTrack(4);
+  return t.Save(p);
+}
+bool RemoveV1(const std::string& p) { return TID3v1().Remove(p); }
+
+struct FaultCase {
+  const char* name;
+  std::string before;
+  bool (*op)(const std::string& path);
+  bool old_tilde;  // a "<file>~" of someone else's is there before
+  // A copy that fails leaves the old content whatever the step; writing in
+  // place may fail after the bytes went in (when flushing them).
+  bool false_means_old;
+};
+
+std::vector<FaultCase> Cases() {
+  const std::string audio = Audio(3000) + V1Block();
+  // More than one copy chunk, so the copy loop fails in its middle too.
+  const std::string long_audio = Audio((2 << 20) + 1234);
+  return {
+      {"V2SaveInPlace", V23Tag(2048) + audio, SaveV2, false, false},
+      {"V2SaveRewriteNoTag", audio, SaveV2, false, true},
+      {"V2SaveRewriteCarryingFrames", V23Tag(5000) + audio, SaveV2, false, true},
+      {"V2SaveRewriteOverOldTilde", audio, SaveV2, true, true},
+      // The new frames with the carried ones need 413 bytes.
+      {"V2SaveRewriteLongFile", V23Tag(400) + long_audio, SaveV2, false, true},
+      {"V2Remove", V23Tag(2048) + audio, RemoveV2, false, true},
+      {"V2RemoveLongFile", V23Tag(5000) + long_audio, RemoveV2, false, true},
+      {"V1SaveOverOldTag", audio, SaveV1, false, false},
+      {"V1SaveAppending", Audio(3000), SaveV1, false, false},
+      {"V1Remove", V23Tag(400) + audio, RemoveV1, false, false},
+  };
+}
+
+const char kOldTilde[] = "someone else's file";
+
+void Prepare(const std::string& p, const FaultCase& c) {
+  WriteAll(p, c.before);
+  std::error_code ec;
+  std::filesystem::remove(p + "~", ec);
+  if (c.old_tilde) WriteAll(p + "~", kOldTilde);
+}
+
+TEST(TagWriteFaults, FileIsOldOrNewAfterAFailureAtEveryStep) {
+  for (const FaultCase& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string p = dir.File("a.mp3");
+    Prepare(p, c);
+    ASSERT_TRUE(c.op(p));
+    const std::string after = ReadAll(p);
+    ASSERT_NE(after, c.before);
+
+    int k = 1;
+    for (; k < 1000; ++k) {
+      SCOPED_TRACE("failing operation " + std::to_string(k));
+      Prepare(p, c);
+      fault::Arm(k);
+      const bool ok = c.op(p);
+      const bool fired = fault::Fired();
+      fault::Disarm();
+      const std::string now = ReadAll(p);
+      EXPECT_TRUE(now == c.before || now == after) << now.size() << " bytes now";
+      if (ok) {
+        EXPECT_TRUE(now == after) << "success means the new content";
+      } else if (c.false_means_old) {
+        EXPECT_TRUE(now == c.before) << "failure means the old content";
+      }
+      if (c.old_tilde && std::filesystem::exists(p + "~")) {
+        EXPECT_EQ(ReadAll(p + "~"), kOldTilde) << "a ~ file that stays is the one that was there";
+      } else {
+        EXPECT_FALSE(std::filesystem::exists(p + "~"));
+      }
+      if (!fired) {
+        EXPECT_TRUE(ok);
+        break;
+      }
+    }
+    EXPECT_GT(k, 3) << "the writer went through the file layer";
+    EXPECT_LT(k, 1000);
+  }
+}
+
+}  // namespace
+}  // namespace lirobox

@@ -1,0 +1,832 @@
+// TID3v2::Save and TID3v2::Remove: the exact bytes of the tag written, the
+// choice between writing over the old tag and copying the file, the frames
+// carried over from the old tag, and round trips through Load.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "metadata/id3v2_writer.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include "metadata/file_io.h"
+#include "metadata/id3v2.h"
+#include "tests/support/bytes.h"
+#include "tests/support/temp_dir.h"
+
+namespace lirobox {
+namespace {
+
+using testing::Bytes;
+using testing::ReadAll;
+using testing::TempDir;
+using testing::WriteAll;
+
+// What follows the tag: the start of an MPEG frame, some audio bytes and an
+// ID3v1 block, all of which must come through unchanged.
+std::string Audio() {
+  Bytes b;
+  b.u8({0xFF, 0xFB, 0x90, 0x64});
+  for (unsigned i = 0; i < 700; ++i) b.u8(i * 37 + 11);
+  b.ascii("TAG").field("v1 title", 30).zeros(94).u8(17);
+  return b.str();
+}
+
+// An ID3v2 tag of `total` bytes: header, the frames, zero padding.
+std::string Tag(unsigned major, const Bytes& frames, size_t total, unsigned flags = 0) {
+  return Bytes()
+      .id3v2Header(major, 0, flags, static_cast<uint32_t>(total - 10))
+      .append(frames)
+      .padTo(total)
+      .str();
+}
+
+Bytes Latin1(std::string_view text) { return Bytes::Latin1Text(text); }
+
+// The 10-byte ID3v2.4 footer of a tag whose body is `body` bytes.
+std::string Footer(uint32_t body) {
+  return Bytes().ascii("3DI").u8({4, 0, 0x10}).syncsafe(body).str();
+}
+
+// The ID3v2.3 header that Save writes for a tag of `total` bytes.
+Bytes Header23(size_t total) {
+  return Bytes().id3v2Header(3, 0, 0, static_cast<uint32_t>(total - 10));
+}
+
+// A whole ID3v2.3 tag as Save writes it: frames, then padding up to `total`
+// (or no padding when total is 0).
+std::string Written(const Bytes& frames, size_t total = 4096) {
+  if (total == 0) total = frames.size() + 10;
+  return Header23(total).append(frames).padTo(total).str();
+}
+
+bool ExistsNow(const std::string& path) { return std::filesystem::exists(path); }
+
+// ---------------------------------------------------------------------------
+// Save: exact bytes.
+
+struct SaveCase {
+  const char* name;
+  std::string before;
+  void (*set)(TID3v2&);
+  std::string after;
+};
+
+const std::string kLong379(379, 'x');
+const std::string kLong4979(4979, 'y');
+
+std::vector<SaveCase> ExactCases() {
+  const std::string audio = Audio();
+  const Bytes old_frames = Bytes().frame("TIT2", Latin1("Old")).frame("TPE1", Latin1("Someone"));
+  const std::string past_end =
+      Bytes().id3v2Header(3, 0, 0, 5000).append(old_frames).ascii("x").str();
+  return {
+      {"NoTagTitleAbc", audio, [](TID3v2& t) { t.SetTitle("Abc"); },
+       Bytes()
+           .u8({0x49, 0x44, 0x33, 0x03, 0x00, 0x00, 0x00, 0x00, 0x1F, 0x76})
+           .u8({0x54, 0x49, 0x54, 0x32, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x41, 0x62, 0x63})
+           .zeros(4072)
+           .raw(audio)},
+      {"OldTag2048WrittenInPlace", Tag(3, old_frames, 2048) + audio,
+       [](TID3v2& t) { t.SetTitle("Abc"); },
+       Bytes()
+           .u8({0x49, 0x44, 0x33, 0x03, 0x00, 0x00, 0x00, 0x00, 0x0F, 0x76})
+           .frame("TIT2", Latin1("Abc"))
+           .zeros(2024)
+           .raw(audio)},
+      {"OldTag5000Rewritten", Tag(3, old_frames, 5000) + audio,
+       [](TID3v2& t) { t.SetTitle("Abc"); }, Written(Bytes().frame("TIT2", Latin1("Abc"))) + audio},
+      {"OldTag300NewFrames400", Tag(3, old_frames, 300) + audio,
+       [](TID3v2& t) { t.SetTitle(kLong379); },
+       Written(Bytes().frame("TIT2", Latin1(kLong379))) + audio},
+      {"NewFrames5000NoPadding", audio, [](TID3v2& t) { t.SetTitle(kLong4979); },
+       Written(Bytes().frame("TIT2", Latin1(kLong4979)), 0) + audio},
+      {"NewFramesFillOldTagExactly", Tag(3, Bytes().frame("TIT2", Latin1("Old")), 24) + audio,
+       [](TID3v2& t) { t.SetTitle("Abc"); },
+       Written(Bytes().frame("TIT2", Latin1("Abc")), 24) + audio},
+      {"OldTag4096InPlace", Tag(3, old_frames, 4096) + audio, [](TID3v2& t) { t.SetTitle("Abc"); },
+       Written(Bytes().frame("TIT2", Latin1("Abc"))) + audio},
+      {"OldTag4097Rewritten", Tag(3, old_frames, 4097) + audio,
+       [](TID3v2& t) { t.SetTitle("Abc"); }, Written(Bytes().frame("TIT2", Latin1("Abc"))) + audio},
+      {"TrackSeven", Tag(3, old_frames, 100) + audio, [](TID3v2& t) { t.SetTrack(7); },
+       Written(Bytes().u8({'T', 'R', 'C', 'K', 0, 0, 0, 2, 0, 0, 0x00, 0x37}), 100) + audio},
+      {"TrackZeroGivesNoFrame", Tag(3, old_frames, 100) + audio,
+       [](TID3v2& t) {
+         t.SetTrack(0);
+         t.SetAlbum("A");
+       },
+       Written(Bytes().frame("TALB", Latin1("A")), 100) + audio},
+      {"CommentHi", Tag(3, old_frames, 100) + audio, [](TID3v2& t) { t.SetComment("Hi"); },
+       Written(Bytes().u8({'C', 'O', 'M', 'M', 0, 0, 0, 7, 0, 0, 0x00, 0x65, 0x6E, 0x67, 0x00, 0x48,
+                           0x69}),
+               100) +
+           audio},
+      {"UrlWithEmptyDescription", Tag(3, old_frames, 100) + audio,
+       [](TID3v2& t) { t.SetUrl("http://a.b/"); },
+       Written(Bytes().frame("WXXX", Bytes().u8({0, 0}).ascii("http://a.b/")), 100) + audio},
+      {"EmptyFieldsGiveNoFrames", Tag(3, old_frames, 100) + audio, [](TID3v2&) {},
+       Written(Bytes(), 100) + audio},
+      {"AllFieldsInSlotOrder", Tag(3, old_frames, 4096) + audio,
+       [](TID3v2& t) {
+         t.SetUrl("http://u/");
+         t.SetLanguage("eng");
+         t.SetCopyright("(c)");
+         t.SetEncodedBy("enc");
+         t.SetComposer("comp");
+         t.SetComment("note");
+         t.SetGenre("(17)Rock");
+         t.SetYear("2004");
+         t.SetTrack(12);
+         t.SetAlbum("alb");
+         t.SetArtist("art");
+         t.SetTitle("tit");
+       },
+       Written(Bytes()
+                   .frame("TIT2", Latin1("tit"))
+                   .frame("TPE1", Latin1("art"))
+                   .frame("TALB", Latin1("alb"))
+                   .frame("TRCK", Latin1("12"))
+                   .frame("TYER", Latin1("2004"))
+                   .frame("TCON", Latin1("(17)Rock"))
+                   .frame("COMM", Bytes().u8(0).ascii("eng").u8(0).ascii("note"))
+                   .frame("TCOM", Latin1("comp"))
+                   .frame("TENC", Latin1("enc"))
+                   .frame("TCOP", Latin1("(c)"))
+                   .frame("TLAN", Latin1("eng"))
+                   .frame("WXXX", Bytes().u8({0, 0}).ascii("http://u/"))) +
+           audio},
+      {"V22TagReplacedByV23",
+       Tag(2,
+           Bytes()
+               .frame2("TT2", Latin1("Old"))
+               .frame2("PIC", Bytes().u8(0).ascii("PNG").u8({3, 0, 1, 2})),
+           100) +
+           audio,
+       [](TID3v2& t) { t.SetTitle("Abc"); },
+       Written(Bytes().frame("TIT2", Latin1("Abc")), 100) + audio},
+      {"V24FooterBecomesPadding",
+       Tag(4, Bytes().frame4("TIT2", Latin1("Old")), 100, 0x10) + Footer(90) + audio,
+       [](TID3v2& t) { t.SetTitle("Abc"); },
+       Written(Bytes().frame("TIT2", Latin1("Abc")), 110) + audio},
+      {"FallbackSlotFramesGo",
+       Tag(3,
+           Bytes()
+               .frame("TDRC", Latin1("2004-05-01"))
+               .frame("TOPE", Latin1("orig"))
+               .frame("TIT1", Latin1("group"))
+               .frame("TOAL", Latin1("orig album"))
+               .frame("COMM", Bytes().u8(0).ascii("eng").ascii("d").u8(0).ascii("old")),
+           200) +
+           audio,
+       [](TID3v2& t) { t.SetTitle("Abc"); },
+       Written(Bytes().frame("TIT2", Latin1("Abc")), 200) + audio},
+      // The header claims 5000 bytes; the file is far shorter.
+      {"TagPastEndOfFileCopiedWhole", past_end, [](TID3v2& t) { t.SetTitle("Abc"); },
+       Written(Bytes().frame("TIT2", Latin1("Abc"))) + past_end},
+      {"EmptyFileOfTenBytes", std::string(10, 'z'), [](TID3v2& t) { t.SetTitle("Abc"); },
+       Written(Bytes().frame("TIT2", Latin1("Abc"))) + std::string(10, 'z')},
+  };
+}
+
+TEST(Id3v2Save, WritesExactBytes) {
+  for (const SaveCase& c : ExactCases()) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string p = dir.File("a.mp3");
+    WriteAll(p, c.before);
+    TID3v2 tag;
+    c.set(tag);
+    const TID3v2 copy = tag;
+    EXPECT_TRUE(tag.Save(p));
+    const std::string got = ReadAll(p);
+    EXPECT_EQ(got.size(), c.after.size());
+    EXPECT_TRUE(got == c.after)
+        << "first difference at "
+        << std::mismatch(got.begin(), got.end(), c.after.begin(), c.after.end()).first -
+               got.begin();
+    EXPECT_FALSE(ExistsNow(p + "~"));
+    EXPECT_EQ(tag.Title, copy.Title) << "Save leaves the fields alone";
+  }
+}
+
+TEST(Id3v2Save, InPlaceKeepsFileSizeAndRewriteGives4096ByteTag) {
+  TempDir dir;
+  const std::string p = dir.File("a.mp3");
+  const std::string audio = Audio();
+  WriteAll(p, Tag(3, Bytes().frame("TIT2", Latin1("Old")), 2048) + audio);
+  TID3v2 tag;
+  tag.SetTitle("Abc");
+  ASSERT_TRUE(tag.Save(p));
+  EXPECT_EQ(ReadAll(p).size(), 2048 + audio.size());
+  TID3v2 loaded;
+  ASSERT_TRUE(loaded.Load(p));
+  EXPECT_EQ(loaded.TagSize, 2048);
+
+  WriteAll(p, audio);
+  ASSERT_TRUE(tag.Save(p));
+  ASSERT_TRUE(loaded.Load(p));
+  EXPECT_EQ(loaded.TagSize, 4096);
+  // A second save fits the 4096-byte tag and writes over it.
+  tag.SetTitle("A much longer title than before");
+  ASSERT_TRUE(tag.Save(p));
+  EXPECT_EQ(ReadAll(p).size(), 4096 + audio.size());
+}
+
+// Text with a byte of 0x80 or above goes out as UTF-16 (these bytes are
+// Windows-1252, the code page of the native build and of the Wine runs).
+TEST(Id3v2Save, NonAsciiTextAsUtf16FromCodePage1252) {
+  struct Case {
+    const char* name;
+    void (*set)(TID3v2&);
+    Bytes frame;
+  } cases[] = {
+      {"Title", [](TID3v2& t) { t.SetTitle("Caf\xE9"); },
+       Bytes().frame("TIT2", Bytes().u8(1).utf16le(u"Caf\u00E9"))},
+      {"EuroSign", [](TID3v2& t) { t.SetArtist("5 \x80"); },
+       Bytes().frame("TPE1", Bytes().u8({0x01, 0xFF, 0xFE, 0x35, 0x00, 0x20, 0x00, 0xAC, 0x20}))},
+      {"Comment", [](TID3v2& t) { t.SetComment("Caf\xE9"); },
+       Bytes().frame("COMM",
+                     Bytes()
+                         .u8({0x01, 0x65, 0x6E, 0x67, 0xFF, 0xFE, 0x00, 0x00})
+                         .u8({0xFF, 0xFE, 0x43, 0x00, 0x61, 0x00, 0x66, 0x00, 0xE9, 0x00}))},
+      {"UrlStaysLatin1", [](TID3v2& t) { t.SetUrl("http://x/\xE9"); },
+       Bytes().frame("WXXX", Bytes().u8({0, 0}).ascii("http://x/\xE9"))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string p = dir.File("a.mp3");
+    WriteAll(p, Audio());
+    TID3v2 tag;
+    c.set(tag);
+    ASSERT_TRUE(tag.Save(p));
+    EXPECT_EQ(ReadAll(p), Written(c.frame) + Audio());
+  }
+}
+
+TEST(Id3v2Save, FailsWithoutTouchingTheFile) {
+  struct Case {
+    const char* name;
+    std::string content;  // empty: no file at all
+  } cases[] = {
+      {"Missing", ""},
+      {"FiveBytes", std::string("ID3\x03\x00", 5)},
+      {"NineBytes", std::string(9, 'a')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string p = dir.File("a.mp3");
+    if (!c.content.empty()) WriteAll(p, c.content);
+    TID3v2 tag;
+    tag.SetTitle("Abc");
+    EXPECT_FALSE(tag.Save(p));
+    if (c.content.empty()) {
+      EXPECT_FALSE(ExistsNow(p));
+    } else {
+      EXPECT_EQ(ReadAll(p), c.content);
+    }
+    EXPECT_FALSE(ExistsNow(p + "~"));
+  }
+}
+
+TEST(Id3v2Save, ATagOf2To28BytesIsRefused) {
+  TempDir dir;
+  const std::string p = dir.File("a.mp3");
+  const std::string before = Tag(3, Bytes().frame("TIT2", Latin1("Old")), 100) + Audio();
+  WriteAll(p, before);
+  TagInfo info;
+  ASSERT_TRUE(ReadTagHeader(p, info));
+  // One frame of 2^28 - 10 bytes: the part after the header is exactly 2^28.
+  info.FrameTexts[0].assign(static_cast<size_t>(kTagBodyLimit - 11), 'a');
+  EXPECT_FALSE(WriteTag(p, info, {}));
+  EXPECT_EQ(ReadAll(p), before);
+  EXPECT_FALSE(ExistsNow(p + "~"));
+}
+
+TEST(Id3v2Save, LargestBodyJustFits) {
+  TagInfo info;
+  info.Magic = {'I', 'D', '3'};
+  info.FileSize = 1 << 30;
+  PrepareHeader(info, kTagBodyLimit - 1);
+  EXPECT_TRUE(info.RewriteNeeded);
+  EXPECT_EQ(info.PaddingSize, 0);
+  EXPECT_EQ(info.SizeBytes, (std::array<uint8_t, 4>{0x7F, 0x7F, 0x7F, 0x7F}));
+}
+
+TEST(Id3v2Save, ReplacesAnOldTildeFile) {
+  for (bool read_only : {false, true}) {
+    SCOPED_TRACE(read_only ? "read-only ~ file" : "~ file");
+    TempDir dir;
+    const std::string p = dir.File("a.mp3");
+    WriteAll(p, Audio());
+    WriteAll(p + "~", "left over from before");
+    if (read_only) {
+      std::filesystem::permissions(p + "~", std::filesystem::perms::owner_read);
+    }
+    TID3v2 tag;
+    tag.SetTitle("Abc");
+    ASSERT_TRUE(tag.Save(p));
+    EXPECT_EQ(ReadAll(p), Written(Bytes().frame("TIT2", Latin1("Abc"))) + Audio());
+    EXPECT_FALSE(ExistsNow(p + "~"));
+  }
+}
+
+bool OwnerCanWrite(const std::string& p) {
+  using std::filesystem::perms;
+  return (std::filesystem::status(p).permissions() & perms::owner_write) != perms::none;
+}
+
+TEST(Id3v2Save, ReadOnlyFilesAreClearedAndWritten) {
+  struct Case {
+    const char* name;
+    std::string before;
+    bool remove;
+    bool result;
+  } cases[] = {
+      {"SaveRewrite", Audio(), false, true},
+      {"SaveInPlace", Tag(3, Bytes().frame("TIT2", Latin1("Old")), 200) + Audio(), false, true},
+      {"Remove", Tag(3, Bytes().frame("TIT2", Latin1("Old")), 200) + Audio(), true, true},
+      {"RemoveWithoutTag", Audio(), true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string p = dir.File("a.mp3");
+    WriteAll(p, c.before);
+    std::filesystem::permissions(p, std::filesystem::perms::owner_read);
+    ASSERT_FALSE(OwnerCanWrite(p));
+    TID3v2 tag;
+    tag.SetTitle("Abc");
+    EXPECT_EQ(c.remove ? tag.Remove(p) : tag.Save(p), c.result);
+    EXPECT_TRUE(OwnerCanWrite(p)) << "the read-only attribute is lifted";
+    if (c.result) {
+      TID3v2 loaded;
+      ASSERT_TRUE(loaded.Load(p));
+      EXPECT_EQ(loaded.Present, !c.remove);
+      EXPECT_EQ(loaded.Title, c.remove ? "" : "Abc");
+    } else {
+      EXPECT_EQ(ReadAll(p), c.before);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Remove.
+
+TEST(Id3v2Remove, TakesTheTagOff) {
+  const std::string audio = Audio();
+  const std::string tag23 = Tag(3, Bytes().frame("TIT2", Latin1("Old")), 300);
+  const std::string past_end = Bytes().id3v2Header(3, 0, 0, 5000).str() + "short file";
+  struct Case {
+    const char* name;
+    std::string before;
+    bool result;
+    std::string after;
+  } cases[] = {
+      {"NoId3", audio, false, audio},
+      {"LowerCaseId3", "id3" + audio, false, "id3" + audio},
+      {"V23Tag", tag23 + audio, true, audio},
+      {"V22Tag", Tag(2, Bytes().frame2("TT2", Latin1("Old")), 50) + audio, true, audio},
+      {"V24TagWithFooter",
+       Tag(4, Bytes().frame4("TIT2", Latin1("Old")), 80, 0x10) + Footer(70) + audio, true, audio},
+      {"OnlyATag", tag23, true, ""},
+      {"TagPastTheEndCopiesAll", past_end, true, past_end},
+      {"FiveBytes", std::string("ID3\x03\x00", 5), false, std::string("ID3\x03\x00", 5)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string p = dir.File("a.mp3");
+    WriteAll(p, c.before);
+    TID3v2 tag;
+    EXPECT_EQ(tag.Remove(p), c.result);
+    EXPECT_EQ(ReadAll(p), c.after);
+    EXPECT_FALSE(ExistsNow(p + "~"));
+  }
+}
+
+TEST(Id3v2Remove, MissingFileIsNotCreated) {
+  TempDir dir;
+  const std::string p = dir.File("a.mp3");
+  TID3v2 tag;
+  EXPECT_FALSE(tag.Remove(p));
+  EXPECT_FALSE(ExistsNow(p));
+  EXPECT_FALSE(ExistsNow(p + "~"));
+}
+
+// ---------------------------------------------------------------------------
+// Frames carried over from the old tag.
+
+// A picture whose data holds zero bytes and bytes that look like frame ids.
+Bytes Picture() {
+  return Bytes()
+      .u8(0)
+      .ascii("image/png")
+      .u8(0)
+      .u8(3)
+      .ascii("cover")
+      .u8(0)
+      .u8({0x89, 0x50, 0x4E, 0x47, 0x00, 0x00, 0x00, 0x00, 0x54, 0x49, 0x54, 0x32, 0xFF, 0x00});
+}
+
+struct CarryCase {
+  const char* name;
+  unsigned major;
+  unsigned flags;
+  Bytes body;
+  Bytes kept;
+};
+
+std::vector<CarryCase> CarryCases() {
+  const Bytes lyrics = Bytes().u8(0).ascii("eng").u8(0).ascii("la la");
+  const Bytes user = Bytes().u8(0).ascii("mood").u8(0).ascii("calm");
+  const Bytes priv = Bytes().ascii("owner").u8(0).u8({1, 2, 3});
+  // A picture of 200 bytes: its ID3v2.4 size bytes 00 00 01 48 become
+  // 00 00 00 C8.
+  const Bytes big = Bytes().u8(0).ascii("image/jpeg").u8(0).u8(0).u8(0).fill(200 - 13, 0xAB);
+  return {
+      {"V23KeepsOthersByteForByte", 3, 0,
+       Bytes()
+           .frame("TIT2", Latin1("Old"))
+           .frame("APIC", Picture())
+           .frame("TDRC", Latin1("2004"))
+           .frame("USLT", lyrics)
+           .frame("COMM", Bytes().u8(0).ascii("eng").u8(0).ascii("c"))
+           .frame("TXXX", user)
+           .frame("XYZ1", Bytes().ascii("unknown"), 0x20, 0x00)
+           .frame("WXXX", Bytes().u8({0, 0}).ascii("u"))
+           .frame("PRIV", priv)
+           .zeros(30),
+       Bytes()
+           .frame("APIC", Picture())
+           .frame("USLT", lyrics)
+           .frame("TXXX", user)
+           .frame("XYZ1", Bytes().ascii("unknown"), 0x20, 0x00)
+           .frame("PRIV", priv)},
+      {"V23CompressedAndEncryptedFramesKept", 3, 0,
+       Bytes()
+           .frame("APIC", Bytes().be32(99).ascii("zlib data"), 0x00, 0x80)
+           .frame("GEOB", Bytes().u8(7).ascii("secret"), 0x00, 0x40),
+       Bytes()
+           .frame("APIC", Bytes().be32(99).ascii("zlib data"), 0x00, 0x80)
+           .frame("GEOB", Bytes().u8(7).ascii("secret"), 0x00, 0x40)},
+      {"V23EmptyFrameDropped", 3, 0, Bytes().frame("PRIV", Bytes()).frame("PCNT", Bytes().be32(5)),
+       Bytes().frame("PCNT", Bytes().be32(5))},
+      {"V23FramePastTheEndStops", 3, 0,
+       Bytes().frame("PCNT", Bytes().be32(5)).ascii("APIC").be32(1000).u8({0, 0}).ascii("short"),
+       Bytes().frame("PCNT", Bytes().be32(5))},
+      {"V23HugeSizeStops", 3, 0,
+       Bytes().frame("PCNT", Bytes().be32(5)).ascii("APIC").be32(0xFFFFFFFF).u8({0, 0}).zeros(20),
+       Bytes().frame("PCNT", Bytes().be32(5))},
+      {"V23LowerCaseIdStops", 3, 0,
+       Bytes()
+           .frame("PCNT", Bytes().be32(5))
+           .ascii("apic")
+           .be32(2)
+           .u8({0, 0, 1, 2})
+           .frame("PRIV", priv),
+       Bytes().frame("PCNT", Bytes().be32(5))},
+      {"V23TruncatedFrameHeaderStops", 3, 0,
+       Bytes().frame("PCNT", Bytes().be32(5)).ascii("PRIV").u8({0, 0}),
+       Bytes().frame("PCNT", Bytes().be32(5))},
+      {"V23ExtendedHeader", 3, 0x40, Bytes().be32(6).u8({0, 0}).be32(0).frame("PRIV", priv),
+       Bytes().frame("PRIV", priv)},
+      {"V23ExtendedHeaderWithCrc", 3, 0x40,
+       Bytes().be32(10).u8({0x80, 0}).be32(0).be32(0x12345678).frame("PRIV", priv),
+       Bytes().frame("PRIV", priv)},
+      {"V23BadExtendedHeaderKeepsNothing", 3, 0x40,
+       Bytes().be32(7).u8({0, 0}).be32(0).u8(0).frame("PRIV", priv), Bytes()},
+      {"V23ExtendedHeaderPastTheEnd", 3, 0x40, Bytes().be32(10).u8({0, 0}), Bytes()},
+      {"V23UnsynchronisedKeepsNothing", 3, 0x80, Bytes().frame("PRIV", priv), Bytes()},
+      {"V22KeepsNothing", 2, 0,
+       Bytes().frame2("PIC", Bytes().u8(0).ascii("PNG").u8({3, 0, 1})).frame2("ULT", Latin1("x")),
+       Bytes()},
+      {"V5KeepsNothing", 5, 0, Bytes().frame("PRIV", priv), Bytes()},
+      {"V24SizeAndStatusFlags", 4, 0,
+       Bytes()
+           .frame4("APIC", big)
+           .frame4("PRIV", priv, 0x40, 0)
+           .frame4("PCNT", Bytes().be32(1), 0x20, 0)
+           .frame4("UFID", Bytes().ascii("o").u8(0).ascii("id"), 0x10, 0),
+       Bytes()
+           .frame("APIC", big)
+           .frame("PRIV", priv, 0x80, 0)
+           .frame("PCNT", Bytes().be32(1), 0x40, 0)
+           .frame("UFID", Bytes().ascii("o").u8(0).ascii("id"), 0x20, 0)},
+      {"V24FormatFlagsDropFrames", 4, 0,
+       Bytes()
+           .frame4("PRIV", priv, 0, 0x40)
+           .frame4("PRIV", priv, 0, 0x08)
+           .frame4("PRIV", priv, 0, 0x04)
+           .frame4("PRIV", priv, 0, 0x02)
+           .frame4("PRIV", priv, 0, 0x01)
+           .frame4("PCNT", Bytes().be32(2)),
+       Bytes().frame("PCNT", Bytes().be32(2))},
+      {"V24OnlyIdsDropped", 4, 0,
+       Bytes()
+           .frame4("TSOP", Latin1("sort"))
+           .frame4("TIPL", Latin1("a"))
+           .frame4("TDOR", Latin1("2000"))
+           .frame4("RVA2", Bytes().ascii("x").u8({0, 1, 0, 0, 0}))
+           .frame4("TPE2", Latin1("band"))
+           .frame4("TDRC", Latin1("2001")),
+       Bytes().frame("TPE2", Latin1("band"))},
+      {"V24Latin1AndUtf16KeptAsTheyAre", 4, 0,
+       Bytes().frame4("TPE2", Bytes().u8(1).utf16be(u"AB")).frame4("USLT", lyrics),
+       Bytes().frame("TPE2", Bytes().u8(1).utf16be(u"AB")).frame("USLT", lyrics)},
+      {"V24Utf8Text", 4, 0, Bytes().frame4("TPE2", Bytes().u8(3).ascii("\xC3\x9Cn\xC3\xAF")),
+       Bytes().frame("TPE2", Bytes().u8(1).utf16le(u"\u00DCn\u00EF"))},
+      {"V24Utf16BeText", 4, 0, Bytes().frame4("TPE2", Bytes().u8(2).utf16be(u"\u0416x", false)),
+       Bytes().frame("TPE2", Bytes().u8(1).utf16le(u"\u0416x"))},
+      {"V24Utf8ListKeepsSeparators", 4, 0,
+       Bytes().frame4("TPE2", Bytes().u8(3).ascii("a").u8(0).ascii("b").u8(0)),
+       Bytes().frame("TPE2", Bytes().u8(1).utf16le(u"a").u8({0, 0}).utf16le(u"b").u8({0, 0}))},
+      {"V24Utf8OddCharacters", 4, 0,
+       Bytes().frame4("TIT3", Bytes().u8(3).ascii("\xF0\x9F\x98\x80|\xFF|\xC0\x80|\xE2\x82")),
+       Bytes().frame("TIT3",
+                     Bytes().u8(1).utf16le(u"\U0001F600|\uFFFD|\uFFFD\uFFFD|\uFFFD\uFFFD"))},
+      {"V24Utf8UserText", 4, 0,
+       Bytes().frame4("TXXX", Bytes().u8(3).ascii("mood").u8(0).ascii("\xC3\xA9")),
+       Bytes().frame("TXXX", Bytes().u8(1).utf16le(u"mood").u8({0, 0}).utf16le(u"\u00E9"))},
+      {"V24Utf16BeLyrics", 4, 0,
+       Bytes().frame4(
+           "USLT",
+           Bytes().u8(2).ascii("eng").utf16be(u"d", false).u8({0, 0}).utf16be(u"la", false)),
+       Bytes().frame("USLT", Bytes().u8(1).ascii("eng").utf16le(u"d").u8({0, 0}).utf16le(u"la"))},
+      {"V24Utf8Picture", 4, 0,
+       Bytes().frame4(
+           "APIC",
+           Bytes().u8(3).ascii("image/png").u8(0).u8(3).ascii("\xC3\xA9").u8(0).u8({0, 0xFF, 0})),
+       Bytes().frame("APIC", Bytes()
+                                 .u8(1)
+                                 .ascii("image/png")
+                                 .u8(0)
+                                 .u8(3)
+                                 .utf16le(u"\u00E9")
+                                 .u8({0, 0})
+                                 .u8({0, 0xFF, 0}))},
+      {"V24Utf8Object", 4, 0,
+       Bytes().frame4(
+           "GEOB",
+           Bytes().u8(3).ascii("text/plain").u8(0).ascii("f").u8(0).ascii("d").u8(0).ascii("data")),
+       Bytes().frame("GEOB", Bytes()
+                                 .u8(1)
+                                 .ascii("text/plain")
+                                 .u8(0)
+                                 .utf16le(u"f")
+                                 .u8({0, 0})
+                                 .utf16le(u"d")
+                                 .u8({0, 0})
+                                 .ascii("data"))},
+      {"V24Utf8TermsOfUse", 4, 0, Bytes().frame4("USER", Bytes().u8(3).ascii("eng").ascii("ok")),
+       Bytes().frame("USER", Bytes().u8(1).ascii("eng").utf16le(u"ok"))},
+      {"V24Utf8PictureWithoutTerminatorDropped", 4, 0,
+       Bytes().frame4("APIC", Bytes().u8(3).ascii("image/png").u8(0).u8(3).ascii("desc")), Bytes()},
+      {"V24Utf8SyncedLyricsDroppedLatin1Kept", 4, 0,
+       Bytes()
+           .frame4("SYLT", Bytes().u8(3).ascii("eng").u8({2, 1}).ascii("d").u8(0))
+           .frame4("SYLT", Bytes().u8(0).ascii("eng").u8({2, 1}).ascii("d").u8(0)),
+       Bytes().frame("SYLT", Bytes().u8(0).ascii("eng").u8({2, 1}).ascii("d").u8(0))},
+      {"V24UnknownEncodingDropped", 4, 0, Bytes().frame4("TPE2", Bytes().u8(4).ascii("x")),
+       Bytes()},
+      {"V24BinaryFrameWithHighFirstByteKept", 4, 0,
+       Bytes().frame4("PCNT", Bytes().u8({9, 9, 9, 9})),
+       Bytes().frame("PCNT", Bytes().u8({9, 9, 9, 9}))},
+      {"V24SizeWithTopBitStops", 4, 0,
+       Bytes()
+           .frame4("PCNT", Bytes().be32(3))
+           .ascii("PRIV")
+           .u8({0, 0, 0x80, 1})
+           .u8({0, 0})
+           .zeros(140),
+       Bytes().frame("PCNT", Bytes().be32(3))},
+      {"V24ExtendedHeader", 4, 0x40, Bytes().syncsafe(6).u8({1, 0}).frame4("PRIV", priv),
+       Bytes().frame("PRIV", priv)},
+      {"V24ExtendedHeaderWithCrc", 4, 0x40,
+       Bytes().syncsafe(12).u8({1, 0x20, 5}).u8({1, 2, 3, 4, 5}).frame4("PRIV", priv),
+       Bytes().frame("PRIV", priv)},
+      {"V24BadExtendedHeaderKeepsNothing", 4, 0x40,
+       Bytes().syncsafe(6).u8({2, 0}).frame4("PRIV", priv), Bytes()},
+      {"V24UnsynchronisedKeepsNothing", 4, 0x80, Bytes().frame4("PRIV", priv), Bytes()},
+      {"Empty", 3, 0, Bytes(), Bytes()},
+  };
+}
+
+TEST(Id3v2CarryOver, KeepsWhatId3v23CanHold) {
+  for (const CarryCase& c : CarryCases()) {
+    SCOPED_TRACE(c.name);
+    std::string out = "sentinel";
+    CarryOverFrames(c.body.str(), static_cast<uint8_t>(c.major), static_cast<uint8_t>(c.flags),
+                    out);
+    EXPECT_EQ(out, "sentinel" + c.kept.str());
+  }
+}
+
+TEST(Id3v2CarryOver, V23FrameIds) {
+  for (const char* id : FrameIdsV3) {
+    SCOPED_TRACE(id);
+    // "TDRC" (slot 13) came with ID3v2.4; every other slot id is ID3v2.3.
+    EXPECT_EQ(IsV23FrameId(id), std::string_view(id) != "TDRC");
+  }
+  for (const char* id : {"APIC", "USLT", "SYLT", "TXXX", "PRIV", "GEOB", "IPLS", "TYER", "TORY",
+                         "RVAD", "EQUA", "TSIZ", "TDAT", "TIME", "TRDA", "WPUB", "AENC"}) {
+    SCOPED_TRACE(id);
+    EXPECT_TRUE(IsV23FrameId(id));
+  }
+  for (const char* id :
+       {"ASPI", "EQU2", "RVA2", "SEEK", "SIGN", "TDEN", "TDOR", "TDRL", "TDTG", "TIPL",  "TMCL",
+        "TMOO", "TPRO", "TSOA", "TSOP", "TSOT", "TSST", "TCMP", "XYZ1", "TIT",  "TIT22", ""}) {
+    SCOPED_TRACE(id);
+    EXPECT_FALSE(IsV23FrameId(id));
+  }
+}
+
+// Save with carried frames: they follow the slot frames, and the size rule
+// counts them.
+TEST(Id3v2CarryOver, SaveWritesThemAfterTheSlotFrames) {
+  const std::string audio = Audio();
+  const Bytes lyrics = Bytes().u8(0).ascii("eng").u8(0).ascii("la la");
+  const Bytes kept = Bytes().frame("APIC", Picture()).frame("USLT", lyrics);
+  const Bytes old_frames = Bytes()
+                               .frame("TIT2", Latin1("Old"))
+                               .frame("APIC", Picture())
+                               .frame("TOPE", Latin1("x"))
+                               .frame("USLT", lyrics);
+  const Bytes picture_1900 =
+      Bytes().u8(0).ascii("image/png").u8(0).u8(3).u8(0).fill(1900 - 13, 0x5A);
+  const Bytes picture_970 = Bytes().u8(0).ascii("image/png").u8(0).u8(3).u8(0).fill(970 - 13, 0x5A);
+  const Bytes picture_5000 =
+      Bytes().u8(0).ascii("image/png").u8(0).u8(3).u8(0).fill(5000 - 13, 0x5A);
+  const Bytes title = Bytes().frame("TIT2", Latin1("Abc"));
+  struct Case {
+    const char* name;
+    std::string before;
+    std::string after;
+  } cases[] = {
+      {"V23InPlace", Tag(3, old_frames, 1000) + audio,
+       Written(Bytes(title).append(kept), 1000) + audio},
+      {"V23Rewrite", Tag(3, old_frames, 5000) + audio, Written(Bytes(title).append(kept)) + audio},
+      {"KeptFramesFitTheOldRoom", Tag(3, Bytes().frame("APIC", picture_1900), 2048) + audio,
+       Written(Bytes(title).frame("APIC", picture_1900), 2048) + audio},
+      {"KeptFramesOverflowTheOldRoom", Tag(3, Bytes().frame("APIC", picture_970), 1000) + audio,
+       Written(Bytes(title).frame("APIC", picture_970)) + audio},
+      {"KeptFramesBeyond4096", Tag(3, Bytes().frame("APIC", picture_5000), 5020) + audio,
+       Written(Bytes(title).frame("APIC", picture_5000), 0) + audio},
+      {"V24Converted",
+       Tag(4, Bytes().frame4("TIT2", Latin1("Old")).frame4("TPE2", Bytes().u8(3).ascii("\xC3\xA9")),
+           300) +
+           audio,
+       Written(Bytes(title).frame("TPE2", Bytes().u8(1).utf16le(u"\u00E9")), 300) + audio},
+      {"V24WithFooter",
+       Tag(4, Bytes().frame4("PRIV", Bytes().ascii("o").u8(0)), 300, 0x10) + Footer(290) + audio,
+       Written(Bytes(title).frame("PRIV", Bytes().ascii("o").u8(0)), 310) + audio},
+      {"V22KeepsNothing",
+       Tag(2, Bytes().frame2("PIC", Bytes().u8(0).ascii("PNG").u8({3, 0, 1})), 300) + audio,
+       Written(title, 300) + audio},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string p = dir.File("a.mp3");
+    WriteAll(p, c.before);
+    TID3v2 tag;
+    tag.SetTitle("Abc");
+    ASSERT_TRUE(tag.Save(p));
+    EXPECT_EQ(ReadAll(p), c.after);
+    EXPECT_FALSE(ExistsNow(p + "~"));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Round trips through Load.
+
+struct Fields {
+  std::string title, artist, album, year, genre, comment, composer, encoded_by, copyright, language,
+      url;
+  uint16_t track = 0;
+};
+
+void Apply(const Fields& f, TID3v2& t) {
+  t.SetTitle(f.title);
+  t.SetArtist(f.artist);
+  t.SetAlbum(f.album);
+  t.SetYear(f.year);
+  t.SetGenre(f.genre);
+  t.SetComment(f.comment);
+  t.SetComposer(f.composer);
+  t.SetEncodedBy(f.encoded_by);
+  t.SetCopyright(f.copyright);
+  t.SetLanguage(f.language);
+  t.SetUrl(f.url);
+  t.SetTrack(f.track);
+}
+
+void ExpectLoadsBack(const Fields& f, const TID3v2& t) {
+  EXPECT_EQ(t.Title, f.title);
+  EXPECT_EQ(t.Artist, f.artist);
+  EXPECT_EQ(t.Album, f.album);
+  EXPECT_EQ(t.Year, f.year);
+  EXPECT_EQ(t.Genre, f.genre);
+  EXPECT_EQ(t.Comment, f.comment);
+  EXPECT_EQ(t.Composer, f.composer);
+  EXPECT_EQ(t.EncodedBy, f.encoded_by);
+  EXPECT_EQ(t.Copyright, f.copyright);
+  EXPECT_EQ(t.Language, f.language);
+  EXPECT_EQ(t.Url, f.url);
+  EXPECT_EQ(t.Track, f.track);
+}
+
+void RoundTrip(const char* name, const Fields& f) {
+  SCOPED_TRACE(name);
+  for (bool tagged : {false, true}) {
+    SCOPED_TRACE(tagged ? "over an old tag" : "no old tag");
+    TempDir dir;
+    const std::string p = dir.File("a.mp3");
+    WriteAll(p, (tagged ? Tag(3, Bytes().frame("TIT2", Latin1("Old")), 4096) : "") + Audio());
+    TID3v2 saved;
+    Apply(f, saved);
+    ASSERT_TRUE(saved.Save(p));
+    TID3v2 loaded;
+    ASSERT_TRUE(loaded.Load(p));
+    EXPECT_TRUE(loaded.Present);
+    EXPECT_EQ(loaded.MajorVersion, 3);
+    EXPECT_EQ(loaded.TagSize, 4096);
+    ExpectLoadsBack(f, loaded);
+  }
+}
+
+TEST(Id3v2RoundTrip, AsciiFields) {
+  RoundTrip("All", {"Title", "Artist", "Album", "1999", "Rock", "A comment", "Composer", "LAME",
+                    "(c) 1999", "eng", "http://example.com/", 12});
+  Fields only_track;
+  only_track.track = 65535;
+  RoundTrip("OnlyTrack", only_track);
+  RoundTrip("Empty", {});
+}
+
+// Windows-1252 text (the code page of the native build and of Wine with
+// LANG=en_US). The byte FF (U+00FF) is left out: the reader drops every
+// UTF-16 unit whose low byte is FF.
+TEST(Id3v2RoundTrip, CodePage1252Fields) {
+  RoundTrip("Latin", {"Caf\xE9 cr\xE8me", "Bj\xF6rk", "\xC0 bient\xF4t", "1999", "Mus\xE9\x65",
+                      "D\xE9j\xE0 vu \x80 5", "Dvo\x9A\xE1k", "\x93quoted\x94", "\xA9 2000",
+                      "fran\xE7\x61is", "http://x/\xE9", 3});
+}
+
+#ifdef _WIN32
+// Runs when the test is started with LANG=ru_RU.UTF-8 under Wine (ANSI code
+// page 1251); elsewhere it skips itself, unless LIROBOX_EXPECT_ACP=1251 says
+// that this run is the one for code page 1251.
+TEST(Id3v2CodePage1251, CyrillicTextAsUtf16) {
+  if (GetACP() != 1251) {
+    const char* expect = std::getenv("LIROBOX_EXPECT_ACP");
+    ASSERT_FALSE(expect != nullptr && std::string(expect) == "1251")
+        << "ANSI code page is " << GetACP() << ", not 1251";
+    GTEST_SKIP() << "ANSI code page is " << GetACP() << ", not 1251";
+  }
+  TempDir dir;
+  const std::string p = dir.Path().string() + "\\\xF2\xE5\xF1\xF2.mp3";  // "тест.mp3"
+  WriteAll(p, Audio());
+  TID3v2 tag;
+  tag.SetTitle("\xCF\xF0\xE8\xE2\xE5\xF2");  // Привет
+  tag.SetComment("\xEC\xE8\xF0 \xFF");       // мир я
+  ASSERT_TRUE(tag.Save(p));
+  EXPECT_EQ(
+      ReadAll(p),
+      Written(Bytes()
+                  .frame("TIT2", Bytes().u8(1).utf16le(u"\u041F\u0440\u0438\u0432\u0435\u0442"))
+                  .frame("COMM", Bytes()
+                                     .u8(1)
+                                     .ascii("eng")
+                                     .u8({0xFF, 0xFE, 0, 0})
+                                     .utf16le(u"\u043C\u0438\u0440 \u044F"))) +
+          Audio());
+  RoundTrip("Cyrillic",
+            {"\xCF\xF0\xE8\xE2\xE5\xF2", "\xC0\xF0\xF2\xE8\xF1\xF2", "\xC0\xEB\xFC\xE1\xEE\xEC",
+             "2001", "\xD0\xEE\xEA", "\xCA\xEE\xEC\xEC\xE5\xED\xF2\xE0\xF0\xE8\xE9 \xB8\xA8",
+             "\xCA\xEE\xEC\xEF\xEE\xE7\xE8\xF2\xEE\xF0", "LAME", "\xA9 \xC0\xE2\xF2\xEE\xF0",
+             "\xF0\xF3\xF1", "http://x/", 1});
+}
+#endif
+
+TEST(Id3v2RoundTrip, TrackTextIsNotWritten) {
+  TempDir dir;
+  const std::string p = dir.File("a.mp3");
+  WriteAll(p, Tag(3, Bytes().frame("TRCK", Latin1("3/12")), 100) + Audio());
+  TID3v2 tag;
+  ASSERT_TRUE(tag.Load(p));
+  EXPECT_EQ(tag.TrackText, "3/12");
+  ASSERT_TRUE(tag.Save(p));
+  TID3v2 loaded;
+  ASSERT_TRUE(loaded.Load(p));
+  EXPECT_EQ(loaded.Track, 3);
+  EXPECT_EQ(loaded.TrackText, "3");
+}
+
+}  // namespace
+}  // namespace lirobox
