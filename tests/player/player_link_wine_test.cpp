@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -191,7 +192,11 @@ TEST_F(PlayerLinkWine, AddWhenNotRunningBecomesThePlayer) {
   ASSERT_GE(journal.size(), 3u);
   EXPECT_EQ(journal[0], "cmdline \"" + exe_ + "\" /ADD \"" + m3u + "\"");
   EXPECT_EQ(journal[1], "show 1");
-  EXPECT_EQ(journal.back(), "ipc 124 -> 2");
+  // When the window was not there yet the link started a second, plain
+  // process, which handed over to the first and ended; its lines may come
+  // anywhere after the first two.
+  EXPECT_NE(std::find(journal.begin(), journal.end(), "ipc 124 -> 2"), journal.end());
+  EXPECT_EQ(std::count(journal.begin(), journal.end(), "ipc 124 -> 2"), 1);
 }
 
 TEST_F(PlayerLinkWine, NoPlayerProgramGivesMinusOne) {
