@@ -68,10 +68,9 @@ tag = ID3(sys.argv[1], translate=False)
 lines = ['version=2.%d' % tag.version[1]]
 for frame in tag.values():
     fields = []
-    for spec in frame._framespec:
-        if spec.name == 'encoding':
+    for name, value in vars(frame).items():
+        if name == 'encoding' or name.startswith('_'):
             continue
-        value = getattr(frame, spec.name)
         if isinstance(value, bytes):
             value = hashlib.sha1(value).hexdigest()
         elif isinstance(value, list):
