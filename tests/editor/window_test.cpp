@@ -157,8 +157,6 @@ class Lirotag {
   // True when the program ended by itself.
   bool Ended() { return WaitForSingleObject(process_.hProcess, kPatience) == WAIT_OBJECT_0; }
   bool Running() { return WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT; }
-  // Waits until the program has handled everything sent and posted so far.
-  void Settle() { WaitForInputIdle(process_.hProcess, kPatience); }
 
  private:
   template <typename F>
@@ -175,10 +173,22 @@ class Lirotag {
   PROCESS_INFORMATION process_ = {};
 };
 
-// The text of a message box and its OK button pressed.
+// Polls until `done` holds; false when it still does not after kPatience.
+template <typename F>
+bool WaitUntil(F done) {
+  for (DWORD waited = 0; waited < kPatience; waited += 20) {
+    if (done()) return true;
+    Sleep(20);
+  }
+  return done();
+}
+
+// The text of a message box; its OK button is pressed and the box gone
+// before this returns.
 std::wstring AnswerBox(HWND box) {
   std::wstring text = WideText(GetDlgItem(box, 0xFFFF));  // the box's text control
   PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(box); }));
   return text;
 }
 
@@ -384,8 +394,8 @@ TEST(LirotagWindow, OpensFilledAndCancelWritesNothing) {
   EXPECT_EQ(SendDlgItemMessageA(w, IDC_CBGenre2, CB_GETCOUNT, 0, 0), 148);
   EXPECT_EQ(GetText(w, IDC_EOArtist2), "Language Two");
   EXPECT_EQ(SendDlgItemMessageA(w, IDC_info, EM_GETLINECOUNT, 0, 0), 10);
-  EXPECT_EQ(GetText(w, IDC_info).substr(0, 26),
-            "Size: " + std::to_string(TaggedFile().size()) + " bytes\r\nLength: ");
+  const std::string first_line = "Size: " + std::to_string(TaggedFile().size()) + " bytes\r\n";
+  EXPECT_EQ(GetText(w, IDC_info).substr(0, first_line.size()), first_line);
 
   // Kinds of controls: a fixed list and an editable box; Enter makes a new
   // line in the two memos; Update is the default button.
@@ -416,7 +426,8 @@ TEST(LirotagWindow, OpensFilledAndCancelWritesNothing) {
   EXPECT_EQ(seen, tab_order);
   EXPECT_EQ(GetDlgCtrlID(c), IDC_CID3v1);
 
-  program.Settle();
+  // Painted before the picture is taken: RDW_UPDATENOW sends WM_PAINT.
+  RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
   Screenshot(w, ThisFolder() + "lirotag_window.bmp");
 
   // Edits, then Cancel: nothing is written.
@@ -427,15 +438,26 @@ TEST(LirotagWindow, OpensFilledAndCancelWritesNothing) {
   EXPECT_EQ(ReadAll(path), TaggedFile());
 }
 
+// A key pressed while a control has the focus, as the keyboard delivers it:
+// through the program's message loop, where the dialog manager sees it.
+void PressKey(HWND dialog, int id, UINT key, wchar_t character) {
+  HWND control = GetDlgItem(dialog, id);
+  SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
+  // Focusing an edit selects its text; type at its end instead.
+  SendMessageA(control, EM_SETSEL, static_cast<WPARAM>(-1), -1);
+  PostMessageW(control, WM_KEYDOWN, key, 1);
+  if (character) PostMessageW(control, WM_CHAR, character, 1);
+  PostMessageW(control, WM_KEYUP, key, 0xC0000001);
+}
+
 // The close button and Esc end the program without writing, like Cancel.
 TEST(LirotagWindow, CloseAndEscapeWriteNothing) {
   struct Case {
     const char* name;
-    UINT message;
-    WPARAM wparam;
+    bool escape;
   } cases[] = {
-      {"CloseButton", WM_SYSCOMMAND, SC_CLOSE},
-      {"Escape", WM_COMMAND, IDCANCEL},
+      {"CloseButton", false},
+      {"Escape", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -446,10 +468,40 @@ TEST(LirotagWindow, CloseAndEscapeWriteNothing) {
     HWND w = program.Window();
     ASSERT_NE(w, nullptr);
     SetText(w, IDC_ETitle2, "changed");
-    PostMessageA(w, c.message, c.wparam, 0);
+    if (c.escape) {
+      PressKey(w, IDC_ETitle2, VK_ESCAPE, 0x1B);
+    } else {
+      PostMessageA(w, WM_SYSCOMMAND, SC_CLOSE, 0);
+    }
     ASSERT_TRUE(program.Ended());
     EXPECT_EQ(ReadAll(path), TaggedFile());
   }
+}
+
+// Enter in either memo starts a new line; in any other input it presses the
+// default button, Update.
+TEST(LirotagWindow, EnterInMemosStartsNewLineElsewherePressesUpdate) {
+  TempDir dir;
+  std::string path = dir.File("a.mp3");
+  WriteAll(path, TaggedFile());
+  Lirotag program("\\" + path);
+  HWND w = program.Window();
+  ASSERT_NE(w, nullptr);
+
+  for (int memo : {IDC_MComment2, IDC_info}) {
+    SCOPED_TRACE(memo);
+    std::string before = GetText(w, memo);
+    PressKey(w, memo, VK_RETURN, L'\r');
+    EXPECT_TRUE(WaitUntil([&] { return GetText(w, memo) == before + "\r\n"; }))
+        << GetText(w, memo);
+    ASSERT_TRUE(program.Running());
+  }
+  EXPECT_EQ(ReadAll(path), TaggedFile());
+
+  SetText(w, IDC_ETitle1, "By Enter");
+  PressKey(w, IDC_ETitle1, VK_RETURN, L'\r');
+  ASSERT_TRUE(program.Ended());
+  EXPECT_EQ(LoadID3v1(path).Title, "By Enter");
 }
 
 // Edits through the controls, Update, and the file's bytes afterwards. The
@@ -581,7 +633,6 @@ TEST(LirotagWindow, BadTrackNumberThenCorrected) {
   HWND box = program.Box(L"Lirobox Lirotag");
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(AnswerBox(box), L"'seven' is not a valid integer value.");
-  program.Settle();
   EXPECT_TRUE(program.Running());
   EXPECT_EQ(ReadAll(path), TaggedFile());
   EXPECT_EQ(GetText(w, IDC_Enum1), "seven");
@@ -612,7 +663,6 @@ TEST(LirotagWindow, LockedFileReportsAndAllowsRetry) {
   std::wstring text = AnswerBox(box);
   EXPECT_NE(text.find(L"ID3v1"), std::wstring::npos) << std::string(text.begin(), text.end());
   EXPECT_NE(text.find(Widen(path)), std::wstring::npos);
-  program.Settle();
   EXPECT_TRUE(program.Running());
   CloseHandle(lock);
   EXPECT_EQ(ReadAll(path), TaggedFile());
