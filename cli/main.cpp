@@ -1,4 +1,5 @@
 // liroinfo: the tags, MPEG audio properties and play times of MP3 files.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -35,15 +36,22 @@ int Run(int argc, char** argv) {
     return 0;
   }
 
-  const std::vector<std::string>& paths = options.paths;
   unsigned jobs = options.jobs > 0 ? static_cast<unsigned>(options.jobs)
                                    : std::max(1u, std::thread::hardware_concurrency());
   static char buffer[1 << 16];
   std::setvbuf(stdout, buffer, IsTerminal(stdout) ? _IOLBF : _IOFBF, sizeof buffer);
 
-  const bool progress = paths.size() >= kProgressFrom && IsTerminal(stderr);
+  // Progress needs the number of files: count them in a first pass over the
+  // inputs (list files are read twice, but nothing is kept).
+  size_t total = 0;
+  if (IsTerminal(stderr)) {
+    PathReader counter(options.inputs);
+    std::string path;
+    while (counter.Next(path)) ++total;
+  }
+  const bool progress = total >= kProgressFrom;
   const bool shared_terminal = progress && IsTerminal(stdout);
-  const size_t step = std::max<size_t>(1, paths.size() / 200);
+  const size_t step = std::max<size_t>(1, total / 200);
   bool progress_shown = false;
   auto clear_progress = [&] {
     if (!progress_shown) return;
@@ -51,10 +59,11 @@ int Run(int argc, char** argv) {
     progress_shown = false;
   };
 
+  PathReader reader(options.inputs);
   bool all_loaded = true;
-  RunInOrder(
-      paths.size(), jobs, kWindowPerJob * jobs,
-      [&](size_t i) { return ProcessFile(paths[i], options.mode); },
+  RunInOrder<std::string>(
+      [&](std::string& path) { return reader.Next(path); }, jobs, kWindowPerJob * jobs,
+      [&](std::string&& path) { return ProcessFile(path, options.mode); },
       [&](size_t i, Outcome&& o) {
         all_loaded = all_loaded && o.loaded;
         if (shared_terminal || !o.message.empty()) {
@@ -66,9 +75,9 @@ int Run(int argc, char** argv) {
           std::fflush(stdout);
           Write(stderr, o.message);
         }
-        if (progress && ((i + 1) % step == 0 || i + 1 == paths.size())) {
+        if (progress && ((i + 1) % step == 0 || i + 1 == total)) {
           if (shared_terminal) std::fflush(stdout);
-          std::fprintf(stderr, "\rliroinfo: %zu/%zu files", i + 1, paths.size());
+          std::fprintf(stderr, "\rliroinfo: %zu/%zu files", i + 1, total);
           progress_shown = true;
         }
       });
@@ -76,6 +85,10 @@ int Run(int argc, char** argv) {
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     std::fputs("liroinfo: cannot write the output\n", stderr);
     return 1;
+  }
+  if (!reader.error().empty()) {
+    std::fprintf(stderr, "liroinfo: %s\n", reader.error().c_str());
+    return 2;
   }
   return all_loaded ? 0 : 1;
 }

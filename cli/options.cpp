@@ -3,7 +3,6 @@
 #include <charconv>
 
 #include "cli/os.h"
-#include "metadata/file_io.h"
 
 namespace lirobox {
 
@@ -37,25 +36,21 @@ bool ParseJobs(std::string_view text, int& jobs) {
   return true;
 }
 
-bool ExpandListFile(const std::string& list, std::vector<std::string>& paths,
-                    std::string& error) {
+bool CheckListFile(const std::string& list, std::string& error) {
   if (list.empty()) {
     error = "@ needs a list file name";
     return false;
   }
   PathStatus status = ExaminePath(list);
-  std::string text;
   if (status.kind != PathKind::File) {
     error = "cannot read list file " + list + ": " + status.reason;
     return false;
   }
-  if (!ReadWholeFile(list, text)) {
-    std::string reason;
-    if (ProbeOpen(list, reason)) reason = "read error";
+  std::string reason;
+  if (!ProbeOpen(list, reason)) {
     error = "cannot read list file " + list + ": " + reason;
     return false;
   }
-  for (std::string& p : ParseListText(text)) paths.push_back(std::move(p));
   return true;
 }
 
@@ -105,9 +100,10 @@ bool ParseArguments(const std::vector<std::string>& args, Options& options, std:
     }
     saw_input = true;
     if (!only_files && !a.empty() && a[0] == '@') {
-      if (!ExpandListFile(a.substr(1), options.paths, error)) return false;
+      if (!CheckListFile(a.substr(1), error)) return false;
+      options.inputs.push_back({true, a.substr(1)});
     } else {
-      options.paths.push_back(a);
+      options.inputs.push_back({false, a});
     }
   }
   if (options.help) return true;
@@ -118,18 +114,91 @@ bool ParseArguments(const std::vector<std::string>& args, Options& options, std:
   return true;
 }
 
+bool ListLine(std::string_view& line, bool first_line) {
+  if (first_line && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return !line.empty() && line[0] != '#';
+}
+
 std::vector<std::string> ParseListText(std::string_view text) {
   std::vector<std::string> paths;
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  bool first = true;
   while (!text.empty()) {
     size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.empty() || line[0] == '#') continue;
-    paths.emplace_back(line);
+    if (ListLine(line, first)) paths.emplace_back(line);
+    first = false;
   }
   return paths;
+}
+
+PathReader::PathReader(std::vector<Input> inputs, size_t chunk)
+    : inputs_(std::move(inputs)), chunk_(chunk < 1 ? 1 : chunk) {}
+
+bool PathReader::Next(std::string& path) {
+  while (error_.empty()) {
+    if (list_.IsOpen()) {
+      std::string line;
+      if (NextListLine(line)) {
+        std::string_view view(line);
+        bool first = first_line_;
+        first_line_ = false;
+        if (ListLine(view, first)) {
+          path.assign(view);
+          return true;
+        }
+        continue;
+      }
+      list_.Close();
+      continue;
+    }
+    if (next_input_ >= inputs_.size()) return false;
+    const Input& in = inputs_[next_input_++];
+    if (!in.list) {
+      path = in.name;
+      return true;
+    }
+    list_name_ = in.name;
+    buffer_.clear();
+    pos_ = 0;
+    list_ended_ = false;
+    first_line_ = true;
+    if (!list_.Open(list_name_, OpenMode::Read)) {
+      error_ = "cannot read list file " + list_name_;
+    }
+  }
+  return false;
+}
+
+// The next line of the open list file without its line feed; false at the
+// end of the file or on a read error (error_ set).
+bool PathReader::NextListLine(std::string& line) {
+  for (;;) {
+    size_t nl = buffer_.find('\n', pos_);
+    if (nl != std::string::npos) {
+      line.assign(buffer_, pos_, nl - pos_);
+      pos_ = nl + 1;
+      return true;
+    }
+    if (list_ended_) {
+      if (pos_ >= buffer_.size()) return false;
+      line.assign(buffer_, pos_, std::string::npos);
+      pos_ = buffer_.size();
+      return true;
+    }
+    buffer_.erase(0, pos_);
+    pos_ = 0;
+    size_t had = buffer_.size();
+    buffer_.resize(had + chunk_);
+    int64_t got = list_.Read(buffer_.data() + had, static_cast<int64_t>(chunk_));
+    if (got < 0) {
+      error_ = "cannot read list file " + list_name_ + ": read error";
+      return false;
+    }
+    buffer_.resize(had + static_cast<size_t>(got));
+    if (got == 0) list_ended_ = true;
+  }
 }
 
 }  // namespace lirobox

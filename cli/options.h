@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "metadata/file_io.h"
+
 namespace lirobox {
 
 enum class OutputMode {
@@ -14,27 +16,63 @@ enum class OutputMode {
   Length,  // play time in whole seconds, a tab, the path
 };
 
+// One path argument, or a list file (an argument that begins with @).
+struct Input {
+  bool list = false;
+  std::string name;
+  bool operator==(const Input&) const = default;
+};
+
 struct Options {
   OutputMode mode = OutputMode::Report;
   int jobs = 0;  // 0: one per processor core
   bool help = false;
-  std::vector<std::string> paths;  // list files already expanded, in order
+  std::vector<Input> inputs;  // in the order given
 };
 
 inline constexpr int kMaxJobs = 512;
 
 extern const char* const kUsage;
 
-// Parses the arguments that follow the program name and expands every
-// @LISTFILE in place. False on a usage error, with `error` saying what is
-// wrong (an unknown option, no files, a bad --jobs, a list file that cannot
-// be read).
+// Parses the arguments that follow the program name. False on a usage error,
+// with `error` saying what is wrong: an unknown option, no files, a bad
+// --jobs, a list file that cannot be opened. List files are only opened
+// here; PathReader reads them.
 bool ParseArguments(const std::vector<std::string>& args, Options& options, std::string& error);
 
-// The paths of a list file: one a line; a CR before the line feed is
-// dropped, so are a UTF-8 byte-order mark, lines that begin with '#' and
-// empty lines. An M3U playlist is such a file. Paths are taken as written
-// (relative ones from the current folder).
+// The rule for one line of a list file: a UTF-8 byte-order mark at the start
+// of the first line and a CR at the end are dropped; what remains is a path
+// unless it is empty or begins with '#'. An M3U playlist is such a file.
+// Paths are taken as written (relative ones from the current folder).
+bool ListLine(std::string_view& line, bool first_line);
+
+// The paths of a whole list file's text, by the rule of ListLine.
 std::vector<std::string> ParseListText(std::string_view text);
+
+// The paths of the inputs, one at a time and in order, reading list files a
+// chunk at a time: memory stays the same however long the list is.
+class PathReader {
+ public:
+  explicit PathReader(std::vector<Input> inputs, size_t chunk = 1 << 16);
+
+  // The next path; false at the end, or when a list file fails (see error).
+  bool Next(std::string& path);
+  // Empty unless a list file could not be read to its end.
+  const std::string& error() const { return error_; }
+
+ private:
+  bool NextListLine(std::string& line);
+
+  std::vector<Input> inputs_;
+  size_t chunk_;
+  size_t next_input_ = 0;
+  File list_;
+  std::string list_name_;
+  std::string buffer_;
+  size_t pos_ = 0;
+  bool list_ended_ = false;
+  bool first_line_ = true;
+  std::string error_;
+};
 
 }  // namespace lirobox

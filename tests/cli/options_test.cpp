@@ -13,27 +13,35 @@ using testing::TempDir;
 using testing::WriteAll;
 
 TEST(ParseArguments, AcceptsTheDocumentedForms) {
+  TempDir dir;
+  const std::string list = dir.File("list.m3u");
+  WriteAll(list, "a.mp3\n");
   struct Case {
     const char* name;
     std::vector<std::string> args;
     OutputMode mode;
     int jobs;
     bool help;
-    std::vector<std::string> paths;
+    std::vector<Input> inputs;
   } cases[] = {
-      {"OneFile", {"a.mp3"}, OutputMode::Report, 0, false, {"a.mp3"}},
-      {"Json", {"--json", "a", "b"}, OutputMode::Json, 0, false, {"a", "b"}},
-      {"LengthWithJobs", {"--length", "--jobs", "3", "a"}, OutputMode::Length, 3, false, {"a"}},
-      {"JobsWithEquals", {"--jobs=2", "a"}, OutputMode::Report, 2, false, {"a"}},
-      {"OptionsAfterFiles", {"a", "--json", "b"}, OutputMode::Json, 0, false, {"a", "b"}},
-      {"SameModeTwice", {"--json", "--json", "a"}, OutputMode::Json, 0, false, {"a"}},
-      {"LastJobsWins", {"--jobs", "2", "--jobs", "5", "a"}, OutputMode::Report, 5, false, {"a"}},
-      {"MaxJobs", {"--jobs", "512", "a"}, OutputMode::Report, 512, false, {"a"}},
+      {"OneFile", {"a.mp3"}, OutputMode::Report, 0, false, {{false, "a.mp3"}}},
+      {"Json", {"--json", "a", "b"}, OutputMode::Json, 0, false, {{false, "a"}, {false, "b"}}},
+      {"LengthWithJobs", {"--length", "--jobs", "3", "a"}, OutputMode::Length, 3, false,
+       {{false, "a"}}},
+      {"JobsWithEquals", {"--jobs=2", "a"}, OutputMode::Report, 2, false, {{false, "a"}}},
+      {"OptionsAfterFiles", {"a", "--json", "b"}, OutputMode::Json, 0, false,
+       {{false, "a"}, {false, "b"}}},
+      {"SameModeTwice", {"--json", "--json", "a"}, OutputMode::Json, 0, false, {{false, "a"}}},
+      {"LastJobsWins", {"--jobs", "2", "--jobs", "5", "a"}, OutputMode::Report, 5, false,
+       {{false, "a"}}},
+      {"MaxJobs", {"--jobs", "512", "a"}, OutputMode::Report, 512, false, {{false, "a"}}},
+      {"ListFile", {"a", "@" + list, "b"}, OutputMode::Report, 0, false,
+       {{false, "a"}, {true, list}, {false, "b"}}},
       {"DashDashEndsOptions", {"--", "--json", "@x"}, OutputMode::Report, 0, false,
-       {"--json", "@x"}},
-      {"LoneDashIsAFile", {"-"}, OutputMode::Report, 0, false, {"-"}},
+       {{false, "--json"}, {false, "@x"}}},
+      {"LoneDashIsAFile", {"-"}, OutputMode::Report, 0, false, {{false, "-"}}},
       {"Help", {"--help"}, OutputMode::Report, 0, true, {}},
-      {"ShortHelp", {"-h", "a"}, OutputMode::Report, 0, true, {"a"}},
+      {"ShortHelp", {"-h", "a"}, OutputMode::Report, 0, true, {{false, "a"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -43,7 +51,7 @@ TEST(ParseArguments, AcceptsTheDocumentedForms) {
     EXPECT_EQ(o.mode, c.mode);
     EXPECT_EQ(o.jobs, c.jobs);
     EXPECT_EQ(o.help, c.help);
-    EXPECT_EQ(o.paths, c.paths);
+    EXPECT_EQ(o.inputs, c.inputs);
   }
 }
 
@@ -81,22 +89,55 @@ TEST(ParseArguments, RejectsUsageErrors) {
   }
 }
 
-TEST(ParseArguments, ExpandsListFilesInPlace) {
+std::vector<std::string> ReadPaths(const std::vector<Input>& inputs, size_t chunk,
+                                   std::string* error = nullptr) {
+  PathReader reader(inputs, chunk);
+  std::vector<std::string> paths;
+  std::string p;
+  while (reader.Next(p)) paths.push_back(p);
+  if (error) *error = reader.error();
+  return paths;
+}
+
+TEST(PathReader, ExpandsListFilesInPlace) {
   TempDir dir;
   std::string list = dir.File("list.m3u");
-  WriteAll(list, "#EXTM3U\r\n#EXTINF:10,One\r\none.mp3\r\n\r\ntwo.mp3\r\n");
+  WriteAll(list, "\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:10,One\r\none.mp3\r\n\r\ntwo.mp3\r\nthree.mp3");
   std::string empty = dir.File("empty.m3u");
   WriteAll(empty, "#EXTM3U\n");
-  Options o;
-  std::string error;
-  ASSERT_TRUE(ParseArguments({"first.mp3", "@" + list, "@" + empty, "last.mp3", "@" + list}, o,
-                             error))
-      << error;
-  EXPECT_EQ(o.paths, (std::vector<std::string>{"first.mp3", "one.mp3", "two.mp3", "last.mp3",
-                                                "one.mp3", "two.mp3"}));
+  std::vector<Input> inputs = {{false, "first.mp3"}, {true, list}, {true, empty},
+                               {false, "last.mp3"}, {true, list}};
+  const std::vector<std::string> expected = {"first.mp3", "one.mp3", "two.mp3", "three.mp3",
+                                             "last.mp3",  "one.mp3", "two.mp3", "three.mp3"};
+  // Chunks that end anywhere: in a line, in the CR LF, in the byte-order mark.
+  for (size_t chunk : {1u, 2u, 3u, 5u, 7u, 64u, 65536u}) {
+    SCOPED_TRACE("chunk " + std::to_string(chunk));
+    std::string error;
+    EXPECT_EQ(ReadPaths(inputs, chunk, &error), expected);
+    EXPECT_EQ(error, "");
+  }
   // A playlist without entries is not a usage error: there is nothing to do.
-  ASSERT_TRUE(ParseArguments({"@" + empty}, o, error)) << error;
-  EXPECT_TRUE(o.paths.empty());
+  EXPECT_TRUE(ReadPaths({{true, empty}}, 16).empty());
+}
+
+TEST(PathReader, ReadsTheSameAsParseListText) {
+  TempDir dir;
+  std::string list = dir.File("list.txt");
+  std::string text;
+  for (int i = 0; i < 300; ++i) {
+    text += (i % 7 == 0 ? "#comment " : "dir/file ") + std::to_string(i) + (i % 3 ? "\r\n" : "\n");
+    if (i % 11 == 0) text += "\n";
+  }
+  WriteAll(list, text);
+  EXPECT_EQ(ReadPaths({{true, list}}, 100), ParseListText(text));
+}
+
+TEST(PathReader, NamesAListFileThatIsGone) {
+  TempDir dir;
+  std::string error;
+  EXPECT_EQ(ReadPaths({{false, "a"}, {true, dir.File("gone.m3u")}, {false, "b"}}, 64, &error),
+            std::vector<std::string>{"a"});
+  EXPECT_NE(error.find("gone.m3u"), std::string::npos) << error;
 }
 
 TEST(ParseListText, TakesOnePathALine) {
