@@ -1,0 +1,74 @@
+# Packs lirobox-<version>.zip from the parts of the two Windows builds.
+#   cmake -DPARTS=<parts.cmake;...> -DINF=<pluginst.inf> -DREADME=<readme.txt>
+#         -DOUT=<zip> [-DSTRICT=ON] -P make_zip.cmake
+# Each parts.cmake sets part_<entry> to a built file or missing_<entry> to
+# the reason it has none, and strip_<entry> to the strip tool for the file. When a part is missing or not built yet, it says
+# which and why and makes no zip (with STRICT, it fails).
+cmake_minimum_required(VERSION 3.25)
+
+set(entries lirobox.wfx lirobox.wfx64 lirotag.exe settings.exe liroinfo.exe)
+set(reasons "")
+foreach(list_file IN LISTS PARTS)
+  if(EXISTS "${list_file}")
+    include("${list_file}")
+  else()
+    list(APPEND reasons "no parts list at ${list_file}: configure that Windows build first")
+  endif()
+endforeach()
+
+set(files "")
+foreach(entry IN LISTS entries)
+  if(DEFINED "part_${entry}")
+    if(EXISTS "${part_${entry}}")
+      list(APPEND files "${part_${entry}}")
+    else()
+      list(APPEND reasons "${entry}: ${part_${entry}} is not built yet")
+    endif()
+  elseif(DEFINED "missing_${entry}")
+    list(APPEND reasons "${entry}: ${missing_${entry}}")
+  else()
+    list(APPEND reasons "${entry}: no build lists it")
+  endif()
+endforeach()
+
+file(REMOVE "${OUT}")
+if(reasons)
+  list(REMOVE_DUPLICATES reasons)
+  list(JOIN reasons "\n  " text)
+  if(STRICT)
+    message(FATAL_ERROR "lirobox package not made:\n  ${text}")
+  endif()
+  message(WARNING "lirobox package skipped, parts missing:\n  ${text}")
+  return()
+endif()
+
+# A fresh folder with the files under their names in the zip. The builds
+# keep debug information; the package does not need it.
+set(stage "${OUT}.files")
+file(REMOVE_RECURSE "${stage}")
+file(MAKE_DIRECTORY "${stage}")
+foreach(entry file IN ZIP_LISTS entries files)
+  if(strip_${entry})
+    execute_process(COMMAND "${strip_${entry}}" --strip-debug -o "${stage}/${entry}" "${file}"
+                    RESULT_VARIABLE failed)
+    if(failed)
+      message(FATAL_ERROR "lirobox package: ${strip_${entry}} failed on ${file}")
+    endif()
+  else()
+    file(COPY_FILE "${file}" "${stage}/${entry}")
+  endif()
+endforeach()
+file(COPY_FILE "${INF}" "${stage}/pluginst.inf")
+file(COPY_FILE "${README}" "${stage}/readme.txt")
+
+set(names ${entries} pluginst.inf readme.txt)
+execute_process(
+  COMMAND "${CMAKE_COMMAND}" -E tar cf "${OUT}" --format=zip -- ${names}
+  WORKING_DIRECTORY "${stage}"
+  RESULT_VARIABLE failed)
+file(REMOVE_RECURSE "${stage}")
+if(failed)
+  file(REMOVE "${OUT}")
+  message(FATAL_ERROR "lirobox package: zip failed")
+endif()
+message(STATUS "lirobox package: ${OUT}")
