@@ -12,11 +12,11 @@ namespace lirobox {
 namespace {
 
 // The inputs that each tag check box enables, in the order of the window.
-constexpr std::array kID3v1Inputs = {IDC_Enum1,   IDC_ETitle1,  IDC_EArtist1, IDC_EAlbum1,
-                                     IDC_EYear1,  IDC_CBGenre1, IDC_EComment1};
-constexpr std::array kID3v2Inputs = {IDC_Enum2,      IDC_ETitle2,   IDC_EArtist2,    IDC_EAlbum2,
-                                     IDC_EYear2,     IDC_CBGenre2,  IDC_MComment2,   IDC_EComposer2,
-                                     IDC_EOArtist2,  IDC_ECopyright2, IDC_EURL2,     IDC_EEncoded2};
+constexpr std::array kID3v1Inputs = {IDC_Enum1,  IDC_ETitle1,  IDC_EArtist1, IDC_EAlbum1,
+                                     IDC_EYear1, IDC_CBGenre1, IDC_EComment1};
+constexpr std::array kID3v2Inputs = {IDC_Enum2,     IDC_ETitle2,     IDC_EArtist2,  IDC_EAlbum2,
+                                     IDC_EYear2,    IDC_CBGenre2,    IDC_MComment2, IDC_EComposer2,
+                                     IDC_EOArtist2, IDC_ECopyright2, IDC_EURL2,     IDC_EEncoded2};
 
 // The text fields that the copy buttons move one to one (genre and comment
 // are handled on their own).
@@ -37,9 +37,7 @@ constexpr std::u16string_view kErrorCaption = u"Error";
 // ID3v1 texts pass through a 255-byte string before the setter trims and cuts
 // them, so a short text followed by a long run of blanks still trims to the
 // short text.
-std::string_view Cut255(const std::string& text) {
-  return std::string_view(text).substr(0, 255);
-}
+std::string_view Cut255(const std::string& text) { return std::string_view(text).substr(0, 255); }
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -59,6 +57,13 @@ int HexDigit(char c) {
 }
 
 const char* TrueFalse(bool b) { return b ? "True" : "False"; }
+
+std::u16string FailureText(std::u16string_view tag, bool written, const std::string& path) {
+  std::u16string text = written ? u"Could not write the " : u"Could not remove the ";
+  text += tag;
+  text += written ? u" tag to " : u" tag from ";
+  return text + AnsiToWide(path);
+}
 
 }  // namespace
 
@@ -238,7 +243,8 @@ void TForm1::CID3v2Click() {
 void TForm1::Button1Click() {
   for (const FieldPair& f : kCopiedFields) view_.SetText(f.v2, view_.Text(f.v1));
   int genre = view_.Selection(IDC_CBGenre1);
-  view_.SetText(IDC_CBGenre2, genre >= 0 && genre < kGenreCount ? GenreNames[static_cast<size_t>(genre)] : "");
+  view_.SetText(IDC_CBGenre2,
+                genre >= 0 && genre < kGenreCount ? GenreNames[static_cast<size_t>(genre)] : "");
   view_.SetText(IDC_MComment2, view_.Text(IDC_EComment1));
 }
 
@@ -298,12 +304,8 @@ void TForm1::UpdateClick() {
   // Ending as if the tags were saved would lose the edits silently: say what
   // failed and keep the window for another try or Cancel.
   std::u16string text;
-  std::u16string path = AnsiToWide(path_);
-  if (!ok1) text += (keep1 ? u"Could not write the ID3v1 tag to " : u"Could not remove the ID3v1 tag from ") + path;
-  if (!ok2) {
-    if (!text.empty()) text += u"\n";
-    text += (keep2 ? u"Could not write the ID3v2 tag to " : u"Could not remove the ID3v2 tag from ") + path;
-  }
+  if (!ok1) text = FailureText(u"ID3v1", keep1, path_);
+  if (!ok2) text += (text.empty() ? u"" : u"\n") + FailureText(u"ID3v2", keep2, path_);
   view_.ShowError(kErrorCaption, text);
 }
 

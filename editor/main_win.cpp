@@ -21,10 +21,10 @@ constexpr int kStandardBaseY = 13;
 constexpr int kLeft = 85;
 constexpr int kTop = 243;
 
-constexpr int kEdits[] = {IDC_Enum1,      IDC_ETitle1,   IDC_EArtist1,    IDC_EAlbum1, IDC_EYear1,
-                          IDC_EComment1,  IDC_Enum2,     IDC_ETitle2,     IDC_EArtist2, IDC_EAlbum2,
-                          IDC_EYear2,     IDC_MComment2, IDC_EComposer2,  IDC_EOArtist2, IDC_ECopyright2,
-                          IDC_EURL2,      IDC_EEncoded2, IDC_info};
+constexpr int kEdits[] = {
+    IDC_Enum1,      IDC_ETitle1,   IDC_EArtist1,    IDC_EAlbum1, IDC_EYear1,    IDC_EComment1,
+    IDC_Enum2,      IDC_ETitle2,   IDC_EArtist2,    IDC_EAlbum2, IDC_EYear2,    IDC_MComment2,
+    IDC_EComposer2, IDC_EOArtist2, IDC_ECopyright2, IDC_EURL2,   IDC_EEncoded2, IDC_info};
 
 std::wstring Wide(std::u16string_view text) { return std::wstring(text.begin(), text.end()); }
 
@@ -120,14 +120,26 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lpa
     case WM_COMMAND:
       if (editor == nullptr || HIWORD(wparam) != BN_CLICKED) return FALSE;
       switch (LOWORD(wparam)) {
-        case IDC_CID3v1: editor->form.CID3v1Click(); return TRUE;
-        case IDC_CID3v2: editor->form.CID3v2Click(); return TRUE;
-        case IDC_Button1: editor->form.Button1Click(); return TRUE;
-        case IDC_Button2: editor->form.Button2Click(); return TRUE;
+        case IDC_CID3v1:
+          editor->form.CID3v1Click();
+          return TRUE;
+        case IDC_CID3v2:
+          editor->form.CID3v2Click();
+          return TRUE;
+        case IDC_Button1:
+          editor->form.Button1Click();
+          return TRUE;
+        case IDC_Button2:
+          editor->form.Button2Click();
+          return TRUE;
         // Enter and Esc arrive here too, as IDOK and IDCANCEL; so does the
         // close button, which the dialog manager turns into IDCANCEL.
-        case IDC_Update: editor->form.UpdateClick(); return TRUE;
-        case IDC_Cancel: editor->form.CancelClick(); return TRUE;
+        case IDC_Update:
+          editor->form.UpdateClick();
+          return TRUE;
+        case IDC_Cancel:
+          editor->form.CancelClick();
+          return TRUE;
       }
       return FALSE;
     case WM_CTLCOLOREDIT:

@@ -26,7 +26,8 @@ class FakeView final : public TagView {
   // A drop-down list without an edit field shows its selected entry.
   std::string Text(int id) const override {
     const Control& c = At(id);
-    if (id == IDC_CBGenre1) return c.selection >= 0 ? c.entries.at(static_cast<size_t>(c.selection)) : "";
+    if (id == IDC_CBGenre1)
+      return c.selection >= 0 ? c.entries.at(static_cast<size_t>(c.selection)) : "";
     return c.text;
   }
   void SetText(int id, std::string_view text) override { controls[id].text = std::string(text); }

@@ -54,9 +54,9 @@ std::string Listing(const std::filesystem::path& folder) {
 
 const std::vector<int> kID3v1Inputs = {IDC_Enum1,  IDC_ETitle1,  IDC_EArtist1, IDC_EAlbum1,
                                        IDC_EYear1, IDC_CBGenre1, IDC_EComment1};
-const std::vector<int> kID3v2Inputs = {IDC_Enum2,     IDC_ETitle2,     IDC_EArtist2,  IDC_EAlbum2,
-                                       IDC_EYear2,    IDC_CBGenre2,    IDC_MComment2, IDC_EComposer2,
-                                       IDC_EOArtist2, IDC_ECopyright2, IDC_EURL2,     IDC_EEncoded2};
+const std::vector<int> kID3v2Inputs = {
+    IDC_Enum2,     IDC_ETitle2,    IDC_EArtist2,  IDC_EAlbum2,     IDC_EYear2, IDC_CBGenre2,
+    IDC_MComment2, IDC_EComposer2, IDC_EOArtist2, IDC_ECopyright2, IDC_EURL2,  IDC_EEncoded2};
 
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
@@ -180,10 +180,11 @@ TEST(FindGenre, Names) {
     const char* name;
     int index;
   } cases[] = {
-      {"Blues", 0},      {"Rock", 17},         {"rock", 17},  {"ROCK", 17},
-      {"r&b", 14},       {"Synthpop", 147},    {"Psychadelic", 67},
-      {"Psychedelic", -1},  // entry 67 is spelled "Psychadelic"
-      {"Rock ", -1},     {" Rock", -1},        {"", -1},      {"(17)", -1},
+      {"Blues", 0},        {"Rock", 17},        {"rock", 17},
+      {"ROCK", 17},        {"r&b", 14},         {"Synthpop", 147},
+      {"Psychadelic", 67}, {"Psychedelic", -1},  // entry 67 is spelled "Psychadelic"
+      {"Rock ", -1},       {" Rock", -1},       {"", -1},
+      {"(17)", -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -235,8 +236,8 @@ TEST(MpegInfoLines, Facts) {
       {"ConstantBitRate",
        cbr,
        {"Size: 4000000 bytes", "Length: 250 seconds", "MPEG 1 Layer III", "Bitrate: 128 kbps",
-        "44100Hz Joint Stereo", "CRC: True", "Copyrighted: False", "Original: True", "Encoder: LAME",
-        "Emphasis: None"}},
+        "44100Hz Joint Stereo", "CRC: True", "Copyrighted: False", "Original: True",
+        "Encoder: LAME", "Emphasis: None"}},
       {"XingHeader",
        vbr,
        {"Size: 3000417 bytes", "Length: 260 seconds", "MPEG 1 Layer III", "Bitrate: 92 kbps (VBR)",
@@ -363,11 +364,15 @@ TEST(FormCreate, GenreByteAndMissingTags) {
       {"GenreByte200NamesNone",
        Bytes(BareFile()).append(testing::ID3v1Tag("T", "", "", "", "", 5, 200)).str(), true, false,
        "5", -1},
-      {"GenreByte147", Bytes(BareFile()).append(testing::ID3v1Tag("T", "", "", "", "", 0, 147)).str(),
-       true, false, "0", 147},
+      {"GenreByte147",
+       Bytes(BareFile()).append(testing::ID3v1Tag("T", "", "", "", "", 0, 147)).str(), true, false,
+       "0", 147},
       {"NeitherTag", BareFile(), false, false, "0", -1},
       {"OnlyID3v2",
-       Bytes().append(testing::ID3v2Tag(testing::Text("TIT2", "x"))).append(testing::CbrFrames(5)).str(),
+       Bytes()
+           .append(testing::ID3v2Tag(testing::Text("TIT2", "x")))
+           .append(testing::CbrFrames(5))
+           .str(),
        false, true, "0", -1},
   };
   for (const Case& c : cases) {
@@ -393,7 +398,7 @@ TEST(FormCreate, EndsWithoutWindow) {
     const char* name;
     std::string content;  // of the file `name`, or empty for no file
     const char* file;
-    bool quoted;          // the file path in double quotes
+    bool quoted;  // the file path in double quotes
     bool error_box;
   } cases[] = {
       {"NotMp3Extension", BareFile(), "a.txt", false, false},
@@ -557,8 +562,8 @@ TEST(CopyButtons, WriteIntoDisabledInputs) {
 // Update and Cancel.
 
 struct Edited {
-  std::string before;   // file content before the click
-  std::string after;    // file content after the click
+  std::string before;  // file content before the click
+  std::string after;   // file content after the click
   FakeView view;
 };
 
@@ -632,9 +637,11 @@ TEST(UpdateClick, WritesTheWindow) {
          EXPECT_NE(e.after.find(Bytes().ascii("TRCK").be32(2).u8({0, 0, 0}).ascii("3").str()),
                    std::string::npos);
        }},
-      {"Enum2NotANumberKeepsLoadedTrack", TaggedFile(), [](FakeView& v) { v.SetText(IDC_Enum2, "x"); },
+      {"Enum2NotANumberKeepsLoadedTrack", TaggedFile(),
+       [](FakeView& v) { v.SetText(IDC_Enum2, "x"); },
        [](const Edited& e) { EXPECT_EQ(LoadID3v2(e.after).TrackText, "3"); }},
-      {"Enum2Over65535KeepsLow16Bits", TaggedFile(), [](FakeView& v) { v.SetText(IDC_Enum2, "65537"); },
+      {"Enum2Over65535KeepsLow16Bits", TaggedFile(),
+       [](FakeView& v) { v.SetText(IDC_Enum2, "65537"); },
        [](const Edited& e) { EXPECT_EQ(LoadID3v2(e.after).Track, 1); }},
       {"LongTitleCutForID3v1Only", TaggedFile(),
        [&](FakeView& v) {
@@ -748,13 +755,14 @@ TEST(UpdateClick, BadID3v1TrackStopsBeforeWriting) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     Edited e;
-    RunUpdate(TaggedFile(),
-              [&](FakeView& v) {
-                v.SetText(IDC_Enum1, c.text);
-                v.SetText(IDC_ETitle1, "changed");
-                v.SetChecked(IDC_CID3v2, false);
-              },
-              e);
+    RunUpdate(
+        TaggedFile(),
+        [&](FakeView& v) {
+          v.SetText(IDC_Enum1, c.text);
+          v.SetText(IDC_ETitle1, "changed");
+          v.SetChecked(IDC_CID3v2, false);
+        },
+        e);
     EXPECT_EQ(e.after, e.before);
     EXPECT_EQ(e.view.closed, 0);
     ASSERT_EQ(e.view.errors.size(), 1u);
@@ -845,7 +853,8 @@ TEST(UpdateClick, FailedWriteShowsErrorAndKeepsWindow) {
                     view.errors[0].text.find(u"ID3v2") != std::u16string::npos);
         // A second press, with the file layer healthy again, finishes the job.
         form.UpdateClick();
-        EXPECT_EQ(view.closed, 1) << Narrow(view.errors.back().text) << "\nfiles: " << Listing(dir.Path());
+        EXPECT_EQ(view.closed, 1) << Narrow(view.errors.back().text)
+                                  << "\nfiles: " << Listing(dir.Path());
       } else {
         EXPECT_TRUE(view.errors.empty());
       }

@@ -40,7 +40,9 @@ inline Bytes XingFrame(uint32_t frames, uint32_t bytes) {
 }
 
 // 100 frames of audio whose first frame holds a Xing header stating all 100.
-inline Bytes XingAudio() { return Bytes().append(XingFrame(100, 100 * kFrameBytes)).append(CbrFrames(99)); }
+inline Bytes XingAudio() {
+  return Bytes().append(XingFrame(100, 100 * kFrameBytes)).append(CbrFrames(99));
+}
 
 // ID3v1.1 tag: the texts zero-padded, comment of 28 bytes, track, genre.
 inline Bytes ID3v1Tag(std::string_view title, std::string_view artist, std::string_view album,
@@ -59,7 +61,10 @@ inline Bytes ID3v1Tag(std::string_view title, std::string_view artist, std::stri
 // ID3v2.3 tag with Latin-1 frames; the body is the frames, then `padding`
 // zero bytes.
 inline Bytes ID3v2Tag(const Bytes& frames, size_t padding = 64) {
-  return Bytes().id3v2Header(3, 0, 0, static_cast<uint32_t>(frames.size() + padding)).append(frames).zeros(padding);
+  return Bytes()
+      .id3v2Header(3, 0, 0, static_cast<uint32_t>(frames.size() + padding))
+      .append(frames)
+      .zeros(padding);
 }
 
 inline Bytes Text(std::string_view id, std::string_view text) {
@@ -72,7 +77,9 @@ inline Bytes Comment(std::string_view text) {
 }
 
 // A user URL frame: encoding 0, empty description, URL.
-inline Bytes Url(std::string_view url) { return Bytes().frame("WXXX", Bytes().u8(0).u8(0).ascii(url)); }
+inline Bytes Url(std::string_view url) {
+  return Bytes().frame("WXXX", Bytes().u8(0).u8(0).ascii(url));
+}
 
 // Every field the editor shows, in both tags, around 20 frames of audio.
 inline std::string TaggedFile() {

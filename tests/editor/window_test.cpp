@@ -6,9 +6,8 @@
 //
 // Waits below only guard against a hang (kPatience); no result depends on how
 // long anything takes.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <cstring>
@@ -114,8 +113,9 @@ class Lirotag {
     std::string line = command_line;
     STARTUPINFOA startup = {};
     startup.cb = sizeof(startup);
-    started_ = CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, FALSE,
-                              CREATE_DEFAULT_ERROR_MODE, nullptr, nullptr, &startup, &process_) != 0;
+    started_ =
+        CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_DEFAULT_ERROR_MODE,
+                       nullptr, nullptr, &startup, &process_) != 0;
     if (started_) WaitForInputIdle(process_.hProcess, kPatience);
   }
   ~Lirotag() {
@@ -196,7 +196,9 @@ void SetText(HWND dialog, int id, const std::string& text) {
   SendDlgItemMessageA(dialog, id, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
 std::string GetText(HWND dialog, int id) { return Text(GetDlgItem(dialog, id)); }
-bool Checked(HWND dialog, int id) { return SendDlgItemMessageA(dialog, id, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+bool Checked(HWND dialog, int id) {
+  return SendDlgItemMessageA(dialog, id, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
 bool Enabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != 0; }
 int Selection(HWND dialog, int id) {
   return static_cast<int>(SendDlgItemMessageA(dialog, id, CB_GETCURSEL, 0, 0));
@@ -362,18 +364,30 @@ TEST(LirotagWindow, OpensFilledAndCancelWritesNothing) {
     int id;
     const char* text;
   } captions[] = {
-      {IDC_CID3v1, "ID3v1 Tag"},         {IDC_CID3v2, "ID3v2 Tag"},
-      {IDC_Track1, "Track #"},           {IDC_Track2, "Track #"},
-      {IDC_Title1, "Title"},             {IDC_Title2, "Title"},
-      {IDC_Artist1, "Artist"},           {IDC_Artist2, "Artist"},
-      {IDC_Album1, "Album"},             {IDC_Album2, "Album"},
-      {IDC_Year1, "Year"},               {IDC_Year2, "Year"},
-      {IDC_Genre1, "Genre"},             {IDC_Genre2, "Genre"},
-      {IDC_Comment1, "Comment"},         {IDC_Comment2, "Comment"},
-      {IDC_Composer2, "Composer"},       {IDC_OArtist2, "Orig. Artist"},
-      {IDC_Copyright2, "Copyright"},     {IDC_Url2, "URL"},
-      {IDC_Encoded2, "Encoded by"},      {IDC_Update, "Update"},
-      {IDC_Cancel, "Cancel"},            {IDC_Button1, "Copy to ID3v2 ->"},
+      {IDC_CID3v1, "ID3v1 Tag"},
+      {IDC_CID3v2, "ID3v2 Tag"},
+      {IDC_Track1, "Track #"},
+      {IDC_Track2, "Track #"},
+      {IDC_Title1, "Title"},
+      {IDC_Title2, "Title"},
+      {IDC_Artist1, "Artist"},
+      {IDC_Artist2, "Artist"},
+      {IDC_Album1, "Album"},
+      {IDC_Album2, "Album"},
+      {IDC_Year1, "Year"},
+      {IDC_Year2, "Year"},
+      {IDC_Genre1, "Genre"},
+      {IDC_Genre2, "Genre"},
+      {IDC_Comment1, "Comment"},
+      {IDC_Comment2, "Comment"},
+      {IDC_Composer2, "Composer"},
+      {IDC_OArtist2, "Orig. Artist"},
+      {IDC_Copyright2, "Copyright"},
+      {IDC_Url2, "URL"},
+      {IDC_Encoded2, "Encoded by"},
+      {IDC_Update, "Update"},
+      {IDC_Cancel, "Cancel"},
+      {IDC_Button1, "Copy to ID3v2 ->"},
       {IDC_Button2, "<- Copy to ID3v1"},
   };
   for (const Caption& c : captions) {
@@ -412,11 +426,11 @@ TEST(LirotagWindow, OpensFilledAndCancelWritesNothing) {
 
   // Tab order, from the first input around to it again.
   const std::vector<int> tab_order = {
-      IDC_CID3v1,    IDC_ETitle1,   IDC_EArtist1,   IDC_EAlbum1,    IDC_EYear1,    IDC_CBGenre1,
-      IDC_EComment1, IDC_Enum1,     IDC_Enum2,      IDC_CID3v2,     IDC_ETitle2,   IDC_EArtist2,
-      IDC_EAlbum2,   IDC_EYear2,    IDC_CBGenre2,   IDC_MComment2,  IDC_EComposer2, IDC_EOArtist2,
-      IDC_ECopyright2, IDC_EURL2,   IDC_EEncoded2,  IDC_info,       IDC_Update,    IDC_Cancel,
-      IDC_Button1,   IDC_Button2};
+      IDC_CID3v1,      IDC_ETitle1, IDC_EArtist1,  IDC_EAlbum1,   IDC_EYear1,     IDC_CBGenre1,
+      IDC_EComment1,   IDC_Enum1,   IDC_Enum2,     IDC_CID3v2,    IDC_ETitle2,    IDC_EArtist2,
+      IDC_EAlbum2,     IDC_EYear2,  IDC_CBGenre2,  IDC_MComment2, IDC_EComposer2, IDC_EOArtist2,
+      IDC_ECopyright2, IDC_EURL2,   IDC_EEncoded2, IDC_info,      IDC_Update,     IDC_Cancel,
+      IDC_Button1,     IDC_Button2};
   std::vector<int> seen;
   HWND c = GetDlgItem(w, IDC_CID3v1);
   for (size_t i = 0; i < tab_order.size(); ++i) {
@@ -492,8 +506,7 @@ TEST(LirotagWindow, EnterInMemosStartsNewLineElsewherePressesUpdate) {
     SCOPED_TRACE(memo);
     std::string before = GetText(w, memo);
     PressKey(w, memo, VK_RETURN, L'\r');
-    EXPECT_TRUE(WaitUntil([&] { return GetText(w, memo) == before + "\r\n"; }))
-        << GetText(w, memo);
+    EXPECT_TRUE(WaitUntil([&] { return GetText(w, memo) == before + "\r\n"; })) << GetText(w, memo);
     ASSERT_TRUE(program.Running());
   }
   EXPECT_EQ(ReadAll(path), TaggedFile());
