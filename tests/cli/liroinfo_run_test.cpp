@@ -271,6 +271,60 @@ TEST_F(Liroinfo, ReportShowsTagsAndTheMpegLines) {
   EXPECT_LT(r.out.find(vbr), r.out.find(zeros)) << "input order";
 }
 
+TEST_F(Liroinfo, BadInputGivesAResultOrAClearMessage) {
+  std::string random;
+  uint32_t state = 12345;
+  for (int i = 0; i < 10000; ++i) {
+    state = state * 1103515245 + 12345;
+    random += static_cast<char>(state >> 24);
+  }
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int exit_code;
+    std::string message;  // part of the message on standard error; "" for none
+    bool found;           // an MPEG frame was found
+  } cases[] = {
+      {"Empty", "", 1, "too short: 0 bytes", false},
+      {"ShorterThanAnId3v1Block", std::string(127, 'x'), 1, "too short: 127 bytes", false},
+      {"ZeroFilled", std::string(10000, '\0'), 0, "", false},
+      {"RandomBytes", random, 0, "", false},
+      {"TagSizeFarBeyondTheFile",
+       Bytes().id3v2Header(3, 0, 0, 100000000).frame("TIT2", Bytes::Latin1Text("T")).padTo(5000).str(),
+       0, "", false},
+      {"FrameLargerThanTheTag",
+       Bytes()
+           .id3v2Header(3, 0, 0, 30)
+           .ascii("TIT2")
+           .be32(1000000)
+           .u8({0, 0})
+           .u8(0)
+           .ascii("Title")
+           .zeros(14)
+           .append(VbrAudio(1000))
+           .str(),
+       0, "", true},
+      {"TruncatedAudio", VbrAudio(1000).str().substr(0, 2000), 0, "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = Make(std::string(c.name) + ".mp3", c.bytes);
+    ProgramResult r = Run({"--json", path});
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+    if (c.message.empty()) {
+      EXPECT_EQ(r.err, "");
+    } else {
+      EXPECT_NE(r.err.find(path + ": " + c.message), std::string::npos) << r.err;
+    }
+    std::vector<JsonValue> lines = JsonLines(r.out);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["mpeg"]["found"].boolean, c.found);
+    // The report and --length take the same files.
+    EXPECT_EQ(Run({path}).exit_code, c.exit_code);
+    EXPECT_EQ(Run({"--length", path}).exit_code, c.exit_code);
+  }
+}
+
 TEST_F(Liroinfo, UnreadableFileIsNamed) {
 #ifdef _WIN32
   GTEST_SKIP() << "file permissions are POSIX ones";
