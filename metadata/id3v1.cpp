@@ -1,4 +1,4 @@
-// The ID3v1 tag (Part 3.1): reading, writing and removing the 128-byte block
+// The ID3v1 tag: reading, writing and removing the 128-byte block
 // at the end of a file, and the table of genre names.
 #include "metadata/id3v1.h"
 

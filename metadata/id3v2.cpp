@@ -1,6 +1,6 @@
-// The ID3v2 tag, reading side (Part 3.2): the tag header, the size rule, the
+// The ID3v2 tag, reading side: the tag header, the size rule, the
 // frame loops of major versions 2, 3 and 4, and the text decoding. Save and
-// Remove (Part 3.3) live in id3v2_writer.cpp.
+// Remove live in id3v2_writer.cpp.
 #include "metadata/id3v2.h"
 
 #include <algorithm>
@@ -281,7 +281,7 @@ bool TID3v2::Load(const std::string& path) {
     ReadFramesV3(path, info);
   }
 
-  const auto& s = info.FrameTexts;  // slot n of the spec is s[n - 1]
+  const auto& s = info.FrameTexts;  // slot n (1-based) is s[n - 1]
   Title = PickText(s[0], s[14]);
   Artist = PickText(s[1], s[13]);
   Album = PickText(s[2], s[15]);

@@ -1,4 +1,4 @@
-// TID3v1 (Part 3.1): byte-level fixtures for reading, the setters, Save and
+// TID3v1: byte-level fixtures for reading, the setters, Save and
 // Remove, fault injection on every file operation, and interop with real
 // taggers when they are installed (native only).
 #include "metadata/id3v1.h"

@@ -1,4 +1,4 @@
-// TID3v2 reading (Part 3.2): the header and size rule, the frame loops of
+// TID3v2 reading: the header and size rule, the frame loops of
 // major versions 2, 3 and 4, text decoding and the derived fields, built from
 // byte-level fixtures; fault injection; a deterministic garbage sweep; and
 // interop with real taggers when installed (native only).
@@ -154,8 +154,8 @@ TEST(ID3v2Size, TotalTagSizeRule) {
     int64_t file_size;
     int64_t total;
   } cases[] = {
-      {"Spec267", {0, 0, 2, 1}, 0, 1000, 267},
-      {"Spec277WithFooter", {0, 0, 2, 1}, 0x10, 1000, 277},
+      {"Size267", {0, 0, 2, 1}, 0, 1000, 267},
+      {"Size277WithFooter", {0, 0, 2, 1}, 0x10, 1000, 277},
       {"FileTooShort", {0, 0, 2, 1}, 0, 266, 0},
       {"FileExactly", {0, 0, 2, 1}, 0, 267, 267},
       {"FooterTooLong", {0, 0, 2, 1}, 0x10, 276, 0},
@@ -254,7 +254,7 @@ TEST_F(ID3v2Read, V4FrameSizeIsSyncsafeAndV3IsBigEndian) {
 // ---------------------------------------------------------------- slots
 
 struct SlotCase {
-  int slot;  // 1-based, as in the spec
+  int slot;  // 1-based, as the slot table numbers them
   Bytes content;
   std::function<std::string(const TID3v2&)> field;
   std::string expected;
@@ -695,7 +695,7 @@ TEST(ID3v2Text, TextAfterDescription) {
   }
 }
 
-TEST_F(ID3v2Read, SpecTrackGenreYearCommentAndUrlCases) {
+TEST_F(ID3v2Read, TrackGenreYearCommentAndUrlCases) {
   auto load = [&](const std::string& id, const Bytes& content) {
     return Load(TagFile(3, Frame(3, id, content)));
   };
