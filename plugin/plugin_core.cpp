@@ -1,5 +1,6 @@
 #include "plugin/plugin_core.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "lirobox_version.h"
@@ -76,11 +77,13 @@ int32_t Plugin::FsInit(int32_t pluginNr) {
 // ---- Listing ----
 
 // The next entry with a path. An empty path (a blank line, or an information
-// line at the end of the file) names no file and is not listed.
+// line at the end of the file) names no file and is not listed; the host
+// sees a name only up to its first zero byte.
 bool Plugin::NextEntry(std::string& path) {
   for (;;) {
     if (PlaylistIn.AtEnd()) return false;
     if (!PlaylistIn.ReadEntry(path)) return false;
+    path.resize(std::min(path.size(), path.find('\0')));
     if (!path.empty()) return true;
   }
 }

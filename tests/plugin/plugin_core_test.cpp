@@ -319,8 +319,10 @@ TEST_F(PluginCore, PlaylistFilesOfOddShapes) {
       {"HeaderOnly", "#EXTM3U\r\n", {}},
       {"Empty", "", {}},
       {"LowerCaseInfoIsAPath", "#EXTM3U\n#extinf:1,x\nC:\\a.mp3\n", {"#extinf:1,x", "C:\\a.mp3"}},
-      {"Garbage", std::string("\x00\xff\xfe\x01garbage\n\x00\x01\x02\n", 16),
-       {std::string("\x00\x01\x02", 3)}},
+      {"Garbage", std::string("\x00\xff\xfe\x01garbage\n\x80\x01\x02\n", 16),
+       {"\x80\x01\x02"}},
+      // The host sees a name up to its first zero byte; nothing is left of this one.
+      {"ZeroBytes", std::string("#EXTM3U\n\x00zz\nC:\\a\x00.mp3\n", 22), {"C:\\a"}},
   };
   platform.player.writes = false;  // the test writes the file itself
   for (const auto& c : cases) {

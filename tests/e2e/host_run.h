@@ -1,0 +1,229 @@
+#pragma once
+// Running tchost.exe and the stand-ins under Wine from a test, and reading
+// what they leave behind: the host's output, the journals, the listings.
+#include <windows.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "metadata/file_io.h"
+#include "player/winamp_messages.h"
+
+namespace lirobox::testing {
+
+using Lines = std::vector<std::string>;
+
+// A path of the build tree, as the build gives it, in a form Windows opens:
+// Wine shows the host's root as drive Z:.
+inline std::string BuiltFile(const char* path) {
+  std::string p = path;
+  if (!p.empty() && p[0] == '/') {
+    p = "Z:" + p;
+    for (char& c : p) {
+      if (c == '/') c = '\\';
+    }
+  }
+  return p;
+}
+
+inline Lines SplitLines(const std::string& data) {
+  Lines out;
+  size_t start = 0;
+  while (start < data.size()) {
+    size_t nl = data.find('\n', start);
+    if (nl == std::string::npos) nl = data.size();
+    std::string line = data.substr(start, nl - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    out.push_back(line);
+    start = nl + 1;
+  }
+  return out;
+}
+
+inline Lines FileLines(const std::string& path) {
+  std::string data;
+  if (!ReadWholeFile(path, data)) return {};
+  return SplitLines(data);
+}
+
+inline std::vector<std::string> Fields(const std::string& line) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (;;) {
+    size_t tab = line.find('\t', start);
+    out.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+    if (tab == std::string::npos) return out;
+    start = tab + 1;
+  }
+}
+
+// Lines of `lines` that start with `prefix`.
+inline Lines Starting(const Lines& lines, const std::string& prefix) {
+  Lines out;
+  for (const auto& l : lines) {
+    if (l.rfind(prefix, 0) == 0) out.push_back(l);
+  }
+  return out;
+}
+
+// Waits, bounded, until the file holds a line equal to `line` (programs the
+// plugin starts run on their own); the lines it holds then.
+inline Lines WaitForLine(const std::string& path, const std::string& line) {
+  Lines lines;
+  for (int i = 0; i < 400; ++i) {
+    lines = FileLines(path);
+    for (const auto& l : lines) {
+      if (l == line) return lines;
+    }
+    Sleep(50);
+  }
+  return lines;
+}
+
+inline HWND PlayerWindow() { return FindWindowA(kWinampWindowClass, nullptr); }
+
+// Closes every running stand-in player and waits for its process to end.
+inline void CloseAllPlayers() {
+  for (int i = 0; i < 10; ++i) {
+    HWND w = PlayerWindow();
+    if (w == nullptr) return;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    HANDLE p = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    SendMessageA(w, WM_CLOSE, 0, 0);
+    if (p != nullptr) {
+      WaitForSingleObject(p, 10000);
+      CloseHandle(p);
+    }
+  }
+}
+
+// The environment of this process with some variables changed: a value of
+// std::nullopt removes the variable. Names compare without case.
+inline std::string EnvironmentWith(const std::map<std::string, std::optional<std::string>>& changes) {
+  auto upper = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    return s;
+  };
+  std::map<std::string, std::string> vars;  // upper-cased name -> "name=value"
+  char* block = GetEnvironmentStringsA();
+  for (const char* p = block; *p; p += strlen(p) + 1) {
+    std::string entry = p;
+    size_t eq = entry.find('=', 1);
+    if (eq == std::string::npos) continue;
+    vars[upper(entry.substr(0, eq))] = entry;
+  }
+  FreeEnvironmentStringsA(block);
+  for (const auto& [name, value] : changes) {
+    if (value) {
+      vars[upper(name)] = name + "=" + *value;
+    } else {
+      vars.erase(upper(name));
+    }
+  }
+  std::string out;
+  for (const auto& [key, entry] : vars) {
+    out += entry;
+    out.push_back('\0');
+  }
+  out.push_back('\0');
+  return out;
+}
+
+struct RunResult {
+  bool ended = false;
+  DWORD exitCode = 0;
+  std::string output;
+  Lines lines;
+};
+
+// Runs a console program with its output captured, in `folder`, with the
+// given environment block (empty: this process's). Bounded: a program that
+// does not end is killed and reported as not ended.
+inline RunResult RunCaptured(const std::string& exe, const std::string& commandLine,
+                             const std::string& folder, const std::string& environment) {
+  RunResult result;
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  HANDLE readEnd = nullptr, writeEnd = nullptr;
+  if (!CreatePipe(&readEnd, &writeEnd, &sa, 0)) return result;
+  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = writeEnd;
+  si.hStdError = writeEnd;
+  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  PROCESS_INFORMATION pi{};
+  std::vector<char> cmd(commandLine.begin(), commandLine.end());
+  cmd.push_back('\0');
+  BOOL started = CreateProcessA(exe.c_str(), cmd.data(), nullptr, nullptr, TRUE, 0,
+                                environment.empty() ? nullptr : const_cast<char*>(environment.data()),
+                                folder.c_str(), &si, &pi);
+  CloseHandle(writeEnd);
+  if (!started) {
+    CloseHandle(readEnd);
+    return result;
+  }
+  // Programs the host starts may hold the pipe's write end (Wine hands the
+  // standard handles on), so the end of the pipe is not waited for: read
+  // what is there while the host runs, and what is left once it has ended.
+  std::string data;
+  auto drain = [&] {
+    for (;;) {
+      DWORD available = 0;
+      if (!PeekNamedPipe(readEnd, nullptr, 0, nullptr, &available, nullptr) || available == 0) return;
+      std::string chunk(available, '\0');
+      DWORD got = 0;
+      if (!ReadFile(readEnd, chunk.data(), available, &got, nullptr) || got == 0) return;
+      data.append(chunk.data(), got);
+    }
+  };
+  for (int waited = 0; !result.ended && waited < 180000; waited += 20) {
+    drain();
+    result.ended = WaitForSingleObject(pi.hProcess, 20) == WAIT_OBJECT_0;
+  }
+  if (!result.ended) TerminateProcess(pi.hProcess, 99);
+  drain();
+  GetExitCodeProcess(pi.hProcess, &result.exitCode);
+  CloseHandle(readEnd);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  result.output = data;
+  result.lines = SplitLines(data);
+  return result;
+}
+
+// One listing of the host's output.
+struct Listed {
+  std::string size, date, attributes, name;
+};
+struct Listing {
+  std::string path;
+  std::vector<Listed> entries;
+  int error = 0;  // the last error of a failed listing, else 0
+};
+
+inline std::vector<Listing> Listings(const Lines& lines) {
+  std::vector<Listing> out;
+  for (const auto& l : lines) {
+    auto f = Fields(l);
+    if (f[0] == "list" && f.size() == 2) {
+      out.push_back({f[1], {}, 0});
+    } else if (f[0] == "entry" && f.size() == 5 && !out.empty()) {
+      out.back().entries.push_back({f[1], f[2], f[3], f[4]});
+    } else if (f[0] == "list failed" && f.size() == 2 && !out.empty()) {
+      out.back().error = std::stoi(f[1]);
+    }
+  }
+  return out;
+}
+
+inline std::vector<std::string> NamesOf(const Listing& listing) {
+  std::vector<std::string> out;
+  for (const auto& e : listing.entries) out.push_back(e.name);
+  return out;
+}
+
+}  // namespace lirobox::testing
