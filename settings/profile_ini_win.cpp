@@ -65,6 +65,10 @@ bool PrivateProfileIni::TakeSnapshot(IniSnapshot& out) {
 bool PrivateProfileIni::Restore(const IniSnapshot& snapshot) {
   FlushProfileCache(path_);
   if (!snapshot.Exists) return !FileExists(path_) || DeleteFileAt(path_);
+  // Unchanged (a write that failed before touching it): nothing to put back,
+  // and a read-only file could not be replaced anyway.
+  std::string now;
+  if (ReadWholeFile(path_, now) && now == snapshot.Bytes) return true;
   // Write beside the file and swap, so a failure here cannot cut it short.
   const std::string fresh = path_ + "~";
   if (WriteWholeFile(fresh, snapshot.Bytes) && AtomicReplace(fresh, path_)) return true;

@@ -43,6 +43,8 @@ std::string LengthProblem(SettingsField field, std::string_view value,
       field == SettingsField::WinampFolder
           ? " (255 once \"winamp.exe\" is added to it)"
           : "";
+  const std::string advice =
+      field == SettingsField::ExtFilter ? " Shorten the list." : " Choose a shorter path.";
   // As read: the plugin keeps 255 bytes of what the file holds.
   const size_t readLimit = field == SettingsField::WinampFolder &&
                                    value.find(kCommanderPathToken) == std::string_view::npos
@@ -51,15 +53,15 @@ std::string LengthProblem(SettingsField field, std::string_view value,
   if (value.size() > readLimit) {
     return std::string(FieldLabel(field)) + " is " + std::to_string(value.size()) +
            " bytes long. The plugin uses at most " + std::to_string(readLimit) +
-           " bytes of it" + (readLimit == limit ? why : std::string()) +
-           " and would cut the rest. Choose a shorter path.";
+           " bytes of it" + (readLimit == limit ? why : std::string()) + " and would cut the rest." +
+           advice;
   }
   const std::string expanded = ExpandCommanderPath(value, commanderPath);
   if (expanded.size() > limit) {
     return std::string(FieldLabel(field)) + " is " + std::to_string(expanded.size()) +
            " bytes long once %commander_path% is replaced by \"" + LowerAscii(commanderPath) +
            "\". The plugin uses at most " + std::to_string(limit) + " bytes of it" + why +
-           " and would cut the rest. Choose a shorter path.";
+           " and would cut the rest." + advice;
   }
   return {};
 }
@@ -332,10 +334,14 @@ SaveOutcome SaveValues(IniStore& ini, const SettingsValues& values) {
       {"Mode", "DisableMulti", values.DisableMulti ? "1" : "0"},
       {"Path", "WinampFolder", values.WinampFolder},
   };
+  bool wrote = false;
   for (const Entry& e : entries) {
     if (!ini.Write(e.section, e.key, e.value)) {
-      return ini.Restore(before) ? SaveOutcome::NotSavedUnchanged : SaveOutcome::NotSavedChanged;
+      // Nothing to put back when not even the first write went through.
+      if (!wrote || ini.Restore(before)) return SaveOutcome::NotSavedUnchanged;
+      return SaveOutcome::NotSavedChanged;
     }
+    wrote = true;
   }
   return SaveOutcome::Saved;
 }

@@ -106,6 +106,23 @@ TEST(ProfileIni, RestoreRemovesAFileThatDidNotExist) {
   EXPECT_FALSE(ini.Exists());
 }
 
+TEST(ProfileIni, AFileHeldByAnotherProgramIsLeftAsItWas) {
+  TempDir dir;
+  const std::string path = dir.File("lirobox.ini");
+  const std::string original = "[Path]\r\nWinampFolder=D:\\Old\\\r\n";
+  WriteAll(path, original);
+  HANDLE held = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                            nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  PrivateProfileIni ini(path);
+  EXPECT_EQ(SaveValues(ini, SettingsValues{}), SaveOutcome::NotSavedUnchanged);
+  IniSnapshot snapshot;
+  ASSERT_TRUE(ini.TakeSnapshot(snapshot));
+  EXPECT_TRUE(ini.Restore(snapshot)) << "an unchanged file needs no writing back";
+  CloseHandle(held);
+  EXPECT_EQ(ReadAll(path), original);
+}
+
 TEST(ProfileIni, WriteFailsInAFolderThatDoesNotExist) {
   TempDir dir;
   PrivateProfileIni ini(dir.File("missing\\lirobox.ini"));

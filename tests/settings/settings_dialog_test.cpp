@@ -505,5 +505,34 @@ TEST_F(SettingsDialog, AFolderWithoutWinampExeIsNamedAndMayBeKept) {
   EXPECT_EQ(Profile(install.ini, "Path", "WinampFolder"), empty + "\\");
 }
 
+TEST_F(SettingsDialog, AFileThatCannotBeWrittenIsReportedAndKept) {
+  Install install;
+  const std::string original = "[Path]\r\nWinampFolder=D:\\Old\\\r\n";
+  WriteAll(install.ini, original);
+  // Another program holds the file open for reading only, so it cannot be
+  // written (a read-only attribute would not stop root under Wine).
+  HANDLE held = CreateFileA(install.ini.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  std::optional<SettingsProgram> p;
+  Start(p, install, install.Env(install.commander));
+  FillGood(*p, install);
+  p->Click(IDOK);
+  HWND box = p->MessageBoxWindow();
+  EXPECT_NE(box, nullptr) << "no message box; the program ended";
+  if (box) {
+    const std::string message = SettingsProgram::MessageText(box);
+    EXPECT_NE(message.find("Could not write"), std::string::npos) << message;
+    EXPECT_NE(message.find("as it was"), std::string::npos) << message;
+    SettingsProgram::Answer(box, IDOK);
+    p->Settle();
+    EXPECT_TRUE(p->Running()) << "the dialog stays open";
+    p->Click(IDCANCEL);
+    EXPECT_EQ(p->ExitCode(), static_cast<DWORD>(SETTINGS_EXIT_CANCELLED));
+  }
+  CloseHandle(held);
+  EXPECT_EQ(ReadAll(install.ini), original);
+}
+
 }  // namespace
 }  // namespace lirobox

@@ -463,5 +463,15 @@ TEST(Save, FailedRestoreIsReported) {
   EXPECT_EQ(SaveValues(ini, Good()), SaveOutcome::NotSavedChanged);
 }
 
+TEST(Save, AFirstWriteThatFailsNeedsNoRestore) {
+  // A read-only lirobox.ini: the first write fails and nothing has changed,
+  // even though the old file could not be written back either.
+  FakeIni ini;
+  ini.Set("Path", "WinampFolder", "D:\\Old\\");
+  ini.failWriteAt = 1;
+  ini.failRestore = true;
+  EXPECT_EQ(SaveValues(ini, Good()), SaveOutcome::NotSavedUnchanged);
+}
+
 }  // namespace
 }  // namespace lirobox
