@@ -11,7 +11,8 @@ Unpacks the zip and checks
             linked in);
   versions: every binary carries a version resource with the package's
             version.
---checks picks them (default: contents,versions).
+--checks picks them (default: contents,versions). --unpack-to DIR leaves
+the unpacked files in DIR for the tests that install from them.
 
   check_package.py --make CMAKE MAKE_ZIP_ARGS... -- ZIP ...
 
@@ -23,6 +24,7 @@ import argparse
 import configparser
 import os
 import re
+import shutil
 import struct
 import subprocess
 import sys
@@ -200,6 +202,7 @@ def main():
     p.add_argument("--objdump32", required=True)
     p.add_argument("--objdump64", required=True)
     p.add_argument("--checks", default="contents,versions")
+    p.add_argument("--unpack-to")
     args = p.parse_args(argv)
 
     if cmake:
@@ -216,6 +219,10 @@ def main():
 
     checks = set(args.checks.split(","))
     failures = check_zip(args.zip, args.version, args.objdump32, args.objdump64, checks)
+    if args.unpack_to:
+        shutil.rmtree(args.unpack_to, ignore_errors=True)
+        with zipfile.ZipFile(args.zip) as z:
+            z.extractall(args.unpack_to)
     for f in failures:
         print("FAIL: " + f)
     if failures:
