@@ -2,7 +2,6 @@
 // Fakes for the plugin logic: a player with an in-memory playlist that
 // writes winamp.m3u like the real one, and a platform that records what the
 // plugin asks of Windows and of its host.
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -81,7 +80,7 @@ class FakePlatform final : public PluginPlatform {
   std::vector<std::string> starts;          // "application|command line"
   std::vector<std::string> browses;         // titles
   std::string browseAnswer = "?";
-  std::vector<std::string> copies;          // "from|to"
+  std::vector<std::string> copies;          // "from|to", not carried out
   int refreshes = 0;
   struct Report {
     int32_t plugin;
@@ -112,10 +111,8 @@ class FakePlatform final : public PluginPlatform {
     return browseAnswer;
   }
   bool CopyFileOver(const std::string& from, const std::string& to) override {
-    copies.push_back(from + "|" + to);
-    std::error_code ec;
-    return std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing,
-                                      ec);
+    copies.push_back(from + "|" + to);  // recorded only: the targets are made-up paths
+    return true;
   }
   void RefreshPanel() override { ++refreshes; }
   int32_t Progress(int32_t pluginNumber, const std::string& source, const std::string& target,

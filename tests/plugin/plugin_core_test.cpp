@@ -573,8 +573,7 @@ TEST_F(PluginCore, SaveVerbs) {
 
 TEST_F(PluginCore, SaveCopiesIntoThePickedFolder) {
   Entries() = {"C:\\a.mp3"};
-  std::string folder = dir.File("out");
-  std::filesystem::create_directory(folder);
+  const std::string folder = "C:\\out";
   platform.browseAnswer = folder + "\\";
   // The trailing separator is kept, and none is added.
   EXPECT_EQ(plugin.FsExecuteFile("\\", "quote save"), FS_EXEC_OK);
