@@ -1,0 +1,253 @@
+#!/usr/bin/env bash
+# Takes the pictures of the README under Wine and Xvfb: the tag editor, the
+# settings window on a first install, a listing of the plugin's folder in
+# display mode 2, and the stand-in player's window.
+#   scripts/screenshots.sh          writes docs/*.png
+#   scripts/screenshots.sh DIR      writes them into DIR instead
+# It builds what it needs (the Windows 32-bit targets in build/win32, like
+# scripts/test.sh) and runs in the private Wine prefix build/wineprefix-demo,
+# which scripts/demo.sh uses too.
+#
+# Sourced by scripts/demo.sh, it only defines its functions: starting Windows
+# programs, finding their windows on the X display and capturing them.
+set -euo pipefail
+
+# ---- Functions (the demo uses them too) ----
+
+# The Wine loader of a bitness: wine_loader 32|64
+wine_loader() {
+  if [ "$1" = 64 ]; then echo /usr/lib/wine/wine64; else echo wine; fi
+}
+
+# Makes the private prefix once (a 64-bit prefix runs 32-bit programs too) and
+# starts its wineserver for this session. Needs WINEPREFIX and an X display.
+wine_session_start() {
+  export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=en_US.UTF-8
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "   (making the Wine prefix $(realpath --relative-to=. "$WINEPREFIX"), once)"
+    timeout 300 /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || true
+    timeout 120 wineserver -w || true
+    [ -f "$WINEPREFIX/system.reg" ] || { echo "cannot make the Wine prefix $WINEPREFIX" >&2; return 1; }
+  fi
+  # A wineserver of this prefix left over from an interrupted run goes first.
+  wineserver -k >/dev/null 2>&1 || true
+  wineserver -p </dev/null >/dev/null 2>&1
+  # Wine draws the windows' frames and captions itself: Xvfb has no window
+  # manager to do it, and the screenshots should show them.
+  timeout 60 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1 || true
+}
+
+wine_session_end() {
+  wineserver -k >/dev/null 2>&1 || true
+}
+
+# xwininfo finds the windows on the display (x11-utils; scripts/setup.sh
+# does not need it for anything else).
+need_xwininfo() {
+  command -v xwininfo >/dev/null && return 0
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  echo "installing x11-utils (xwininfo)" >&2
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends x11-utils >/dev/null
+}
+
+# The X window of a program's main window: "ID WIDTHxHEIGHT+X+Y" of the
+# largest window whose class is the program's file name (Wine names the
+# class after it), e.g. x_window lirotag.exe. Prints nothing when there is none.
+x_window() {
+  LC_ALL=C.UTF-8 xwininfo -root -tree 2>/dev/null | awk -v cls="(\"$1\" " '
+    index($0, cls) {
+      for (i = 1; i <= NF; ++i) {
+        if ($i ~ /^[0-9]+x[0-9]+[+-][0-9-]+[+-][0-9-]+$/) {
+          split($i, g, /[x+]/)
+          if (g[1] * g[2] > best) { best = g[1] * g[2]; found = $1 " " $i }
+        }
+      }
+    }
+    END { if (best > 2500) print found }'
+}
+
+# The caption of an X window (UTF-8).
+x_window_name() {
+  LC_ALL=C.UTF-8 xwininfo -id "$1" 2>/dev/null |
+    sed -n 's/^xwininfo: Window id: [^ ]* "\(.*\)"$/\1/p'
+}
+
+x_window_viewable() {
+  xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'
+}
+
+# Waits, at most SECONDS, until the program's main window shows; prints its
+# "ID GEOMETRY". wait_window PROGRAM.exe SECONDS
+wait_window() {
+  local program=$1 tries=$(( $2 * 4 )) w
+  for ((i = 0; i < tries; ++i)); do
+    w=$(x_window "$program")
+    if [ -n "$w" ] && x_window_viewable "${w%% *}"; then
+      echo "$w"
+      return 0
+    fi
+    sleep 0.25
+  done
+  return 1
+}
+
+# Captures the screen area of a window into a PNG, once two captures a moment
+# apart agree (the window has finished painting; at most a few seconds).
+# capture_window "ID GEOMETRY" OUT.png
+capture_window() {
+  local geometry=${1#* } out=$2 tmp
+  tmp=$(mktemp -d)
+  for ((i = 0; i < 12; ++i)); do
+    sleep 0.5
+    import -window root -crop "$geometry" +repage "$tmp/b.png" 2>/dev/null || continue
+    if [ -f "$tmp/a.png" ] &&
+       [ "$(compare -metric AE "$tmp/a.png" "$tmp/b.png" null: 2>&1 || true)" = 0 ]; then
+      break
+    fi
+    mv "$tmp/b.png" "$tmp/a.png"
+  done
+  [ -f "$tmp/b.png" ] || mv "$tmp/a.png" "$tmp/b.png"
+  # Small files: no metadata, at most 64 colours (a dialog has few).
+  convert "$tmp/b.png" -strip -dither None -colors 64 "PNG8:$out"
+  rm -rf "$tmp"
+  [ -s "$out" ]
+}
+
+# Closes a program's windows as the close box does (WM_CLOSE) and waits, at
+# most SECONDS, until its window is gone; ends it by force if it is not.
+# close_program PROGRAM.exe SECONDS
+close_program() {
+  local program=$1 tries=$(( $2 * 4 ))
+  timeout 60 wine taskkill /im "$program" >/dev/null 2>&1 || true
+  for ((i = 0; i < tries; ++i)); do
+    [ -z "$(x_window "$program")" ] && return 0
+    sleep 0.25
+  done
+  timeout 60 wine taskkill /f /im "$program" >/dev/null 2>&1 || true
+  return 1
+}
+
+# ---- The pictures of the README ----
+
+# Takes the pictures into OUT (a folder). Needs an X display, WINEPREFIX, and
+# the 32-bit build in B32. Works in drive C: of the prefix, as a user's
+# machine would look: C:\totalcmd with the plugin, the player under Program
+# Files, music in C:\Music.
+take_screenshots() {
+  local out=$1 c="$WINEPREFIX/drive_c"
+  local tc="$c/totalcmd" plugin="$c/totalcmd/plugins/wfx/lirobox"
+  local player="$c/Program Files (x86)/Winamp" music="$c/Music"
+  local work
+  work=$(mktemp -d)
+  rm -rf "$tc" "$player" "$music"
+  mkdir -p "$plugin" "$player" "$music" "$out"
+  cp "$B32/testbed/host/tchost.exe" "$tc/"
+  cp "$B32/plugin/lirobox.wfx" "$B32/editor/lirotag.exe" "$B32/settings/settings.exe" "$plugin/"
+  cp "$B32/testbed/player/winamp.exe" "$player/"
+
+  # A few songs with full tags.
+  local songs=(
+    "Lirobox Trio|Morning Tone|Demo Tones|2024|1|Ambient|440|12|-b 128"
+    "Lirobox Trio|Variable Sky|Demo Tones|2024|2|Ambient|523|9|-V 2"
+    "Ada Tone|Mono Radio|Short Waves|1998|3|Jazz|330|15|-b 64 -m m --resample 22.05"
+    "Ada Tone|Evening Chord|Short Waves|1998|4|Jazz|392|7|-b 192"
+    "The Sine Waves|Night Walk|City Hum|2011|5|Electronic|294|11|--abr 160"
+  )
+  local m3u=$'#EXTM3U\r\n' s artist title album year track genre freq secs opts name
+  for s in "${songs[@]}"; do
+    IFS='|' read -r artist title album year track genre freq secs opts <<<"$s"
+    name="$artist - $title.mp3"
+    ffmpeg -loglevel error -y -f lavfi -i "sine=frequency=$freq:duration=$secs" -ac 2 -ar 44100 "$work/t.wav"
+    # shellcheck disable=SC2086  # opts holds several options
+    lame --quiet $opts --add-id3v2 --tt "$title" --ta "$artist" --tl "$album" --ty "$year" \
+      --tn "$track/5" --tg "$genre" --tc "Made for the README" "$work/t.wav" "$music/$name"
+    m3u+="C:\\Music\\$name"$'\r\n'
+  done
+  printf '%s' "$m3u" >"$player/winamp.m3u"
+
+  # The player, as the settings window will find it.
+  (cd "$work" && wine 'C:\Program Files (x86)\Winamp\winamp.exe' </dev/null >/dev/null 2>&1 &)
+  local w
+  w=$(wait_window winamp.exe 60) || { echo "the player's window did not show" >&2; return 1; }
+
+  # The settings window on a first install: no lirobox.ini yet, so it
+  # proposes the defaults and the player's folder it found.
+  (cd "$work" && commander_path='C:\totalcmd' \
+     wine 'C:\totalcmd\plugins\wfx\lirobox\settings.exe' </dev/null >/dev/null 2>&1 &)
+  w=$(wait_window settings.exe 60) || { echo "the settings window did not show" >&2; return 1; }
+  capture_window "$w" "$out/settings.png"
+  close_program settings.exe 20
+
+  # shellcheck disable=SC1003  # the backslash ends a folder
+  printf '%s\r\n' '[Path]' 'WinampFolder=C:\Program Files (x86)\Winamp\' \
+    'Editor=%commander_path%\plugins\wfx\lirobox\lirotag.exe' \
+    'Settings=%commander_path%\plugins\wfx\lirobox\settings.exe' \
+    '[Mode]' 'DisplayMode=2' 'ExtFilter=mp3' 'BlockDead=1' 'DisableMulti=1' >"$plugin/lirobox.ini"
+
+  # A listing in display mode 2 through the real plugin, then "properties"
+  # on an entry: the editor opens on it.
+  local first
+  first="C:\\Music\\${songs[0]%%|*} - $(cut -d'|' -f2 <<<"${songs[0]}").mp3"
+  # Into a file, not a pipe: the programs the plugin starts inherit the
+  # host's output and would hold a pipe open.
+  (cd "$work" && timeout 120 wine 'C:\totalcmd\tchost.exe' 'C:\totalcmd\plugins\wfx\lirobox\lirobox.wfx' \
+    list "props $first" </dev/null >"$work/host.crlf" 2>/dev/null) || true
+  tr -d '\r' <"$work/host.crlf" >"$work/host.txt"
+  grep -q '^done$' "$work/host.txt" || { cat "$work/host.txt" >&2; echo "the host did not finish" >&2; return 1; }
+  w=$(wait_window lirotag.exe 60) || { echo "the editor's window did not show" >&2; return 1; }
+  capture_window "$w" "$out/lirotag.png"
+  close_program lirotag.exe 20
+
+  render_listing "$work/host.txt" "$out/listing.png"
+
+  # The player's window, with its playlist.
+  w=$(x_window winamp.exe)
+  capture_window "$w" "$out/player.png"
+  close_program winamp.exe 20
+
+  rm -rf "$tc" "$player" "$music" "$work"
+}
+
+# Draws the first listing of the host's output as the panel shows it in
+# display mode 2: the name (the entry's whole path), the play time in the
+# size column, the date.
+render_listing() {
+  local text
+  text=$(awk -F '\t' '
+    BEGIN { printf "%-44s %6s  %-16s\n", "Name", "Size", "Date" }
+    $1 == "list" && seen++ { exit }
+    $1 == "entry" { printf "%-44s %6s  %s\n", $5, $2, substr($3, 1, 16) }' "$1")
+  # label: reads backslashes and percent signs as escapes.
+  text=${text//\\/\\\\}
+  text=${text//%/%%}
+  convert -background white -fill black -font DejaVu-Sans-Mono -pointsize 13 label:"$text" \
+    -bordercolor white -border 8x6 -gravity north -background '#d4d0c8' -splice 0x24 \
+    -font DejaVu-Sans -pointsize 13 \
+    -annotate +0+5 'Lirobox   (display mode 2: the Size column shows play times in seconds)' \
+    -bordercolor '#808080' -border 1 -strip -colors 16 "PNG8:$2"
+}
+
+# ---- Run on its own ----
+
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  cd "$(dirname "$0")/.."
+  root=$(pwd)
+  out=$(realpath -m "${1:-docs}")
+  if [ "${LIROBOX_SCREENSHOTS_SESSION:-}" != 1 ]; then
+    scripts/setup.sh
+    need_xwininfo
+    B32=$(realpath -m "${LIROBOX_WIN32_BUILD:-build/win32}")
+    cmake -S . -B "$B32" -G Ninja -Wno-dev -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake >/dev/null
+    cmake --build "$B32" -j 2 --target lirobox tchost winamp lirotag lirobox_settings >/dev/null
+    export B32
+    # One X display and one wineserver for the whole run.
+    LIROBOX_SCREENSHOTS_SESSION=1 timeout 900 xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$out"
+    ls -l "$out"/{lirotag,settings,listing,player}.png
+    exit 0
+  fi
+  export WINEPREFIX="$root/build/wineprefix-demo"
+  wine_session_start
+  trap wine_session_end EXIT
+  take_screenshots "$out"
+fi
