@@ -1,7 +1,7 @@
 // tchost.exe: a stand-in for the file manager that hosts a file-system
 // plugin, for tests and the demo; never shipped.
 //
-//   tchost.exe [--commander-path DIR] [-f SCRIPT] PLUGIN [COMMAND...]
+//   tchost.exe [--commander-path DIR] [--cancel-at N] [-f SCRIPT] PLUGIN [COMMAND...]
 //
 // It sets "commander_path" (default: its own folder), loads PLUGIN, owns a
 // hidden top-level window of class "TTOTAL_CMD", calls FsInit and
@@ -20,6 +20,8 @@
 //   get NAME|LOCAL       a copy of \NAME out to LOCAL (FS_STATUS_OP_GET_SINGLE)
 //   cancel N             the progress callback cancels at entry N (0: never)
 //   browse FOLDER        the next folder browser picks FOLDER and presses OK
+//                        (Wine's browser reliably selects only a folder right
+//                        below a drive's root, such as C:\x)
 //   browse cancel        the next folder browser is cancelled (the default)
 //   rootname N           FsGetDefRootName with a buffer of N bytes
 //   copy FROM|TO         copies a file (to change lirobox.ini between steps)
@@ -64,6 +66,7 @@
 #include <thread>
 #include <vector>
 
+namespace lirobox {
 namespace {
 
 // The interface of the plugin as the host calls it.
@@ -435,13 +438,17 @@ std::string OwnFolder() {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: tchost.exe [--commander-path DIR] [-f SCRIPT] PLUGIN [COMMAND...]\n");
+  std::fprintf(stderr,
+               "usage: tchost.exe [--commander-path DIR] [--cancel-at N] [-f SCRIPT] PLUGIN "
+               "[COMMAND...]\n");
   return 2;
 }
 
 }  // namespace
+}  // namespace lirobox
 
 int main(int argc, char** argv) {
+  using namespace lirobox;
   std::string commanderPath = OwnFolder();
   std::string scriptFile;
   int i = 1;
@@ -449,6 +456,8 @@ int main(int argc, char** argv) {
     std::string a = argv[i];
     if (a == "--commander-path" && i + 1 < argc) {
       commanderPath = argv[++i];
+    } else if (a == "--cancel-at" && i + 1 < argc) {
+      gCancelAt = std::atoi(argv[++i]);
     } else if (a == "-f" && i + 1 < argc) {
       scriptFile = argv[++i];
     } else {

@@ -375,8 +375,8 @@ TEST_F(EndToEnd, PropertiesOnTheRootNeedsTheSettingsKey) {
   EXPECT_EQ(Starting(out, "exec\t"), (Lines{"exec\t1\tproperties\t\\"}));
 }
 
-// A folder the folder browser can select under Wine (at most two levels below
-// a drive), removed afterwards.
+// A folder the folder browser can select under Wine (right below the root of
+// drive C:), removed afterwards.
 class SaveFolder {
  public:
   SaveFolder() {
