@@ -243,7 +243,9 @@ if [ "${BASH_SOURCE[0]}" = "$0" ]; then
     export B32
     # One X display and one wineserver for the whole run.
     LIROBOX_SCREENSHOTS_SESSION=1 timeout 900 xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$out"
-    ls -l "$out"/{lirotag,settings,listing,player}.png
+    for f in "$out"/{lirotag,settings,listing,player}.png; do
+      echo "$(realpath --relative-to=. "$f")  $(stat -c %s "$f") bytes"
+    done
     exit 0
   fi
   export WINEPREFIX="$root/build/wineprefix-demo"
