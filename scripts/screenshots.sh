@@ -48,6 +48,7 @@ need_xwininfo() {
   local sudo=""
   [ "$(id -u)" -eq 0 ] || sudo=sudo
   echo "installing x11-utils (xwininfo)" >&2
+  $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends x11-utils >/dev/null
 }
 
