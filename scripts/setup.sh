@@ -11,7 +11,7 @@ packages=(
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
   binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   googletest libgtest-dev
-  wine wine64 wine32:i386 xvfb xauth x11-apps imagemagick
+  wine wine64 wine32:i386 xvfb xauth x11-apps x11-utils imagemagick
   lame twolame ffmpeg python3 python3-mutagen eyed3 id3v2 libtag1-dev
   zip unzip
 )
