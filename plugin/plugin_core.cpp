@@ -195,14 +195,21 @@ void Plugin::OpenAdd() {
   addState_ = AdditionsOut.Create(Settings.TempPlaylist) ? AddState::Open : AddState::Broken;
 }
 
-void Plugin::FinishAdd() {
-  const AddState state = addState_;
-  addState_ = AddState::None;
-  if (state != AddState::Open) return;  // nothing was collected
-  if (!AdditionsOut.Close()) {
+void Plugin::AbandonAdd() {
+  if (addState_ == AddState::Open) {
+    AdditionsOut.Close();
     DeleteFileAt(Settings.TempPlaylist);
+  }
+  addState_ = AddState::None;
+}
+
+void Plugin::FinishAdd() {
+  // Nothing is handed to the player when the work playlist is not complete.
+  if (addState_ != AddState::Open || !AdditionsOut.Close()) {
+    AbandonAdd();
     return;
   }
+  addState_ = AddState::None;
   PlayerLink& player = Player();
   player.AddToPlaylist(Settings.TempPlaylist);
   player.WritePlaylist();
@@ -238,12 +245,11 @@ int32_t Plugin::FsPutFile(const std::string& localName) {
     result = FS_FILE_WRITEERROR;
   }
   if (single) {
-    if (result != FS_FILE_OK && addState_ == AddState::Open) {
-      AdditionsOut.Close();
-      DeleteFileAt(Settings.TempPlaylist);
-      addState_ = AddState::None;
+    if (result == FS_FILE_OK) {
+      FinishAdd();
+    } else {
+      AbandonAdd();
     }
-    FinishAdd();
   }
   return result;
 }

@@ -109,6 +109,7 @@ class Plugin {
   std::optional<bool> Accepts(const std::string& localName);
   void OpenAdd();
   void FinishAdd();
+  void AbandonAdd();
   void OpenDelete();
   void FinishDelete();
   void DropDelete();
