@@ -13,7 +13,7 @@ packages=(
   googletest libgtest-dev
   wine wine64 wine32:i386 xvfb xauth x11-apps x11-utils imagemagick
   lame twolame ffmpeg python3 python3-mutagen eyed3 id3v2 libtag1-dev
-  zip unzip
+  zip unzip locales strace
 )
 
 missing=()
