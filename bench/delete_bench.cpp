@@ -1,0 +1,194 @@
+// The plugin's delete of k entries from a playlist of n, timed natively (not
+// a test): what the plugin does between the start and the end of a delete,
+// with the player's messages left out (they belong to the player):
+//   read winamp.m3u once (PlaylistSnapshot::Load through the bound reader),
+//   for each of the k names: TakeEntry(path of the name) and add the index,
+//   write the filtered work playlist (WriteFiltered of the snapshot),
+//   the sorted deleted indices and the restored position.
+// For n = 10,000 and 100,000 and k = 1, n/10, n/2 it prints the median,
+// minimum and maximum time of several runs, the time per (n + k) and the
+// ratio of that to the first case's, so that linear growth shows as ratios
+// near 1; also the medians of the three phases (read, take, write).
+//   delete_bench [FOLDER] [RUNS]
+// FOLDER (default "delete-bench") gets the playlists and the work playlist.
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "player/playlist.h"
+#include "plugin/settings_values.h"
+
+namespace {
+
+using lirobox::CapText;
+using lirobox::PlaylistReader;
+using lirobox::PlaylistSnapshot;
+using lirobox::RestoredPosition;
+using lirobox::SortedIndices;
+using lirobox::TDynamicArrayI;
+using lirobox::WriteFiltered;
+
+// A path as the player would list it: folders of artists and albums.
+std::string EntryPathOf(int32_t i) {
+  char buffer[160];
+  std::snprintf(buffer, sizeof buffer,
+                "D:\\Music\\Artist %03d\\Album %02d - Some Longer Title\\%02d Track number %06d.mp3",
+                i / 400, (i / 20) % 20, i % 20 + 1, i);
+  return buffer;
+}
+
+// winamp.m3u as the player writes it: header, #EXTINF line and path, CR LF.
+bool WritePlaylist(const std::string& file, int32_t n) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << "#EXTM3U\r\n";
+  for (int32_t i = 0; i < n; ++i) {
+    out << "#EXTINF:" << 120 + i % 300 << ",Artist " << i / 400 << " - Track " << i << "\r\n"
+        << EntryPathOf(i) << "\r\n";
+  }
+  return static_cast<bool>(out.flush());
+}
+
+// Counts the lines of a file, to check the work playlist.
+int64_t LineCount(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  int64_t lines = 0;
+  for (std::string line; std::getline(in, line);) ++lines;
+  return lines;
+}
+
+struct Outcome {
+  double seconds = 0;  // the whole delete
+  double read = 0, take = 0, write = 0;  // its phases
+  int32_t deleted = 0;
+  int32_t position = 0;
+};
+
+// One delete as the plugin performs it. names are the panel's names
+// ("\" and the path), in the order the file manager hands them over.
+Outcome DeleteOnce(const std::string& playlist, const std::vector<std::string>& names,
+                   const std::string& temp, int32_t savedPosition) {
+  auto start = std::chrono::steady_clock::now();
+  PlaylistReader in;
+  in.Bind(playlist);
+  PlaylistSnapshot snapshot;
+  TDynamicArrayI set;
+  // The plugin reads the playlist at the first name it is handed.
+  const bool read = !names.empty() && snapshot.Load(in);
+  auto loaded = std::chrono::steady_clock::now();
+  for (const std::string& name : names) {
+    if (!read) break;
+    int32_t index = snapshot.TakeEntry(CapText(name.empty() ? name : name.substr(1)));
+    if (index != -1) set.Add(index);
+  }
+  auto taken = std::chrono::steady_clock::now();
+  Outcome outcome;
+  const bool written = read && WriteFiltered(snapshot, set, temp);
+  in.Close();
+  if (written) {
+    std::vector<int32_t> deleted = SortedIndices(set, snapshot.Count());
+    const int32_t newLength = snapshot.Count() - static_cast<int32_t>(deleted.size());
+    outcome.position = RestoredPosition(savedPosition, deleted, newLength);
+    outcome.deleted = static_cast<int32_t>(deleted.size());
+  } else {
+    outcome.deleted = -1;
+  }
+  auto end = std::chrono::steady_clock::now();
+  using Seconds = std::chrono::duration<double>;
+  outcome.seconds = Seconds(end - start).count();
+  outcome.read = Seconds(loaded - start).count();
+  outcome.take = Seconds(taken - loaded).count();
+  outcome.write = Seconds(end - taken).count();
+  return outcome;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  size_t m = v.size() / 2;
+  return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string folder = argc > 1 ? argv[1] : "delete-bench";
+  const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  const std::string temp = folder + "/work.m3u";
+
+  struct Case {
+    int32_t n, k;
+    double median, min, max;
+    double read, take, write;  // medians of the phases
+  };
+  std::vector<Case> cases;
+  std::mt19937 random(20240601);
+  for (int32_t n : {10000, 100000}) {
+    const std::string playlist = folder + "/winamp-" + std::to_string(n) + ".m3u";
+    if (!WritePlaylist(playlist, n)) {
+      std::fprintf(stderr, "cannot write %s\n", playlist.c_str());
+      return 1;
+    }
+    std::vector<int32_t> order(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) order[static_cast<size_t>(i)] = i;
+    for (int32_t k : {1, n / 10, n / 2}) {
+      // k entries picked at random across the playlist, in the panel's order.
+      std::shuffle(order.begin(), order.end(), random);
+      std::vector<int32_t> picked(order.begin(), order.begin() + k);
+      std::sort(picked.begin(), picked.end());
+      std::vector<std::string> names;
+      names.reserve(static_cast<size_t>(k));
+      for (int32_t i : picked) {
+        std::string name = "\\";
+        name += EntryPathOf(i);
+        names.push_back(std::move(name));
+      }
+      const int32_t saved = n / 2;
+
+      DeleteOnce(playlist, names, temp, saved);  // warm-up: page cache, allocator
+      std::vector<double> times, reads, takes, writes;
+      for (int r = 0; r < runs; ++r) {
+        Outcome o = DeleteOnce(playlist, names, temp, saved);
+        if (o.deleted != k || LineCount(temp) != 1 + 2 * static_cast<int64_t>(n - k)) {
+          std::fprintf(stderr, "n=%d k=%d: the delete went wrong (%d deleted)\n", n, k, o.deleted);
+          return 1;
+        }
+        times.push_back(o.seconds);
+        reads.push_back(o.read);
+        takes.push_back(o.take);
+        writes.push_back(o.write);
+      }
+      cases.push_back({n, k, Median(times), *std::min_element(times.begin(), times.end()),
+                       *std::max_element(times.begin(), times.end()), Median(reads),
+                       Median(takes), Median(writes)});
+    }
+  }
+  std::filesystem::remove(temp, error);
+
+  std::printf("delete of k entries from n (read once, take k, write the work playlist); %d runs\n",
+              runs);
+  std::printf("%8s %8s %8s %10s %9s %9s %9s %9s %9s %10s %7s\n", "n", "k", "n+k", "median ms",
+              "min ms", "max ms", "read ms", "take ms", "write ms", "ns/(n+k)", "ratio");
+  const double base = cases.front().median / (cases.front().n + cases.front().k);
+  for (const Case& c : cases) {
+    const double perItem = c.median / (c.n + c.k);
+    std::printf("%8d %8d %8d %10.2f %9.2f %9.2f %9.2f %9.2f %9.2f %10.1f %7.2f\n", c.n, c.k,
+                c.n + c.k, c.median * 1e3, c.min * 1e3, c.max * 1e3, c.read * 1e3, c.take * 1e3,
+                c.write * 1e3, perItem * 1e9, perItem / base);
+  }
+  // The same k share at n = 100,000 against n = 10,000: ten times the work.
+  std::printf("time at n = 100,000 / time at n = 10,000 (same k/n; linear gives 10.0):");
+  for (size_t i = 0; i + 3 < cases.size() && i < 3; ++i) {
+    std::printf(" k=%s %.1f", i == 0 ? "1" : (i == 1 ? "n/10" : "n/2"),
+                cases[i + 3].median / cases[i].median);
+  }
+  std::printf("\n");
+  return 0;
+}
