@@ -8,16 +8,19 @@ namespace fault {
 namespace {
 int g_fail_at = 0;
 int g_count = 0;
+int g_opens = 0;
 bool g_fired = false;
 }  // namespace
 
 void Arm(int fail_at) {
   g_fail_at = fail_at;
   g_count = 0;
+  g_opens = 0;
   g_fired = false;
 }
 void Disarm() { Arm(0); }
 int Count() { return g_count; }
+int Opens() { return g_opens; }
 bool Fired() { return g_fired; }
 bool Hit() {
   ++g_count;
@@ -27,16 +30,25 @@ bool Hit() {
   }
   return false;
 }
+bool HitOpen() {
+  ++g_opens;
+  return Hit();
+}
 }  // namespace fault
 
 File::~File() { Close(); }
 
-File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+File::File(File&& other) noexcept
+    : handle_(std::exchange(other.handle_, -1)),
+      size_(std::exchange(other.size_, -1)),
+      position_(std::exchange(other.position_, -1)) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     Close();
     handle_ = std::exchange(other.handle_, -1);
+    size_ = std::exchange(other.size_, -1);
+    position_ = std::exchange(other.position_, -1);
   }
   return *this;
 }

@@ -35,14 +35,22 @@ class File {
 
   // Reads up to n bytes; returns the number read (0 at the end), -1 on error.
   int64_t Read(void* buffer, int64_t n);
+  // Reads up to n bytes at `position` without a separate seek (pread, or
+  // ReadFile with an offset); returns the number read (0 at or past the end),
+  // -1 on error or for a negative position. Read and Write may find the
+  // file at another position afterwards: Seek before using them.
+  int64_t ReadAt(int64_t position, void* buffer, int64_t n);
   // True only when exactly n bytes were read.
   bool ReadExact(void* buffer, int64_t n);
   // True only when all n bytes were written.
   bool Write(const void* buffer, int64_t n);
+  // A seek to the position the file is known to be at asks nothing of the
+  // system, but counts as an operation all the same.
   bool Seek(int64_t position);
   // Current position, or -1.
   int64_t Tell();
-  // File size in bytes, or -1.
+  // File size in bytes, or -1. The size is asked of the system once (on
+  // POSIX Open already has it) and kept until a Write or Truncate.
   int64_t Size();
   // Cuts the file at the current position.
   bool Truncate();
@@ -51,6 +59,8 @@ class File {
 
  private:
   intptr_t handle_ = -1;
+  int64_t size_ = -1;      // the known size, -1 when it must be asked for
+  int64_t position_ = -1;  // the known position, -1 when unknown
 };
 
 bool FileExists(const std::string& path);        // a file, not a folder
@@ -69,8 +79,10 @@ namespace fault {
 void Arm(int fail_at);
 void Disarm();
 int Count();          // operations counted since the last Arm()
+int Opens();          // of those, File::Open calls
 bool Fired();         // the armed failure happened
 bool Hit();           // called by every operation; true means "fail now"
+bool HitOpen();       // Hit() for File::Open, which also counts it in Opens()
 }  // namespace fault
 
 }  // namespace lirobox

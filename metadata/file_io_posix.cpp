@@ -12,7 +12,7 @@ namespace lirobox {
 
 bool File::Open(const std::string& path, OpenMode mode) {
   Close();
-  if (fault::Hit()) return false;
+  if (fault::HitOpen()) return false;
   int flags = O_CLOEXEC;
   switch (mode) {
     case OpenMode::Read: flags |= O_RDONLY; break;
@@ -27,6 +27,8 @@ bool File::Open(const std::string& path, OpenMode mode) {
     return false;
   }
   handle_ = fd;
+  size_ = st.st_size;
+  position_ = 0;
   return true;
 }
 
@@ -34,6 +36,8 @@ bool File::Close() {
   if (handle_ == -1) return true;
   bool ok = ::close(static_cast<int>(handle_)) == 0;
   handle_ = -1;
+  size_ = -1;
+  position_ = -1;
   return ok;
 }
 
@@ -45,16 +49,38 @@ int64_t File::Read(void* buffer, int64_t n) {
     ssize_t got = ::read(static_cast<int>(handle_), p + total, static_cast<size_t>(n - total));
     if (got < 0) {
       if (errno == EINTR) continue;
+      position_ = -1;
       return -1;
     }
     if (got == 0) break;
     total += got;
   }
+  if (position_ >= 0) position_ += total;
   return total;
+}
+
+int64_t File::ReadAt(int64_t position, void* buffer, int64_t n) {
+  if (handle_ == -1 || position < 0 || n < 0 || fault::Hit()) return -1;
+  int64_t total = 0;
+  char* p = static_cast<char*>(buffer);
+  while (total < n) {
+    ssize_t got = ::pread(static_cast<int>(handle_), p + total, static_cast<size_t>(n - total),
+                          static_cast<off_t>(position + total));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (got == 0) break;
+    total += got;
+  }
+  return total;  // pread leaves the file position alone
 }
 
 bool File::Write(const void* buffer, int64_t n) {
   if (handle_ == -1 || n < 0 || fault::Hit()) return false;
+  size_ = -1;
+  const int64_t start = position_;
+  position_ = -1;
   int64_t total = 0;
   const char* p = static_cast<const char*>(buffer);
   while (total < n) {
@@ -66,28 +92,38 @@ bool File::Write(const void* buffer, int64_t n) {
     if (put == 0) return false;
     total += put;
   }
+  if (start >= 0) position_ = start + n;
   return true;
 }
 
 bool File::Seek(int64_t position) {
   if (handle_ == -1 || position < 0 || fault::Hit()) return false;
-  return ::lseek(static_cast<int>(handle_), static_cast<off_t>(position), SEEK_SET) == position;
+  if (position == position_) return true;
+  const bool ok =
+      ::lseek(static_cast<int>(handle_), static_cast<off_t>(position), SEEK_SET) == position;
+  position_ = ok ? position : -1;
+  return ok;
 }
 
 int64_t File::Tell() {
   if (handle_ == -1) return -1;
-  return ::lseek(static_cast<int>(handle_), 0, SEEK_CUR);
+  if (position_ >= 0) return position_;
+  position_ = ::lseek(static_cast<int>(handle_), 0, SEEK_CUR);
+  return position_;
 }
 
 int64_t File::Size() {
   if (handle_ == -1 || fault::Hit()) return -1;
+  if (size_ >= 0) return size_;
   struct stat st;
   if (::fstat(static_cast<int>(handle_), &st) != 0) return -1;
-  return st.st_size;
+  size_ = st.st_size;
+  return size_;
 }
 
 bool File::Truncate() {
   if (handle_ == -1 || fault::Hit()) return false;
+  size_ = -1;
   int64_t at = Tell();
   return at >= 0 && ::ftruncate(static_cast<int>(handle_), static_cast<off_t>(at)) == 0;
 }

@@ -109,10 +109,12 @@ std::string RightTrim(std::string_view text) {
 bool ReadTagBlock(const std::string& path, TagBlock& block) {
   File f;
   if (!f.Open(path, OpenMode::Read)) return false;
-  int64_t size = f.Size();
+  return ReadTagBlock(f, f.Size(), block);
+}
+
+bool ReadTagBlock(File& file, int64_t size, TagBlock& block) {
   if (size < kBlockSize) return false;  // also -1 on error
-  if (!f.Seek(size - kBlockSize)) return false;
-  return f.ReadExact(block.data(), kBlockSize);
+  return file.ReadAt(size - kBlockSize, block.data(), kBlockSize) == kBlockSize;
 }
 
 bool CutTagBlock(const std::string& path) {
@@ -172,8 +174,15 @@ void TID3v1::Reset() {
 
 bool TID3v1::Load(const std::string& path) {
   Reset();
+  File f;
+  if (!f.Open(path, OpenMode::Read)) return false;
+  return Load(f, f.Size());
+}
+
+bool TID3v1::Load(File& file, int64_t size) {
+  Reset();
   TagBlock block{};
-  if (!ReadTagBlock(path, block)) return false;
+  if (!ReadTagBlock(file, size, block)) return false;
   if (!IsTag(block)) return true;
   Present = true;
   Version = DetectVersion(block);

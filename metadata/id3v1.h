@@ -19,6 +19,8 @@
 
 namespace lirobox {
 
+class File;
+
 inline constexpr int kGenreCount = 148;
 extern const std::array<const char*, kGenreCount> GenreNames;
 
@@ -31,6 +33,9 @@ class TID3v1 {
   void Reset();
   // True when the last 128 bytes could be read, tag or not (see Present).
   bool Load(const std::string& path);
+  // The same on a file already open for reading whose size (File::Size) is
+  // `size`: one read of the last 128 bytes.
+  bool Load(File& file, int64_t size);
   // Writes the fields as the file's tag; a tag already there is overwritten
   // in place, otherwise the block is appended.
   bool Save(const std::string& path) const;
@@ -60,6 +65,7 @@ class TID3v1 {
 
 // Module routines, exposed for tests.
 bool ReadTagBlock(const std::string& path, TagBlock& block);
+bool ReadTagBlock(File& file, int64_t size, TagBlock& block);
 bool CutTagBlock(const std::string& path);
 bool AppendTagBlock(const std::string& path, const TagBlock& block);
 // Writes the block over the file's last 128 bytes (attributes reset first).

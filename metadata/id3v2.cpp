@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "metadata/codepage.h"
 #include "metadata/file_io.h"
@@ -43,8 +44,12 @@ std::string TrimText(std::string_view text) {
 bool ReadTagHeader(const std::string& path, TagInfo& info) {
   File f;
   if (!f.Open(path, OpenMode::Read)) return false;
+  return ReadTagHeader(f, f.Size(), info);
+}
+
+bool ReadTagHeader(File& file, int64_t size, TagInfo& info) {
   unsigned char header[10] = {};
-  int64_t got = f.Read(header, sizeof header);
+  int64_t got = file.ReadAt(0, header, sizeof header);
   if (got < 0) return false;
   // The bytes that were read go into the header fields, as many as there are.
   std::memcpy(info.Magic.data(), header, 3);
@@ -52,7 +57,6 @@ bool ReadTagHeader(const std::string& path, TagInfo& info) {
   info.Revision = header[4];
   info.Flags = header[5];
   std::memcpy(info.SizeBytes.data(), header + 6, 4);
-  int64_t size = f.Size();
   if (size < 0) return false;
   info.FileSize = size;
   return got == static_cast<int64_t>(sizeof header);
@@ -93,27 +97,67 @@ void StoreFrame(std::string_view id, const std::string& content, TagInfo& info) 
 
 namespace {
 
-void ReadFrames(const std::string& path, TagInfo& info) {
+// Bytes of the tag body read at once; a frame header with up to 500 bytes of
+// content always fits.
+constexpr int64_t kTagBufferSize = 4096;
+
+// Reads byte ranges of the file through one buffer. A range that the buffer
+// does not hold is read anew: from its first byte up to the end of the tag,
+// at most kTagBufferSize bytes but never fewer than the range itself. A range
+// succeeds only when all its bytes are in the file, as File::ReadExact.
+class TagBytes {
+ public:
+  TagBytes(File& file, int64_t tag_end) : file_(file), tag_end_(tag_end) {}
+
+  bool Read(int64_t position, void* out, int64_t n) {
+    if (!Holds(position, n)) {
+      const int64_t want = std::max(n, std::min(kTagBufferSize, tag_end_ - position));
+      buffer_.resize(static_cast<size_t>(std::max<int64_t>(want, 0)));
+      start_ = position;
+      length_ = 0;
+      const int64_t got = file_.ReadAt(position, buffer_.data(), want);
+      if (got < 0) return false;
+      length_ = got;
+      if (!Holds(position, n)) return false;  // the file ends inside the range
+    }
+    std::memcpy(out, buffer_.data() + (position - start_), static_cast<size_t>(n));
+    return true;
+  }
+
+ private:
+  bool Holds(int64_t position, int64_t n) const {
+    return position >= start_ && position - start_ + n <= length_;
+  }
+
+  File& file_;
+  const int64_t tag_end_;
+  std::vector<unsigned char> buffer_;
+  int64_t start_ = 0;
+  int64_t length_ = 0;
+};
+
+// The frame loop (the layout follows info.MajorVersion) on a file open for
+// reading whose size is `file_size`. Headers and contents come through
+// TagBytes, so a tag of short text frames takes one or two reads; what is
+// stored is the same as reading each header and content on its own.
+void ReadFrames(File& file, int64_t file_size, TagInfo& info) {
   const int64_t tag_size = TotalTagSize(info);
   const bool v2 = info.MajorVersion == 2;
   const FrameLayout layout = v2 ? FrameLayout{6, 3} : FrameLayout{10, 4};
 
-  File f;
-  if (!f.Open(path, OpenMode::Read)) return;
-  const int64_t file_size = f.Size();
   if (file_size < 0) return;
+  TagBytes bytes(file, tag_size);
   int64_t position = 10;
-  if (!f.Seek(position)) return;
 
   while (position < tag_size && position < file_size) {
     std::string content(kFrameContentLimit, '\0');
     unsigned char header[10] = {};
-    if (!f.ReadExact(header, layout.header_size)) break;
+    if (!bytes.Read(position, header, layout.header_size)) break;
     if (header[0] < 'A' || header[0] > 'Z') break;  // padding, or not a frame
     const int64_t content_start = position + layout.header_size;
     const uint32_t size = FrameSize(info.MajorVersion, header + layout.id_size);
     const int64_t to_read = std::min<int64_t>(size, kFrameContentLimit);
-    if (to_read > 0 && !f.ReadExact(content.data(), to_read)) break;
+    if (to_read > 0 && !bytes.Read(content_start, content.data(), to_read)) break;
     // Bit 7 of the second flags byte (compression in ID3v2.3): not stored.
     const bool skipped = !v2 && (header[9] & 0x80) != 0;
     if (!skipped) {
@@ -122,14 +166,20 @@ void ReadFrames(const std::string& path, TagInfo& info) {
     }
     position = content_start + size;  // 64-bit: a huge size just ends the loop
     if (position >= tag_size || position >= file_size) break;
-    if (!f.Seek(position)) break;
   }
+}
+
+// The path-taking loops measure the file themselves.
+void ReadFramesAt(const std::string& path, TagInfo& info) {
+  File f;
+  if (!f.Open(path, OpenMode::Read)) return;
+  ReadFrames(f, f.Size(), info);
 }
 
 }  // namespace
 
-void ReadFramesV3(const std::string& path, TagInfo& info) { ReadFrames(path, info); }
-void ReadFramesV2(const std::string& path, TagInfo& info) { ReadFrames(path, info); }
+void ReadFramesV3(const std::string& path, TagInfo& info) { ReadFramesAt(path, info); }
+void ReadFramesV2(const std::string& path, TagInfo& info) { ReadFramesAt(path, info); }
 
 std::string DecodeText(std::string_view content) {
   if (!content.empty() && static_cast<unsigned char>(content[0]) == 1) {
@@ -267,19 +317,22 @@ void TID3v2::Reset() {
 
 bool TID3v2::Load(const std::string& path) {
   Reset();
+  File f;
+  if (!f.Open(path, OpenMode::Read)) return false;
+  return Load(f, f.Size());
+}
+
+bool TID3v2::Load(File& file, int64_t size) {
+  Reset();
   TagInfo info;
-  if (!ReadTagHeader(path, info)) return false;
+  if (!ReadTagHeader(file, size, info)) return false;
   if (std::memcmp(info.Magic.data(), "ID3", 3) != 0) return true;
   Present = true;
   MajorVersion = info.MajorVersion;
   TagSize = static_cast<int32_t>(TotalTagSize(info));
   if (MajorVersion < 2 || MajorVersion > 4 || TagSize == 0) return true;
 
-  if (MajorVersion == 2) {
-    ReadFramesV2(path, info);
-  } else {
-    ReadFramesV3(path, info);
-  }
+  ReadFrames(file, info.FileSize, info);
 
   const auto& s = info.FrameTexts;  // slot n (1-based) is s[n - 1]
   Title = PickText(s[0], s[14]);

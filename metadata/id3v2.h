@@ -9,6 +9,8 @@
 
 namespace lirobox {
 
+class File;
+
 inline constexpr int kFrameSlots = 16;
 // At most this many content bytes (encoding byte included) of a frame are read.
 inline constexpr int kFrameContentLimit = 500;
@@ -32,6 +34,9 @@ struct TagInfo {
 // The 10-byte tag header and the file size; false when fewer than 10 bytes
 // could be read.
 bool ReadTagHeader(const std::string& path, TagInfo& info);
+// The same on a file already open for reading whose size (File::Size) is
+// `size`: one read of the first 10 bytes.
+bool ReadTagHeader(File& file, int64_t size, TagInfo& info);
 // Header + body + footer, counted from the first byte of the file; 0 when the
 // tag would reach past the end of the file.
 int64_t TotalTagSize(const TagInfo& info);
@@ -71,6 +76,9 @@ class TID3v2 {
   void Reset();
   // True when the first 10 bytes could be read, tag or not (see Present).
   bool Load(const std::string& path);
+  // The same on a file already open for reading whose size (File::Size) is
+  // `size`: the header and the frames are read from it.
+  bool Load(File& file, int64_t size);
   // Writes the fields as an ID3v2.3 tag; true when the new tag is in the file.
   bool Save(const std::string& path) const;
   // Takes the tag off the start of the file.

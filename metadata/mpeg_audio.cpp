@@ -73,11 +73,12 @@ bool HasText(const uint8_t* window, int length, int64_t i, const char (&text)[5]
 using Window = std::array<uint8_t, kWindowSize>;
 
 // Reads up to one window at `offset`; after a short read the rest of the
-// window is zero bytes. False on an I/O error (a failed seek included).
+// window is zero bytes. False on an I/O error, and for a window that would
+// begin before the file.
 bool ReadWindow(File& file, int64_t offset, Window& window, int64_t& got) {
   got = 0;
-  if (!file.Seek(offset)) return false;
-  got = file.Read(window.data(), kWindowSize);
+  if (offset < 0) return false;
+  got = file.ReadAt(offset, window.data(), kWindowSize);
   if (got < 0 || got > kWindowSize) return false;
   std::memset(window.data() + got, 0, static_cast<size_t>(kWindowSize - got));
   return true;
@@ -255,13 +256,10 @@ void TMPEGaudio::Reset() {
 
 namespace {
 
-// The part of Load that has the file open: three windows at most. False on
-// any I/O error; what was found up to then stays in the object.
-bool AnalyseFile(const std::string& path, TMPEGaudio& mpeg) {
-  File file;
-  if (!file.Open(path, OpenMode::Read)) return false;
-  const int64_t size = file.Size();
-  if (size < 0) return false;
+// The analysis after the tag readers, on the same open file of `size`
+// bytes: three windows at most. False on any I/O error; what was found up to
+// then stays in the object.
+bool AnalyseFile(File& file, int64_t size, TMPEGaudio& mpeg) {
   mpeg.FileSize = size;
 
   const int64_t tag_size = mpeg.ID3v2.TagSize;
@@ -278,7 +276,7 @@ bool AnalyseFile(const std::string& path, TMPEGaudio& mpeg) {
   }
 
   // The tail window ends at the end of the audio: before an ID3v1 tag. A
-  // window that would begin before the file is an error (the seek fails).
+  // window that would begin before the file is an error.
   if (mpeg.FirstFrame.Found && !mpeg.VBR.Found) {
     const int64_t at = mpeg.FileSize - kWindowSize - (mpeg.ID3v1.Present ? 128 : 0);
     if (!ReadWindow(file, at, window, got)) return false;
@@ -292,7 +290,14 @@ bool AnalyseFile(const std::string& path, TMPEGaudio& mpeg) {
 
 bool TMPEGaudio::Load(const std::string& path) {
   Reset();
-  const bool result = ID3v2.Load(path) && ID3v1.Load(path) && AnalyseFile(path, *this);
+  // One open file for the two tag readers and the analysis.
+  File file;
+  bool result = false;
+  if (file.Open(path, OpenMode::Read)) {
+    const int64_t size = file.Size();
+    result = size >= 0 && ID3v2.Load(file, size) && ID3v1.Load(file, size) &&
+             AnalyseFile(file, size, *this);
+  }
   // Without a frame the file is not MPEG audio: nothing of it is kept, the
   // tag readers and FileSize included.
   if (!FirstFrame.Found) Reset();

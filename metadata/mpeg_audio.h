@@ -76,6 +76,8 @@ class TMPEGaudio {
   virtual ~TMPEGaudio() = default;
 
   void Reset();
+  // Opens the file once: the two tag readers and the analysis read it
+  // through the same handle.
   bool Load(const std::string& path);
 
   std::string Version() const;

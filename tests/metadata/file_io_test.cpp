@@ -119,5 +119,113 @@ TEST(FileLayer, FaultSeamFailsExactlyTheKthOperation) {
   EXPECT_FALSE(fault::Fired());
 }
 
+TEST(FileLayer, ReadAtReadsAtAPositionAndStopsAtTheEnd) {
+  TempDir dir;
+  std::string p = dir.File("at.bin");
+  WriteAll(p, "0123456789");
+  File f;
+  char buf[8] = {};
+  EXPECT_EQ(f.ReadAt(0, buf, 4), -1) << "no file open";
+  ASSERT_TRUE(f.Open(p, OpenMode::Read));
+  EXPECT_EQ(f.ReadAt(6, buf, 4), 4);
+  EXPECT_EQ(std::string(buf, 4), "6789");
+  EXPECT_EQ(f.ReadAt(0, buf, 3), 3);
+  EXPECT_EQ(std::string(buf, 3), "012");
+  EXPECT_EQ(f.ReadAt(8, buf, 8), 2) << "a short read at the end";
+  EXPECT_EQ(std::string(buf, 2), "89");
+  EXPECT_EQ(f.ReadAt(10, buf, 4), 0) << "at the end";
+  EXPECT_EQ(f.ReadAt(1000, buf, 4), 0) << "past the end";
+  EXPECT_EQ(f.ReadAt(-1, buf, 4), -1);
+  EXPECT_EQ(f.ReadAt(3, buf, -1), -1);
+  EXPECT_EQ(f.ReadAt(3, buf, 0), 0);
+}
+
+TEST(FileLayer, SeekAfterReadAtGoesWhereItIsTold) {
+  TempDir dir;
+  std::string p = dir.File("mix.bin");
+  WriteAll(p, "0123456789");
+  File f;
+  ASSERT_TRUE(f.Open(p, OpenMode::Read));
+  char buf[4];
+  ASSERT_TRUE(f.Seek(2));
+  ASSERT_EQ(f.ReadAt(6, buf, 4), 4);
+  // The seek to the position of before the positional read must still land there.
+  ASSERT_TRUE(f.Seek(2));
+  ASSERT_EQ(f.Read(buf, 2), 2);
+  EXPECT_EQ(std::string(buf, 2), "23");
+  EXPECT_EQ(f.Tell(), 4);
+  ASSERT_TRUE(f.Seek(4)) << "already there";
+  ASSERT_EQ(f.Read(buf, 2), 2);
+  EXPECT_EQ(std::string(buf, 2), "45");
+  ASSERT_TRUE(f.Seek(0));
+  ASSERT_EQ(f.Read(buf, 4), 4);
+  EXPECT_EQ(std::string(buf, 4), "0123");
+}
+
+TEST(FileLayer, WritesMoveThePositionAndChangeTheSize) {
+  TempDir dir;
+  std::string p = dir.File("w.bin");
+  WriteAll(p, "0123456789");
+  File f;
+  ASSERT_TRUE(f.Open(p, OpenMode::ReadWrite));
+  EXPECT_EQ(f.Size(), 10);
+  EXPECT_EQ(f.Size(), 10) << "asked again";
+  ASSERT_TRUE(f.Seek(10));
+  ASSERT_TRUE(f.Write("ab", 2));
+  EXPECT_EQ(f.Tell(), 12);
+  EXPECT_EQ(f.Size(), 12);
+  ASSERT_TRUE(f.Seek(0));
+  ASSERT_TRUE(f.Write("xy", 2));
+  EXPECT_EQ(f.Size(), 12);
+  ASSERT_TRUE(f.Seek(2)) << "already there";
+  ASSERT_TRUE(f.Write("z", 1));
+  ASSERT_TRUE(f.Seek(5));
+  ASSERT_TRUE(f.Truncate());
+  EXPECT_EQ(f.Size(), 5);
+  char buf[5];
+  EXPECT_EQ(f.ReadAt(0, buf, 5), 5);
+  EXPECT_EQ(std::string(buf, 5), "xyz34");
+  ASSERT_TRUE(f.Close());
+  EXPECT_EQ(ReadAll(p), "xyz34");
+
+  File c;
+  ASSERT_TRUE(c.Open(p, OpenMode::Create));
+  EXPECT_EQ(c.Size(), 0);
+  ASSERT_TRUE(c.Write("new", 3));
+  EXPECT_EQ(c.Size(), 3);
+}
+
+TEST(FileLayer, FaultSeamCountsReadAtSeekInPlaceAndOpens) {
+  TempDir dir;
+  std::string p = dir.File("f");
+  WriteAll(p, "hello");
+  for (int k = 1; k <= 4; ++k) {
+    SCOPED_TRACE(k);
+    fault::Arm(k);
+    File f;
+    char buf[5] = {};
+    bool opened = f.Open(p, OpenMode::Read);         // operation 1
+    int64_t size = opened ? f.Size() : -2;           // operation 2, known since Open
+    int64_t got = opened ? f.ReadAt(1, buf, 4) : -2;  // operation 3
+    bool sought = opened && f.Seek(0);               // operation 4, already there
+    EXPECT_TRUE(fault::Fired());
+    EXPECT_EQ(fault::Count(), k == 1 ? 1 : 4);
+    EXPECT_EQ(fault::Opens(), 1);
+    EXPECT_EQ(opened, k != 1);
+    EXPECT_EQ(size, k == 1 ? -2 : (k == 2 ? -1 : 5));
+    EXPECT_EQ(got, k == 1 ? -2 : (k == 3 ? -1 : 4));
+    EXPECT_EQ(sought, k != 1 && k != 4);
+  }
+  fault::Disarm();
+  File a, b;
+  ASSERT_TRUE(a.Open(p, OpenMode::Read));
+  ASSERT_TRUE(b.Open(p, OpenMode::Read));
+  char buf[5];
+  EXPECT_EQ(a.ReadAt(0, buf, 5), 5);
+  EXPECT_EQ(fault::Opens(), 2);
+  EXPECT_EQ(fault::Count(), 3);
+  EXPECT_FALSE(fault::Fired());
+}
+
 }  // namespace
 }  // namespace lirobox

@@ -1088,21 +1088,23 @@ TEST(MpegLoad, ASecondLoadStartsFromTheResetState) {
   }
 }
 
-// File operations of the two tag readers on `path`, counted by the file
-// layer's test seam.
+// File operations of opening `path` once, as Load does, and of the two tag
+// readers on that open file, counted by the file layer's test seam.
 int TagReaderOperations(const std::string& path) {
   fault::Arm(0);
+  File f;
+  const int64_t size = f.Open(path, OpenMode::Read) ? f.Size() : -1;
   TID3v2 v2;
   TID3v1 v1;
-  v2.Load(path);
-  v1.Load(path);
+  v2.Load(f, size);
+  v1.Load(f, size);
   const int count = fault::Count();
   fault::Disarm();
   return count;
 }
 
-// Number of file operations that Load spends on its own, besides the tag
-// readers: open, size, and a seek and a read per window.
+// Number of file operations that Load spends on its own, besides opening the
+// file and the tag readers: one read per window.
 int OwnOperations(const std::string& path) {
   const int tags = TagReaderOperations(path);
   fault::Arm(0);
@@ -1119,11 +1121,11 @@ TEST(MpegLoad, ReadsAtMostThreeWindows) {
     std::string content;
     int operations;
   } cases[] = {
-      {"XingInFirstWindow", FrameWith(kCbr128, 36, XingBlock(30, 12510, 0, "")) + Frames(kCbr128, 29), 4},
-      {"FirstAndTail", Frames(kCbr128, 30), 6},
-      {"FirstMiddleAndTail", std::string(10000, '\0') + Frames(kCbr128, 30), 8},
-      {"FirstAndMiddleNothingFound", std::string(100000, '\0'), 6},
-      {"ShortFirstRead", std::string(3000, '\0'), 4},
+      {"XingInFirstWindow", FrameWith(kCbr128, 36, XingBlock(30, 12510, 0, "")) + Frames(kCbr128, 29), 1},
+      {"FirstAndTail", Frames(kCbr128, 30), 2},
+      {"FirstMiddleAndTail", std::string(10000, '\0') + Frames(kCbr128, 30), 3},
+      {"FirstAndMiddleNothingFound", std::string(100000, '\0'), 2},
+      {"ShortFirstRead", std::string(3000, '\0'), 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1148,6 +1150,8 @@ TEST(MpegLoad, FailingFileOperationsKeepOnlyWhatWasFound) {
     ASSERT_TRUE(clean.Load(path));
     ASSERT_TRUE(clean.FirstFrame.Found);
     const int tags = TagReaderOperations(path);
+    const int own = OwnOperations(path);
+    ASSERT_GE(own, 1);
     for (int k = 1;; ++k) {
       SCOPED_TRACE("failing operation " + std::to_string(k));
       fault::Arm(k);
@@ -1157,7 +1161,7 @@ TEST(MpegLoad, FailingFileOperationsKeepOnlyWhatWasFound) {
       fault::Disarm();
       if (!fired) {
         EXPECT_TRUE(result);
-        EXPECT_GT(k, tags + 4);
+        EXPECT_EQ(k, tags + own + 1);
         break;
       }
       // A tag reader may pass over a failure inside its frames; a failure
@@ -1184,6 +1188,49 @@ TEST(MpegLoad, FailingFileOperationsKeepOnlyWhatWasFound) {
       }
     }
   }
+}
+
+// The tag readers and the analysis share one open file: one open, one size,
+// and one read for each range (the ID3v2 header, the frames of a tag of
+// short frames, the ID3v1 block, the first and the tail window).
+TEST(MpegLoad, OpensTheFileOnce) {
+  TempDir dir;
+  const std::string path = dir.File("a.mp3");
+  Bytes frames;
+  frames.frame("TIT2", Bytes().u8(0).ascii("Title"))
+      .frame("TPE1", Bytes().u8(0).ascii("Artist"))
+      .frame("TALB", Bytes().u8(0).ascii("Album"))
+      .frame("TRCK", Bytes().u8(0).ascii("7"))
+      .zeros(400);
+  const std::string tag =
+      Bytes().id3v2Header(3, 0, 0, static_cast<uint32_t>(frames.str().size())).append(frames).str();
+  WriteAll(path, tag + PutBeforeEnd(Frames(kCbr128, 30), 8, "LAME3.93") + Id3v1Tag());
+  fault::Arm(0);
+  TMPEGaudio m;
+  const bool result = m.Load(path);
+  const int opens = fault::Opens();
+  const int operations = fault::Count();
+  fault::Disarm();
+  ASSERT_TRUE(result);
+  ASSERT_TRUE(m.FirstFrame.Found);
+  EXPECT_EQ(m.ID3v2.Title, "Title");
+  EXPECT_EQ(m.ID3v2.Album, "Album");
+  EXPECT_EQ(m.ID3v2.Track, 7);
+  EXPECT_TRUE(m.ID3v1.Present);
+  EXPECT_EQ(m.TailVendorID, "LAME3.93");
+  EXPECT_EQ(opens, 1);
+  EXPECT_EQ(operations, 7);
+
+  // A file that does not open leaves everything reset.
+  fault::Arm(1);
+  TMPEGaudio failed;
+  EXPECT_FALSE(failed.Load(path));
+  EXPECT_TRUE(fault::Fired());
+  EXPECT_EQ(fault::Opens(), 1);
+  fault::Disarm();
+  EXPECT_FALSE(failed.FirstFrame.Found);
+  EXPECT_FALSE(failed.ID3v2.Present);
+  EXPECT_EQ(failed.FileSize, 0);
 }
 
 }  // namespace
