@@ -8,7 +8,8 @@
 // For n = 10,000 and 100,000 and k = 1, n/10, n/2 it prints the median,
 // minimum and maximum time of several runs, the time per (n + k) and the
 // ratio of that to the first case's, so that linear growth shows as ratios
-// near 1; also the medians of the three phases (read, take, write).
+// near 1; also the medians of the three phases (read, take, write) and a
+// least-squares fit time = a*n + b*k with each case's measured/fit ratio.
 //   delete_bench [FOLDER] [RUNS]
 // FOLDER (default "delete-bench") gets the playlists and the work playlist.
 #include <algorithm>
@@ -125,6 +126,9 @@ int main(int argc, char** argv) {
 
   struct Case {
     int32_t n, k;
+    std::string playlist;
+    std::vector<std::string> names;
+    std::vector<double> times, reads, takes, writes;
     double median, min, max;
     double read, take, write;  // medians of the phases
   };
@@ -143,32 +147,41 @@ int main(int argc, char** argv) {
       std::shuffle(order.begin(), order.end(), random);
       std::vector<int32_t> picked(order.begin(), order.begin() + k);
       std::sort(picked.begin(), picked.end());
-      std::vector<std::string> names;
-      names.reserve(static_cast<size_t>(k));
+      Case c{n, k, playlist, {}, {}, {}, {}, {}, 0, 0, 0, 0, 0, 0};
+      c.names.reserve(static_cast<size_t>(k));
       for (int32_t i : picked) {
         std::string name = "\\";
         name += EntryPathOf(i);
-        names.push_back(std::move(name));
+        c.names.push_back(std::move(name));
       }
-      const int32_t saved = n / 2;
-
-      DeleteOnce(playlist, names, temp, saved);  // warm-up: page cache, allocator
-      std::vector<double> times, reads, takes, writes;
-      for (int r = 0; r < runs; ++r) {
-        Outcome o = DeleteOnce(playlist, names, temp, saved);
-        if (o.deleted != k || LineCount(temp) != 1 + 2 * static_cast<int64_t>(n - k)) {
-          std::fprintf(stderr, "n=%d k=%d: the delete went wrong (%d deleted)\n", n, k, o.deleted);
-          return 1;
-        }
-        times.push_back(o.seconds);
-        reads.push_back(o.read);
-        takes.push_back(o.take);
-        writes.push_back(o.write);
-      }
-      cases.push_back({n, k, Median(times), *std::min_element(times.begin(), times.end()),
-                       *std::max_element(times.begin(), times.end()), Median(reads),
-                       Median(takes), Median(writes)});
+      cases.push_back(std::move(c));
     }
+  }
+
+  // A warm-up round (page cache, allocator), then the rounds; within a round
+  // every case once, so that a busy spell of the machine hits all of them.
+  for (int r = -1; r < runs; ++r) {
+    for (Case& c : cases) {
+      Outcome o = DeleteOnce(c.playlist, c.names, temp, c.n / 2);
+      if (o.deleted != c.k || LineCount(temp) != 1 + 2 * static_cast<int64_t>(c.n - c.k)) {
+        std::fprintf(stderr, "n=%d k=%d: the delete went wrong (%d deleted)\n", c.n, c.k,
+                     o.deleted);
+        return 1;
+      }
+      if (r < 0) continue;
+      c.times.push_back(o.seconds);
+      c.reads.push_back(o.read);
+      c.takes.push_back(o.take);
+      c.writes.push_back(o.write);
+    }
+  }
+  for (Case& c : cases) {
+    c.median = Median(c.times);
+    c.min = *std::min_element(c.times.begin(), c.times.end());
+    c.max = *std::max_element(c.times.begin(), c.times.end());
+    c.read = Median(c.reads);
+    c.take = Median(c.takes);
+    c.write = Median(c.writes);
   }
   std::filesystem::remove(temp, error);
 
@@ -183,6 +196,22 @@ int main(int argc, char** argv) {
                 c.n + c.k, c.median * 1e3, c.min * 1e3, c.max * 1e3, c.read * 1e3, c.take * 1e3,
                 c.write * 1e3, perItem * 1e9, perItem / base);
   }
+  // A least-squares fit time = a*n + b*k over the cases: linear growth means
+  // every case lies close to it.
+  double snn = 0, snk = 0, skk = 0, snt = 0, skt = 0;
+  for (const Case& c : cases) {
+    snn += double(c.n) * c.n;
+    snk += double(c.n) * c.k;
+    skk += double(c.k) * c.k;
+    snt += c.n * c.median;
+    skt += c.k * c.median;
+  }
+  const double det = snn * skk - snk * snk;
+  const double a = (snt * skk - skt * snk) / det, b = (skt * snn - snt * snk) / det;
+  std::printf("fit time = a*n + b*k: a = %.1f ns per entry read, b = %.1f ns per entry taken;"
+              " measured/fit:", a * 1e9, b * 1e9);
+  for (const Case& c : cases) std::printf(" %.2f", c.median / (a * c.n + b * c.k));
+  std::printf("\n");
   // The same k share at n = 100,000 against n = 10,000: ten times the work.
   std::printf("time at n = 100,000 / time at n = 10,000 (same k/n; linear gives 10.0):");
   for (size_t i = 0; i + 3 < cases.size() && i < 3; ++i) {

@@ -60,6 +60,7 @@ session() {
   [ -s "$w/Winamp/journal.txt" ] || { echo "the stand-in player did not start" >&2; exit 1; }
 
   list2() { wine 'D:\Mode2\tchost.exe' 'D:\Mode2\plugins\wfx\lirobox\lirobox.wfx' list; }
+  list1() { wine 'D:\Mode1\tchost.exe' 'D:\Mode1\plugins\wfx\lirobox\lirobox.wfx' list; }
   list0() { wine 'D:\Mode0\tchost.exe' 'D:\Mode0\plugins\wfx\lirobox\lirobox.wfx' list; }
   info_wine() { wine 'D:\liroinfo.exe' --length --jobs 1 '@D:\list.m3u'; }
   info_wine_empty() { wine 'D:\liroinfo.exe' --length --jobs 1 '@D:\empty.m3u'; }
@@ -67,7 +68,7 @@ session() {
 
   # A warm-up round (page cache, the player's first answers, Wine's DLLs),
   # then the rounds, the commands interleaved.
-  local names=(list2 list0 info_wine info_wine_empty info_native) r n
+  local names=(list2 list1 list0 info_wine info_wine_empty info_native) r n
   for n in "${names[@]}"; do timed "$logs/$n.out" "$n" >/dev/null || true; done
   : >"$logs/times.txt"
   for r in $(seq 1 "$runs"); do
@@ -124,7 +125,7 @@ cp "$work/win/Winamp/winamp.m3u" "$work/win/list.m3u"
 printf '#EXTM3U\r\n' >"$work/win/empty.m3u"
 cp "$b32/testbed/player/winamp.exe" "$work/win/Winamp/"
 cp "$b32/cli/liroinfo.exe" "$work/win/"
-for mode in 0 2; do
+for mode in 0 1 2; do
   d="$work/win/Mode$mode"
   mkdir -p "$d/plugins/wfx/lirobox"
   cp "$b32/testbed/host/tchost.exe" "$d/"
@@ -139,7 +140,7 @@ timeout 1800 xvfb-run -a -s "-screen 0 1024x768x24" "$0" --session "$runs"
 # liroinfo's.
 logs="$work/logs"
 entries=$(wc -l <"$corpus/list.txt")
-for n in list2 list0; do
+for n in list2 list1 list0; do
   got=$(tr -d '\r' <"$logs/$n.out" | grep -c $'^entry\t' || true)
   [ "$got" = "$entries" ] || { echo "$n: $got entries listed, not $entries" >&2; cat "$logs/$n.out.err" >&2; exit 1; }
 done
@@ -163,7 +164,8 @@ def row(label, name):
     print(f"  {label:<52} {med[name]*1e3:9.1f} {min(v)*1e3:9.1f} {max(v)*1e3:9.1f}")
 print(f"wall time, {rounds} runs, ms:{'':<31} {'median':>9} {'min':>9} {'max':>9}")
 row("tchost.exe list, mode 2 (play times)", "list2")
-row("tchost.exe list, mode 0 (no analysis)", "list0")
+row("tchost.exe list, mode 1 (file sizes and times)", "list1")
+row("tchost.exe list, mode 0 (names only)", "list0")
 row("liroinfo.exe --length --jobs 1 @list (Wine)", "info_wine")
 row("liroinfo.exe --length --jobs 1 @empty list (Wine)", "info_wine_empty")
 row("liroinfo --length --jobs 1 @list (native)", "info_native")
@@ -172,22 +174,27 @@ row("liroinfo --length --jobs 1 @list (native)", "info_native")
 # an empty list: Wine and the program's start).
 mode2 = statistics.median(runs["list2"]) / entries
 added = statistics.median([x - y for x, y in zip(runs["list2"], runs["list0"])]) / entries
+files = statistics.median([x - y for x, y in zip(runs["list1"], runs["list0"])]) / entries
+analysis = statistics.median([x - y for x, y in zip(runs["list2"], runs["list1"])]) / entries
 wine_info = statistics.median(runs["info_wine"]) / entries
 wine_analysis = statistics.median([x - y for x, y in zip(runs["info_wine"], runs["info_wine_empty"])]) / entries
 native = statistics.median(runs["info_native"]) / entries
 print(f"per entry, microseconds (medians of the run-by-run values):")
 print(f"  mode-2 listing, whole command                         {mode2*1e6:9.1f}")
-print(f"  mode-2 listing less mode-0 listing (the play times)   {added*1e6:9.1f}")
+print(f"  mode-2 listing less mode-0 listing                    {added*1e6:9.1f}")
+print(f"    of which mode 1 less mode 0 (sizes and times)       {files*1e6:9.1f}")
+print(f"    of which mode 2 less mode 1 (the play times)        {analysis*1e6:9.1f}")
 print(f"  liroinfo.exe under Wine, whole command                {wine_info*1e6:9.1f}")
 print(f"  liroinfo.exe under Wine less its empty run            {wine_analysis*1e6:9.1f}")
 print(f"  liroinfo native                                       {native*1e6:9.1f}")
 r = lambda a, b: statistics.median([x / y for x, y in zip(a, b)])
-l2, l0, iw, ie, nat = (runs[k] for k in ("list2", "list0", "info_wine", "info_wine_empty", "info_native"))
+l2, l1, l0, iw, ie, nat = (runs[k] for k in ("list2", "list1", "list0", "info_wine", "info_wine_empty", "info_native"))
 d_list = [x - y for x, y in zip(l2, l0)]
 d_info = [x - y for x, y in zip(iw, ie)]
 print("ratios (median of the run-by-run ratios):")
 print(f"  mode-2 listing / liroinfo.exe (whole commands)        {r(l2, iw):9.2f}")
 print(f"  (mode 2 - mode 0) / (liroinfo.exe - empty run)        {r(d_list, d_info):9.2f}")
+print(f"  (mode 2 - mode 1) / (liroinfo.exe - empty run)        {r([x - y for x, y in zip(l2, l1)], d_info):9.2f}")
 print(f"  (mode 2 - mode 0) / native liroinfo                   {r(d_list, nat):9.2f}")
 print(f"  liroinfo.exe under Wine / native liroinfo             {r(iw, nat):9.2f}")
 print(f"play times: panel = native liroinfo for {agree} of {entries} entries; "
