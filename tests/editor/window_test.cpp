@@ -454,14 +454,43 @@ TEST(LirotagWindow, OpensFilledAndCancelWritesNothing) {
 
 // A key pressed while a control has the focus, as the keyboard delivers it:
 // through the program's message loop, where the dialog manager sees it.
-void PressKey(HWND dialog, int id, UINT key, wchar_t character) {
+void PressKey(HWND dialog, int id, UINT key) {
   HWND control = GetDlgItem(dialog, id);
   SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
   // Focusing an edit selects its text; type at its end instead.
   SendMessageA(control, EM_SETSEL, static_cast<WPARAM>(-1), -1);
-  PostMessageW(control, WM_KEYDOWN, key, 1);
-  if (character) PostMessageW(control, WM_CHAR, character, 1);
-  PostMessageW(control, WM_KEYUP, key, 0xC0000001);
+  const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC)) << 16;
+  PostMessageW(control, WM_KEYDOWN, key, scan | 1);
+  PostMessageW(control, WM_KEYUP, key, scan | 0xC0000001);
+}
+
+// Returns once the edit has handled every message posted to it so far: a
+// marker posted behind them sets its text limit, which is then read back.
+bool Drain(HWND edit) {
+  static LRESULT marker = 0x7000;
+  const LRESULT mine = ++marker;
+  PostMessageW(edit, EM_SETLIMITTEXT, mine, 0);
+  return WaitUntil([&] { return SendMessageW(edit, EM_GETLIMITTEXT, 0, 0) == mine; });
+}
+
+// Enter in a memo, as typed: the key passes the dialog's message loop, whose
+// TranslateMessage makes the character that the memo takes. Whether Wine
+// makes a character from a posted key depends on the display's keyboard
+// map; where it makes none, the character is posted as the keyboard would
+// have made it, once the key itself is handled.
+void PressEnterInMemo(HWND dialog, int id) {
+  HWND memo = GetDlgItem(dialog, id);
+  const std::string before = Text(memo);
+  PressKey(dialog, id, VK_RETURN);
+  // The first marker follows the key; the second follows any character
+  // that the key made.
+  ASSERT_TRUE(Drain(memo));
+  ASSERT_TRUE(Drain(memo));
+  if (Text(memo) == before) {
+    const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(VK_RETURN, MAPVK_VK_TO_VSC)) << 16;
+    PostMessageW(memo, WM_CHAR, L'\r', scan | 1);
+    ASSERT_TRUE(Drain(memo));
+  }
 }
 
 // The close button and Esc end the program without writing, like Cancel.
@@ -483,7 +512,7 @@ TEST(LirotagWindow, CloseAndEscapeWriteNothing) {
     ASSERT_NE(w, nullptr);
     SetText(w, IDC_ETitle2, "changed");
     if (c.escape) {
-      PressKey(w, IDC_ETitle2, VK_ESCAPE, 0x1B);
+      PressKey(w, IDC_ETitle2, VK_ESCAPE);
     } else {
       PostMessageA(w, WM_SYSCOMMAND, SC_CLOSE, 0);
     }
@@ -505,14 +534,14 @@ TEST(LirotagWindow, EnterInMemosStartsNewLineElsewherePressesUpdate) {
   for (int memo : {IDC_MComment2, IDC_info}) {
     SCOPED_TRACE(memo);
     std::string before = GetText(w, memo);
-    PressKey(w, memo, VK_RETURN, L'\r');
-    EXPECT_TRUE(WaitUntil([&] { return GetText(w, memo) == before + "\r\n"; })) << GetText(w, memo);
+    PressEnterInMemo(w, memo);
+    EXPECT_EQ(GetText(w, memo), before + "\r\n");
     ASSERT_TRUE(program.Running());
   }
   EXPECT_EQ(ReadAll(path), TaggedFile());
 
   SetText(w, IDC_ETitle1, "By Enter");
-  PressKey(w, IDC_ETitle1, VK_RETURN, L'\r');
+  PressKey(w, IDC_ETitle1, VK_RETURN);
   ASSERT_TRUE(program.Ended());
   EXPECT_EQ(LoadID3v1(path).Title, "By Enter");
 }

@@ -194,8 +194,12 @@ class SettingsProgram {
     return text;
   }
 
+  // Presses a button of the box and returns once the box is gone, so that
+  // the next box looked for is not this one, still closing.
   static void Answer(HWND box, int button) {
     PostMessageA(GetDlgItem(box, button), BM_CLICK, 0, 0);
+    for (DWORD waited = 0; waited < kPatience && IsWindow(box); waited += 20) Sleep(20);
+    EXPECT_FALSE(IsWindow(box)) << "the message box stays open";
   }
 
   // The program's exit code, or 999 when it does not end.
