@@ -10,43 +10,9 @@
 
 #include "metadata/file_io.h"
 #include "player/winamp_messages.h"
+#include "tests/support/stand_ins.h"
 
 namespace lirobox::testing {
-
-using Lines = std::vector<std::string>;
-
-// A path of the build tree, as the build gives it, in a form Windows opens:
-// Wine shows the host's root as drive Z:.
-inline std::string BuiltFile(const char* path) {
-  std::string p = path;
-  if (!p.empty() && p[0] == '/') {
-    p = "Z:" + p;
-    for (char& c : p) {
-      if (c == '/') c = '\\';
-    }
-  }
-  return p;
-}
-
-inline Lines SplitLines(const std::string& data) {
-  Lines out;
-  size_t start = 0;
-  while (start < data.size()) {
-    size_t nl = data.find('\n', start);
-    if (nl == std::string::npos) nl = data.size();
-    std::string line = data.substr(start, nl - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    out.push_back(line);
-    start = nl + 1;
-  }
-  return out;
-}
-
-inline Lines FileLines(const std::string& path) {
-  std::string data;
-  if (!ReadWholeFile(path, data)) return {};
-  return SplitLines(data);
-}
 
 inline std::vector<std::string> Fields(const std::string& line) {
   std::vector<std::string> out;
@@ -80,24 +46,6 @@ inline Lines WaitForLine(const std::string& path, const std::string& line) {
     Sleep(50);
   }
   return lines;
-}
-
-inline HWND PlayerWindow() { return FindWindowA(kWinampWindowClass, nullptr); }
-
-// Closes every running stand-in player and waits for its process to end.
-inline void CloseAllPlayers() {
-  for (int i = 0; i < 10; ++i) {
-    HWND w = PlayerWindow();
-    if (w == nullptr) return;
-    DWORD pid = 0;
-    GetWindowThreadProcessId(w, &pid);
-    HANDLE p = OpenProcess(SYNCHRONIZE, FALSE, pid);
-    SendMessageA(w, WM_CLOSE, 0, 0);
-    if (p != nullptr) {
-      WaitForSingleObject(p, 10000);
-      CloseHandle(p);
-    }
-  }
 }
 
 // The environment of this process with some variables changed: a value of

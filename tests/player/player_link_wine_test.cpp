@@ -13,63 +13,20 @@
 
 #include "player/player_link.h"
 #include "player/playlist.h"
+#include "tests/support/stand_ins.h"
 #include "tests/support/temp_dir.h"
 
 namespace lirobox {
 namespace {
 
+using testing::BuiltFile;
+using testing::CloseAllPlayers;
+using testing::FileLines;
+using testing::Lines;
+using testing::PlayerWindow;
 using testing::ReadAll;
 using testing::TempDir;
 using testing::WriteAll;
-using Lines = std::vector<std::string>;
-
-// A path of the build tree, as the build gives it, in a form Windows opens:
-// Wine shows the host's root as drive Z:.
-std::string BuiltFile(const char* path) {
-  std::string p = path;
-  if (!p.empty() && p[0] == '/') {
-    p = "Z:" + p;
-    for (char& c : p) {
-      if (c == '/') c = '\\';
-    }
-  }
-  return p;
-}
-
-Lines JournalLines(const std::string& path) {
-  std::string data;
-  if (!ReadWholeFile(path, data)) return {};
-  Lines out;
-  size_t start = 0;
-  while (start < data.size()) {
-    size_t nl = data.find('\n', start);
-    if (nl == std::string::npos) nl = data.size();
-    std::string line = data.substr(start, nl - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    out.push_back(line);
-    start = nl + 1;
-  }
-  return out;
-}
-
-HWND PlayerWindow() { return FindWindowA(kWinampWindowClass, nullptr); }
-
-// Closes every running stand-in and waits for its process to end, so each
-// test starts with no player and leaves none behind.
-void CloseAllPlayers() {
-  for (int i = 0; i < 10; ++i) {
-    HWND w = PlayerWindow();
-    if (w == nullptr) return;
-    DWORD pid = 0;
-    GetWindowThreadProcessId(w, &pid);
-    HANDLE p = OpenProcess(SYNCHRONIZE, FALSE, pid);
-    SendMessageA(w, WM_CLOSE, 0, 0);
-    if (p != nullptr) {
-      WaitForSingleObject(p, 10000);
-      CloseHandle(p);
-    }
-  }
-}
 
 // Runs a program with a command line and waits for it to end.
 bool RunAndWait(const std::string& exe, const std::string& commandLine) {
@@ -176,7 +133,7 @@ TEST_F(PlayerLinkWine, DrivesThePlayerInOrder) {
       "ipc 124 -> 0",
       "ipc 120 -> 0",
   };
-  EXPECT_EQ(JournalLines(journal_), expected);
+  EXPECT_EQ(FileLines(journal_), expected);
 }
 
 TEST_F(PlayerLinkWine, AddWhenNotRunningBecomesThePlayer) {
@@ -188,7 +145,7 @@ TEST_F(PlayerLinkWine, AddWhenNotRunningBecomesThePlayer) {
   auto link = MakeWinampLink(exe_, {10000, 300});
   link->AddToPlaylist(m3u);
   EXPECT_EQ(link->GetListLength(), 2);
-  Lines journal = JournalLines(journal_);
+  Lines journal = FileLines(journal_);
   ASSERT_GE(journal.size(), 3u);
   EXPECT_EQ(journal[0], "cmdline \"" + exe_ + "\" /ADD \"" + m3u + "\"");
   EXPECT_EQ(journal[1], "show 1");
@@ -217,7 +174,7 @@ TEST_F(PlayerLinkWine, PlayerThatEndsWithoutWindowGivesMinusOne) {
   ASSERT_TRUE(CopyFileA(BuiltFile(LIROBOX_FAKE_SETTINGS_EXE).c_str(), stub.c_str(), FALSE));
   auto link = MakeWinampLink(stub);
   EXPECT_EQ(link->WritePlaylist(), -1);
-  EXPECT_EQ(JournalLines(journal_), Lines{"settings [\"" + stub + "\"]"});
+  EXPECT_EQ(FileLines(journal_), Lines{"settings [\"" + stub + "\"]"});
 }
 
 TEST_F(PlayerLinkWine, ForwardedAddWithUnquotedPath) {
@@ -237,7 +194,7 @@ TEST_F(PlayerLinkWine, ForwardedAddWithUnquotedPath) {
       "cmdline winamp.exe", "show default",
       "ipc 124 -> 1",
   };
-  EXPECT_EQ(JournalLines(journal_), expected);
+  EXPECT_EQ(FileLines(journal_), expected);
 }
 
 TEST(JournalStubs, RecordTheirCommandLines) {
@@ -259,7 +216,7 @@ TEST(JournalStubs, RecordTheirCommandLines) {
     SCOPED_TRACE(s.commandLine);
     ASSERT_TRUE(RunAndWait(*s.exe, s.commandLine));
   }
-  Lines journal = JournalLines(dir.File("journal.txt"));
+  Lines journal = FileLines(dir.File("journal.txt"));
   ASSERT_EQ(journal.size(), 3u);
   EXPECT_EQ(journal[0], "lirotag [\\C:\\Music\\Song One.mp3]");
   // Wine hands a program started with an empty command line its own quoted
