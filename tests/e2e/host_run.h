@@ -10,6 +10,7 @@
 
 #include "metadata/file_io.h"
 #include "player/winamp_messages.h"
+#include "tests/support/other_process.h"
 #include "tests/support/stand_ins.h"
 
 namespace lirobox::testing {
@@ -46,38 +47,6 @@ inline Lines WaitForLine(const std::string& path, const std::string& line) {
     Sleep(50);
   }
   return lines;
-}
-
-// The environment of this process with some variables changed: a value of
-// std::nullopt removes the variable. Names compare without case.
-inline std::string EnvironmentWith(const std::map<std::string, std::optional<std::string>>& changes) {
-  auto upper = [](std::string s) {
-    for (char& c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-    return s;
-  };
-  std::map<std::string, std::string> vars;  // upper-cased name -> "name=value"
-  char* block = GetEnvironmentStringsA();
-  for (const char* p = block; *p; p += strlen(p) + 1) {
-    std::string entry = p;
-    size_t eq = entry.find('=', 1);
-    if (eq == std::string::npos) continue;
-    vars[upper(entry.substr(0, eq))] = entry;
-  }
-  FreeEnvironmentStringsA(block);
-  for (const auto& [name, value] : changes) {
-    if (value) {
-      vars[upper(name)] = name + "=" + *value;
-    } else {
-      vars.erase(upper(name));
-    }
-  }
-  std::string out;
-  for (const auto& [key, entry] : vars) {
-    out += entry;
-    out.push_back('\0');
-  }
-  out.push_back('\0');
-  return out;
 }
 
 struct RunResult {

@@ -19,38 +19,29 @@
 #include "metadata/id3v1.h"
 #include "metadata/id3v2.h"
 #include "tests/editor/mp3_fixture.h"
+#include "tests/support/other_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace lirobox {
 namespace {
 
 using testing::BareFile;
+using testing::BesideThisTest;
+using testing::ChildProcess;
 using testing::ReadAll;
 using testing::TaggedFile;
 using testing::TempDir;
+using testing::ThisFolder;
+using testing::WaitUntil;
+using testing::WideWindowText;
+using testing::WindowText;
 using testing::WriteAll;
-
-constexpr DWORD kPatience = 60000;
 
 const std::wstring kCannotRead =
     L"\u041D\u0435 \u043C\u043E\u0433\u0443 \u043F\u0440\u043E\u0447\u0438\u0442\u0430\u0442\u044C "
     L"\u0442\u0430\u0433! ";
 const std::wstring kCaptionPrefix =
     L"\u0420\u0435\u0434\u0430\u043A\u0442\u043E\u0440 ID3 \u0442\u0435\u0433\u043E\u0432: ";
-
-std::string ThisFolder() {
-  char path[MAX_PATH * 4] = {};
-  GetModuleFileNameA(nullptr, path, sizeof(path));
-  std::string p = path;
-  return p.substr(0, p.find_last_of('\\') + 1);
-}
-
-// LIROTAG_EXE is the program's path relative to this test's folder.
-std::string LirotagExe() {
-  std::string rel = LIROTAG_EXE;
-  std::replace(rel.begin(), rel.end(), '/', '\\');
-  return ThisFolder() + rel;
-}
 
 // The test's ANSI text as Windows widens it (the code page of the test run).
 std::wstring Widen(const std::string& ansi) {
@@ -60,133 +51,31 @@ std::wstring Widen(const std::string& ansi) {
   return w;
 }
 
-std::string Text(HWND w) {
-  // WM_GETTEXT, not GetWindowText: the control belongs to another process.
-  LRESULT n = SendMessageA(w, WM_GETTEXTLENGTH, 0, 0);
-  std::string text(static_cast<size_t>(n) + 1, '\0');
-  LRESULT got = SendMessageA(w, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
-  text.resize(static_cast<size_t>(got));
-  return text;
-}
+// LIROTAG_EXE is the program's path relative to this test's folder.
+std::string LirotagExe() { return BesideThisTest(LIROTAG_EXE); }
 
-std::wstring WideText(HWND w) {
-  LRESULT n = SendMessageW(w, WM_GETTEXTLENGTH, 0, 0);
-  std::wstring text(static_cast<size_t>(n) + 1, L'\0');
-  LRESULT got = SendMessageW(w, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
-  text.resize(static_cast<size_t>(got));
-  return text;
-}
+bool IsEditorWindow(HWND w) { return GetDlgItem(w, IDC_ETitle1) != nullptr; }
 
-std::string ClassOf(HWND w) {
-  char cls[64] = {};
-  GetClassNameA(w, cls, sizeof(cls));
-  return cls;
-}
-
-struct FindState {
-  DWORD pid;
-  std::vector<HWND> found;
-};
-
-BOOL CALLBACK CollectDialog(HWND w, LPARAM l) {
-  auto* s = reinterpret_cast<FindState*>(l);
-  DWORD owner = 0;
-  GetWindowThreadProcessId(w, &owner);
-  if (owner == s->pid && IsWindowVisible(w) && ClassOf(w) == "#32770") s->found.push_back(w);
-  return TRUE;
-}
-
-// The visible dialog-class windows of a process: the editor's window and the
-// message boxes it raises.
-std::vector<HWND> DialogWindowsOf(DWORD pid) {
-  FindState state{pid, {}};
-  EnumWindows(CollectDialog, reinterpret_cast<LPARAM>(&state));
-  return state.found;
-}
-
-// One run of lirotag.exe.
-class Lirotag {
+// One run of lirotag.exe. `command_line` is the whole command line, program
+// path included.
+class Lirotag : public ChildProcess {
  public:
-  // `command_line` is the whole command line, program path included.
-  explicit Lirotag(const std::string& command_line) {
-    std::string exe = LirotagExe();
-    std::string line = command_line;
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof(startup);
-    started_ =
-        CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_DEFAULT_ERROR_MODE,
-                       nullptr, nullptr, &startup, &process_) != 0;
-    if (started_) WaitForInputIdle(process_.hProcess, kPatience);
-  }
-  ~Lirotag() {
-    if (!started_) return;
-    if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
-      TerminateProcess(process_.hProcess, 99);
-      WaitForSingleObject(process_.hProcess, kPatience);
-    }
-    CloseHandle(process_.hThread);
-    CloseHandle(process_.hProcess);
-  }
+  explicit Lirotag(const std::string& command_line)
+      : ChildProcess(LirotagExe(), command_line) {}
 
-  bool Started() const { return started_; }
-
-  // The editor's window (the dialog that holds ETitle1), once it is shown.
-  HWND Window() {
-    return WaitFor([&]() -> HWND {
-      for (HWND w : DialogWindowsOf(process_.dwProcessId)) {
-        if (GetDlgItem(w, IDC_ETitle1)) return w;
-      }
-      return nullptr;
-    });
-  }
+  // The editor's window, once it is shown.
+  HWND Window() const { return FindDialog(IsEditorWindow); }
   // A message box of the program with this caption.
-  HWND Box(const std::wstring& caption) {
-    return WaitFor([&]() -> HWND {
-      for (HWND w : DialogWindowsOf(process_.dwProcessId)) {
-        if (!GetDlgItem(w, IDC_ETitle1) && WideText(w) == caption) return w;
-      }
-      return nullptr;
-    });
+  HWND Box(const std::wstring& caption) const {
+    return FindDialog([&](HWND w) { return !IsEditorWindow(w) && WideWindowText(w) == caption; });
   }
-  bool WindowShown() {
-    for (HWND w : DialogWindowsOf(process_.dwProcessId)) {
-      if (GetDlgItem(w, IDC_ETitle1)) return true;
-    }
-    return false;
-  }
-  // True when the program ended by itself.
-  bool Ended() { return WaitForSingleObject(process_.hProcess, kPatience) == WAIT_OBJECT_0; }
-  bool Running() { return WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT; }
-
- private:
-  template <typename F>
-  HWND WaitFor(F find) {
-    for (DWORD waited = 0; waited < kPatience; waited += 20) {
-      if (HWND w = find()) return w;
-      if (!Running()) return nullptr;
-      Sleep(20);
-    }
-    return nullptr;
-  }
-
-  bool started_ = false;
-  PROCESS_INFORMATION process_ = {};
+  bool WindowShown() const { return Shows(IsEditorWindow); }
 };
-
-// Polls until `done` holds; false when it still does not after kPatience.
-template <typename F>
-bool WaitUntil(F done) {
-  for (DWORD waited = 0; waited < kPatience; waited += 20) {
-    if (done()) return true;
-    Sleep(20);
-  }
-  return done();
-}
 
 // The text of a message box; its OK button is pressed and the box gone
 // before this returns.
 std::wstring AnswerBox(HWND box) {
-  std::wstring text = WideText(GetDlgItem(box, 0xFFFF));  // the box's text control
+  std::wstring text = WideWindowText(GetDlgItem(box, 0xFFFF));  // the box's text control
   PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
   EXPECT_TRUE(WaitUntil([&] { return !IsWindow(box); }));
   return text;
@@ -195,7 +84,7 @@ std::wstring AnswerBox(HWND box) {
 void SetText(HWND dialog, int id, const std::string& text) {
   SendDlgItemMessageA(dialog, id, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
-std::string GetText(HWND dialog, int id) { return Text(GetDlgItem(dialog, id)); }
+std::string GetText(HWND dialog, int id) { return WindowText(GetDlgItem(dialog, id)); }
 bool Checked(HWND dialog, int id) {
   return SendDlgItemMessageA(dialog, id, BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
@@ -300,7 +189,7 @@ TEST(LirotagWindow, OpensFilledAndCancelWritesNothing) {
   HWND w = program.Window();
   ASSERT_NE(w, nullptr);
 
-  EXPECT_EQ(WideText(w), kCaptionPrefix + Widen(path));
+  EXPECT_EQ(WideWindowText(w), kCaptionPrefix + Widen(path));
 
   // 529 x 351 pixels with the standard base units of the font, in proportion
   // with others: under Wine the font that stands in for MS Sans Serif may be
@@ -480,13 +369,13 @@ bool Drain(HWND edit) {
 // have made it, once the key itself is handled.
 void PressEnterInMemo(HWND dialog, int id) {
   HWND memo = GetDlgItem(dialog, id);
-  const std::string before = Text(memo);
+  const std::string before = WindowText(memo);
   PressKey(dialog, id, VK_RETURN);
   // The first marker follows the key; the second follows any character
   // that the key made.
   ASSERT_TRUE(Drain(memo));
   ASSERT_TRUE(Drain(memo));
-  if (Text(memo) == before) {
+  if (WindowText(memo) == before) {
     const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(VK_RETURN, MAPVK_VK_TO_VSC)) << 16;
     PostMessageW(memo, WM_CHAR, L'\r', scan | 1);
     ASSERT_TRUE(Drain(memo));

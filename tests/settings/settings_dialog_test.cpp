@@ -18,36 +18,31 @@
 #include <vector>
 
 #include "settings/settings_ids.h"
+#include "tests/support/other_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace lirobox {
 namespace {
 
+using testing::BesideThisTest;
+using testing::ChildProcess;
+using testing::EnvironmentWith;
+using testing::kPatience;
 using testing::ReadAll;
 using testing::TempDir;
+using testing::ThisFolder;
+using testing::WaitUntil;
+using testing::WindowText;
 using testing::WriteAll;
-
-constexpr DWORD kPatience = 60000;
 
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
   return s;
 }
 
-std::string ThisFolder() {
-  char path[MAX_PATH * 4] = {};
-  GetModuleFileNameA(nullptr, path, sizeof(path));
-  std::string p = path;
-  return p.substr(0, p.find_last_of('\\') + 1);
-}
-
 // The build puts settings.exe in its own folder and the fake player beside
 // this test; LIROBOX_SETTINGS_EXE is the path relative to this test's folder.
-std::string BuiltSettingsExe() {
-  std::string rel = LIROBOX_SETTINGS_EXE;
-  std::replace(rel.begin(), rel.end(), '/', '\\');
-  return ThisFolder() + rel;
-}
+std::string BuiltSettingsExe() { return BesideThisTest(LIROBOX_SETTINGS_EXE); }
 std::string BuiltFakePlayer() { return ThisFolder() + "settings_fake_player.exe"; }
 
 void CopyTo(const std::string& from, const std::string& to) {
@@ -63,62 +58,7 @@ void MakeFolders(const std::string& path) {
 }
 
 // Environment changes for the started program: a value, or nullopt to unset.
-using EnvChanges = std::vector<std::pair<std::string, std::optional<std::string>>>;
-
-struct CaseLess {
-  bool operator()(const std::string& a, const std::string& b) const { return Lower(a) < Lower(b); }
-};
-
-std::string EnvironmentBlock(const EnvChanges& changes) {
-  std::map<std::string, std::string, CaseLess> vars;
-  char* block = GetEnvironmentStringsA();
-  for (const char* p = block; *p; p += strlen(p) + 1) {
-    std::string entry = p;
-    size_t eq = entry.find('=', 1);  // "=C:=C:\x" names start with '='
-    if (eq == std::string::npos) continue;
-    vars[entry.substr(0, eq)] = entry.substr(eq + 1);
-  }
-  FreeEnvironmentStringsA(block);
-  for (const auto& [name, value] : changes) {
-    vars.erase(name);
-    if (value) vars[name] = *value;
-  }
-  std::string out;
-  for (const auto& [name, value] : vars) out += name + "=" + value + '\0';
-  out += '\0';
-  return out;
-}
-
-struct FindState {
-  DWORD pid;
-  std::vector<HWND> found;
-};
-
-BOOL CALLBACK CollectDialogWindow(HWND w, LPARAM l) {
-  auto* s = reinterpret_cast<FindState*>(l);
-  DWORD owner = 0;
-  GetWindowThreadProcessId(w, &owner);
-  char cls[64] = {};
-  GetClassNameA(w, cls, sizeof(cls));
-  if (owner == s->pid && IsWindowVisible(w) && strcmp(cls, "#32770") == 0) s->found.push_back(w);
-  return TRUE;
-}
-
-// The visible dialog-class windows of a process.
-std::vector<HWND> DialogWindowsOf(DWORD pid) {
-  FindState state{pid, {}};
-  EnumWindows(CollectDialogWindow, reinterpret_cast<LPARAM>(&state));
-  return state.found;
-}
-
-std::string WindowText(HWND w) {
-  // WM_GETTEXT, not GetWindowText: the control belongs to another process.
-  LRESULT n = SendMessageA(w, WM_GETTEXTLENGTH, 0, 0);
-  std::string text(static_cast<size_t>(n) + 1, '\0');
-  LRESULT got = SendMessageA(w, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
-  text.resize(static_cast<size_t>(got));
-  return text;
-}
+using EnvChanges = std::map<std::string, std::optional<std::string>>;
 
 BOOL CALLBACK CollectStaticText(HWND w, LPARAM l) {
   char cls[32] = {};
@@ -128,41 +68,18 @@ BOOL CALLBACK CollectStaticText(HWND w, LPARAM l) {
 }
 
 // One run of settings.exe.
-class SettingsProgram {
+class SettingsProgram : public ChildProcess {
  public:
-  SettingsProgram(const std::string& exe, const EnvChanges& env) {
-    std::string environment = EnvironmentBlock(env);
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof(startup);
-    char commandLine[1] = {0};  // the plugin starts it with an empty command line
-    started_ = CreateProcessA(exe.c_str(), commandLine, nullptr, nullptr, FALSE,
-                              CREATE_DEFAULT_ERROR_MODE, environment.data(), nullptr, &startup,
-                              &process_) != 0;
-    if (started_) WaitForInputIdle(process_.hProcess, kPatience);
-  }
-  ~SettingsProgram() {
-    if (!started_) return;
-    if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
-      TerminateProcess(process_.hProcess, 99);
-      WaitForSingleObject(process_.hProcess, kPatience);
-    }
-    CloseHandle(process_.hThread);
-    CloseHandle(process_.hProcess);
-  }
-
-  bool Started() const { return started_; }
-  bool Running() const { return WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT; }
+  // The plugin starts it with an empty command line.
+  SettingsProgram(const std::string& exe, const EnvChanges& env)
+      : ChildProcess(exe, "", EnvironmentWith(env)) {}
 
   // The settings dialog (the window with the folder field); null if it never came.
   HWND Dialog() {
-    if (dialog_) return dialog_;
-    for (DWORD waited = 0; waited < kPatience && Running(); waited += 20) {
-      for (HWND w : DialogWindowsOf(process_.dwProcessId)) {
-        if (GetDlgItem(w, IDC_WINAMPFOLDER)) return dialog_ = w;
-      }
-      Sleep(20);
+    if (!dialog_) {
+      dialog_ = FindDialog([](HWND w) { return GetDlgItem(w, IDC_WINAMPFOLDER) != nullptr; });
     }
-    return nullptr;
+    return dialog_;
   }
 
   HWND Control(int id) { return GetDlgItem(Dialog(), id); }
@@ -178,13 +95,7 @@ class SettingsProgram {
 
   // A message box of the program; null when the program ends first.
   HWND MessageBoxWindow() {
-    for (DWORD waited = 0; waited < kPatience && Running(); waited += 20) {
-      for (HWND w : DialogWindowsOf(process_.dwProcessId)) {
-        if (w != dialog_ && !GetDlgItem(w, IDC_WINAMPFOLDER)) return w;
-      }
-      Sleep(20);
-    }
-    return nullptr;
+    return FindDialog([&](HWND w) { return w != dialog_ && !GetDlgItem(w, IDC_WINAMPFOLDER); });
   }
 
   // The texts of the box's static controls (its message), joined.
@@ -198,24 +109,13 @@ class SettingsProgram {
   // the next box looked for is not this one, still closing.
   static void Answer(HWND box, int button) {
     PostMessageA(GetDlgItem(box, button), BM_CLICK, 0, 0);
-    for (DWORD waited = 0; waited < kPatience && IsWindow(box); waited += 20) Sleep(20);
-    EXPECT_FALSE(IsWindow(box)) << "the message box stays open";
-  }
-
-  // The program's exit code, or 999 when it does not end.
-  DWORD ExitCode() {
-    if (WaitForSingleObject(process_.hProcess, kPatience) != WAIT_OBJECT_0) return 999;
-    DWORD code = 999;
-    GetExitCodeProcess(process_.hProcess, &code);
-    return code;
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(box); })) << "the message box stays open";
   }
 
   // Waits until the dialog is idle again after a message box closed.
   void Settle() { SendMessageA(Dialog(), WM_NULL, 0, 0); }
 
  private:
-  bool started_ = false;
-  PROCESS_INFORMATION process_ = {};
   HWND dialog_ = nullptr;
 };
 
