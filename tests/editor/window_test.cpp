@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -176,17 +177,34 @@ TID3v2 LoadID3v2(const std::string& path) {
 
 // ---------------------------------------------------------------------------
 
+// Each test drives one program at a time: Open starts lirotag.exe as the
+// plugin starts it (a backslash and the path) on "a.mp3" of the given
+// content, in the test's folder, and finds its window.
+class LirotagWindow : public ::testing::Test {
+ protected:
+  void Open(const std::string& content) {
+    program.reset();  // the one before ends first
+    WriteAll(path, content);
+    program.emplace("\\" + path);
+    w = program->Window();
+  }
+
+  TempDir dir;
+  std::string path = dir.File("a.mp3");
+  std::optional<Lirotag> program;
+  HWND w = nullptr;
+};
+
 // The window as it opens: place, size, frame, caption, the controls filled,
 // the tab order; a screenshot for the documentation; Cancel writes nothing.
-TEST(LirotagWindow, OpensFilledAndCancelWritesNothing) {
-  TempDir dir;
+TEST_F(LirotagWindow, OpensFilledAndCancelWritesNothing) {
   // A blank and a character of code page 1252 in the name: the caption shows
   // the path converted from the code page.
-  std::string path = dir.File("") + "My Caf\xE9 Song.mp3";
+  path = dir.File("") + "My Caf\xE9 Song.mp3";
   ASSERT_TRUE(WriteWholeFile(path, TaggedFile())) << "cannot create " << path;
-  Lirotag program("\"" + LirotagExe() + "\" " + path);
-  ASSERT_TRUE(program.Started());
-  HWND w = program.Window();
+  program.emplace("\"" + LirotagExe() + "\" " + path);
+  ASSERT_TRUE(program->Started());
+  w = program->Window();
   ASSERT_NE(w, nullptr);
 
   EXPECT_EQ(WideWindowText(w), kCaptionPrefix + Widen(path));
@@ -337,7 +355,7 @@ TEST(LirotagWindow, OpensFilledAndCancelWritesNothing) {
   SetText(w, IDC_ETitle1, "changed");
   Click(w, IDC_CID3v2);
   Click(w, IDC_Cancel);
-  ASSERT_TRUE(program.Ended());
+  ASSERT_TRUE(program->Ended());
   EXPECT_EQ(ReadAll(path), TaggedFile());
 }
 
@@ -383,7 +401,7 @@ void PressEnterInMemo(HWND dialog, int id) {
 }
 
 // The close button and Esc end the program without writing, like Cancel.
-TEST(LirotagWindow, CloseAndEscapeWriteNothing) {
+TEST_F(LirotagWindow, CloseAndEscapeWriteNothing) {
   struct Case {
     const char* name;
     bool escape;
@@ -393,11 +411,7 @@ TEST(LirotagWindow, CloseAndEscapeWriteNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TempDir dir;
-    std::string path = dir.File("a.mp3");
-    WriteAll(path, TaggedFile());
-    Lirotag program("\\" + path);
-    HWND w = program.Window();
+    Open(TaggedFile());
     ASSERT_NE(w, nullptr);
     SetText(w, IDC_ETitle2, "changed");
     if (c.escape) {
@@ -405,19 +419,15 @@ TEST(LirotagWindow, CloseAndEscapeWriteNothing) {
     } else {
       PostMessageA(w, WM_SYSCOMMAND, SC_CLOSE, 0);
     }
-    ASSERT_TRUE(program.Ended());
+    ASSERT_TRUE(program->Ended());
     EXPECT_EQ(ReadAll(path), TaggedFile());
   }
 }
 
 // Enter in either memo starts a new line; in any other input it presses the
 // default button, Update.
-TEST(LirotagWindow, EnterInMemosStartsNewLineElsewherePressesUpdate) {
-  TempDir dir;
-  std::string path = dir.File("a.mp3");
-  WriteAll(path, TaggedFile());
-  Lirotag program("\\" + path);
-  HWND w = program.Window();
+TEST_F(LirotagWindow, EnterInMemosStartsNewLineElsewherePressesUpdate) {
+  Open(TaggedFile());
   ASSERT_NE(w, nullptr);
 
   for (int memo : {IDC_MComment2, IDC_info}) {
@@ -425,24 +435,20 @@ TEST(LirotagWindow, EnterInMemosStartsNewLineElsewherePressesUpdate) {
     std::string before = GetText(w, memo);
     PressEnterInMemo(w, memo);
     EXPECT_EQ(GetText(w, memo), before + "\r\n");
-    ASSERT_TRUE(program.Running());
+    ASSERT_TRUE(program->Running());
   }
   EXPECT_EQ(ReadAll(path), TaggedFile());
 
   SetText(w, IDC_ETitle1, "By Enter");
   PressKey(w, IDC_ETitle1, VK_RETURN);
-  ASSERT_TRUE(program.Ended());
+  ASSERT_TRUE(program->Ended());
   EXPECT_EQ(LoadID3v1(path).Title, "By Enter");
 }
 
 // Edits through the controls, Update, and the file's bytes afterwards. The
 // plugin's command line form: a backslash and the path.
-TEST(LirotagWindow, UpdateWritesWhatTheWindowShows) {
-  TempDir dir;
-  std::string path = dir.File("a.mp3");
-  WriteAll(path, TaggedFile());
-  Lirotag program("\\" + path);
-  HWND w = program.Window();
+TEST_F(LirotagWindow, UpdateWritesWhatTheWindowShows) {
+  Open(TaggedFile());
   ASSERT_NE(w, nullptr);
 
   SetText(w, IDC_Enum1, "300");
@@ -452,7 +458,7 @@ TEST(LirotagWindow, UpdateWritesWhatTheWindowShows) {
   SetText(w, IDC_MComment2, "first line\r\nsecond line");
   SetText(w, IDC_CBGenre2, "Free Genre");
   Click(w, IDC_Update);
-  ASSERT_TRUE(program.Ended());
+  ASSERT_TRUE(program->Ended());
 
   std::string after = ReadAll(path);
   ASSERT_GE(after.size(), 128u);
@@ -471,13 +477,9 @@ TEST(LirotagWindow, UpdateWritesWhatTheWindowShows) {
 
 // Unticking both boxes removes both tags; the enabling rule follows the
 // boxes; ticking ID3v1 on a file without one adds 128 bytes.
-TEST(LirotagWindow, CheckBoxesDecideWriteOrRemove) {
+TEST_F(LirotagWindow, CheckBoxesDecideWriteOrRemove) {
   {
-    TempDir dir;
-    std::string path = dir.File("a.mp3");
-    WriteAll(path, TaggedFile());
-    Lirotag program("\\" + path);
-    HWND w = program.Window();
+    Open(TaggedFile());
     ASSERT_NE(w, nullptr);
     Click(w, IDC_CID3v1);
     Click(w, IDC_CID3v2);
@@ -487,15 +489,11 @@ TEST(LirotagWindow, CheckBoxesDecideWriteOrRemove) {
     EXPECT_FALSE(Enabled(w, IDC_EEncoded2));
     EXPECT_EQ(GetText(w, IDC_ETitle1), "Song One");  // disabled inputs keep their texts
     Click(w, IDC_Update);
-    ASSERT_TRUE(program.Ended());
+    ASSERT_TRUE(program->Ended());
     EXPECT_EQ(ReadAll(path), testing::CbrFrames(20).str());
   }
   {
-    TempDir dir;
-    std::string path = dir.File("a.mp3");
-    WriteAll(path, BareFile());
-    Lirotag program("\\" + path);
-    HWND w = program.Window();
+    Open(BareFile());
     ASSERT_NE(w, nullptr);
     EXPECT_FALSE(Checked(w, IDC_CID3v1));
     EXPECT_FALSE(Enabled(w, IDC_ETitle1));
@@ -505,7 +503,7 @@ TEST(LirotagWindow, CheckBoxesDecideWriteOrRemove) {
     EXPECT_TRUE(Enabled(w, IDC_ETitle1));
     SetText(w, IDC_ETitle1, "New");
     Click(w, IDC_Update);
-    ASSERT_TRUE(program.Ended());
+    ASSERT_TRUE(program->Ended());
     std::string after = ReadAll(path);
     ASSERT_EQ(after.size(), BareFile().size() + 128);
     EXPECT_EQ(after.substr(0, BareFile().size()), BareFile());
@@ -514,12 +512,8 @@ TEST(LirotagWindow, CheckBoxesDecideWriteOrRemove) {
   }
 }
 
-TEST(LirotagWindow, CopyButtons) {
-  TempDir dir;
-  std::string path = dir.File("a.mp3");
-  WriteAll(path, TaggedFile());
-  Lirotag program("\\" + path);
-  HWND w = program.Window();
+TEST_F(LirotagWindow, CopyButtons) {
+  Open(TaggedFile());
   ASSERT_NE(w, nullptr);
 
   Click(w, IDC_Button1);
@@ -545,66 +539,58 @@ TEST(LirotagWindow, CopyButtons) {
   EXPECT_EQ(Selection(w, IDC_CBGenre1), 8);
 
   Click(w, IDC_Cancel);
-  ASSERT_TRUE(program.Ended());
+  ASSERT_TRUE(program->Ended());
   EXPECT_EQ(ReadAll(path), TaggedFile());
 }
 
 // A bad track number: the framework's box, nothing written, the window stays
 // and takes a corrected number.
-TEST(LirotagWindow, BadTrackNumberThenCorrected) {
-  TempDir dir;
-  std::string path = dir.File("a.mp3");
-  WriteAll(path, TaggedFile());
-  Lirotag program("\\" + path);
-  HWND w = program.Window();
+TEST_F(LirotagWindow, BadTrackNumberThenCorrected) {
+  Open(TaggedFile());
   ASSERT_NE(w, nullptr);
 
   SetText(w, IDC_Enum1, "seven");
   PostClick(w, IDC_Update);
-  HWND box = program.Box(L"Lirobox Lirotag");
+  HWND box = program->Box(L"Lirobox Lirotag");
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(AnswerBox(box), L"'seven' is not a valid integer value.");
-  EXPECT_TRUE(program.Running());
+  EXPECT_TRUE(program->Running());
   EXPECT_EQ(ReadAll(path), TaggedFile());
   EXPECT_EQ(GetText(w, IDC_Enum1), "seven");
 
   SetText(w, IDC_Enum1, "7");
   Click(w, IDC_Update);
-  ASSERT_TRUE(program.Ended());
+  ASSERT_TRUE(program->Ended());
   EXPECT_EQ(LoadID3v1(path).Track, 7);
 }
 
 // A file that another program holds open without sharing cannot be written:
 // the error box names the tag and the path, the window stays, and once the
 // file is free a second Update writes it.
-TEST(LirotagWindow, LockedFileReportsAndAllowsRetry) {
-  TempDir dir;
-  std::string path = dir.File("a.mp3");
-  WriteAll(path, TaggedFile());
-  Lirotag program("\\" + path);
-  HWND w = program.Window();
+TEST_F(LirotagWindow, LockedFileReportsAndAllowsRetry) {
+  Open(TaggedFile());
   ASSERT_NE(w, nullptr);
 
   HANDLE lock = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(lock, INVALID_HANDLE_VALUE);
   SetText(w, IDC_ETitle1, "After retry");
   PostClick(w, IDC_Update);
-  HWND box = program.Box(L"Error");
+  HWND box = program->Box(L"Error");
   ASSERT_NE(box, nullptr);
   std::wstring text = AnswerBox(box);
   EXPECT_NE(text.find(L"ID3v1"), std::wstring::npos) << std::string(text.begin(), text.end());
   EXPECT_NE(text.find(Widen(path)), std::wstring::npos);
-  EXPECT_TRUE(program.Running());
+  EXPECT_TRUE(program->Running());
   CloseHandle(lock);
   EXPECT_EQ(ReadAll(path), TaggedFile());
 
   Click(w, IDC_Update);
-  ASSERT_TRUE(program.Ended());
+  ASSERT_TRUE(program->Ended());
   EXPECT_EQ(LoadID3v1(path).Title, "After retry");
 }
 
 // Command lines that end the program before its window shows.
-TEST(LirotagWindow, EndsWithoutWindow) {
+TEST_F(LirotagWindow, EndsWithoutWindow) {
   struct Case {
     const char* name;
     const char* file;  // created with audio, or "" for none
@@ -619,22 +605,22 @@ TEST(LirotagWindow, EndsWithoutWindow) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TempDir dir;
+    TempDir folder;
     std::string content = std::string(c.name) == "TooShort" ? std::string(5, 'x') : BareFile();
-    if (*c.file) WriteAll(dir.File(c.file), content);
-    std::string file_path = dir.File(c.name_on_command_line);
+    if (*c.file) WriteAll(folder.File(c.file), content);
+    std::string file_path = folder.File(c.name_on_command_line);
     std::string argument = c.quoted ? "\"" + file_path + "\"" : file_path;
-    Lirotag program("\"" + LirotagExe() + "\" " + argument);
-    ASSERT_TRUE(program.Started());
+    Lirotag run("\"" + LirotagExe() + "\" " + argument);
+    ASSERT_TRUE(run.Started());
     if (c.error_box) {
-      HWND box = program.Box(L"Error");
+      HWND box = run.Box(L"Error");
       ASSERT_NE(box, nullptr);
-      EXPECT_FALSE(program.WindowShown());
+      EXPECT_FALSE(run.WindowShown());
       EXPECT_EQ(AnswerBox(box), kCannotRead + Widen(argument));
     }
-    ASSERT_TRUE(program.Ended());
+    ASSERT_TRUE(run.Ended());
     if (*c.file) {
-      EXPECT_EQ(ReadAll(dir.File(c.file)), content);
+      EXPECT_EQ(ReadAll(folder.File(c.file)), content);
     }
   }
 }
