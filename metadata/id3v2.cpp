@@ -11,25 +11,9 @@
 #include "metadata/file_io.h"
 
 namespace lirobox {
-
-const std::array<const char*, kFrameSlots> FrameIdsV3 = {
-    "TIT2", "TPE1", "TALB", "TRCK", "TYER", "TCON", "COMM", "TCOM",
-    "TENC", "TCOP", "TLAN", "WXXX", "TDRC", "TOPE", "TIT1", "TOAL",
-};
-const std::array<const char*, kFrameSlots> FrameIdsV2 = {
-    "TT2", "TP1", "TAL", "TRK", "TYE", "TCO", "COM", "TCM",
-    "TEN", "TCR", "TLA", "WXX", "TOR", "TOA", "TT1", "TOT",
-};
-
 namespace {
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
-
-// Frame header layout of one major version.
-struct FrameLayout {
-  int header_size;  // 10 or 6
-  int id_size;      // 4 or 3
-};
 
 }  // namespace
 
@@ -48,51 +32,31 @@ bool ReadTagHeader(const std::string& path, TagInfo& info) {
 }
 
 bool ReadTagHeader(File& file, int64_t size, TagInfo& info) {
-  unsigned char header[10] = {};
+  char header[kTagHeaderSize] = {};
   int64_t got = file.ReadAt(0, header, sizeof header);
   if (got < 0) return false;
-  // The bytes that were read go into the header fields, as many as there are.
-  std::memcpy(info.Magic.data(), header, 3);
-  info.MajorVersion = header[3];
-  info.Revision = header[4];
-  info.Flags = header[5];
-  std::memcpy(info.SizeBytes.data(), header + 6, 4);
+  // The bytes that were read go into the header fields, as many as there are
+  // (the rest stay zero).
+  static_cast<TagHeader&>(info) = *ParseTagHeader(std::string_view(header, sizeof header));
   if (size < 0) return false;
   info.FileSize = size;
   return got == static_cast<int64_t>(sizeof header);
 }
 
 int64_t TotalTagSize(const TagInfo& info) {
-  // The size bytes are used as they are: their top bits are not masked off.
-  int64_t size = static_cast<int64_t>(info.SizeBytes[0]) * (1 << 21) +
-                 static_cast<int64_t>(info.SizeBytes[1]) * (1 << 14) +
-                 static_cast<int64_t>(info.SizeBytes[2]) * (1 << 7) +
-                 static_cast<int64_t>(info.SizeBytes[3]) + 10;
-  if (info.Flags & 0x10) size += 10;  // footer
+  // Looser than the writer: size bytes with a top bit set are used as they
+  // are, and the footer flag counts in every major version.
+  int64_t size = int64_t{*info.BodySize(HeaderRules::Loose)} + kTagHeaderSize;
+  if (info.Flags & kTagFooter) size += kTagFooterSize;
   if (size > info.FileSize) return 0;
   return size;
-}
-
-uint32_t FrameSize(uint8_t major_version, const unsigned char* b) {
-  if (major_version == 2) {
-    return (uint32_t{b[0]} << 16) | (uint32_t{b[1]} << 8) | uint32_t{b[2]};
-  }
-  if (major_version == 4) {
-    // The tag header's rule without its added 10, top bits not masked.
-    return uint32_t{b[0]} * (1u << 21) + uint32_t{b[1]} * (1u << 14) + uint32_t{b[2]} * (1u << 7) +
-           uint32_t{b[3]};
-  }
-  return (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | uint32_t{b[3]};
 }
 
 void StoreFrame(std::string_view id, const std::string& content, TagInfo& info) {
   if (content.empty()) return;
   unsigned char encoding = static_cast<unsigned char>(content[0]);
   if (encoding > 1) return;
-  const auto& ids = info.MajorVersion > 2 ? FrameIdsV3 : FrameIdsV2;
-  for (int slot = 0; slot < kFrameSlots; ++slot) {
-    if (id == ids[slot]) info.FrameTexts[slot] = content;
-  }
+  if (const std::optional<Slot> slot = FindSlot(id, info.MajorVersion)) info.Text(*slot) = content;
 }
 
 namespace {
@@ -140,31 +104,33 @@ class TagBytes {
 // reading whose size is `file_size`. Headers and contents come through
 // TagBytes, so a tag of short text frames takes one or two reads; what is
 // stored is the same as reading each header and content on its own.
+//
+// Looser than the writer: the header flags are not looked at (no extended
+// header is skipped, no unsynchronisation undone), a frame id need only begin
+// with a capital letter, and ID3v2.4 frame sizes are taken with their top bits.
 void ReadFrames(File& file, int64_t file_size, TagInfo& info) {
   const int64_t tag_size = TotalTagSize(info);
-  const bool v2 = info.MajorVersion == 2;
-  const FrameLayout layout = v2 ? FrameLayout{6, 3} : FrameLayout{10, 4};
+  const uint8_t major = info.MajorVersion;
+  const int header_size = FrameHeaderSize(major);
 
   if (file_size < 0) return;
   TagBytes bytes(file, tag_size);
-  int64_t position = 10;
+  int64_t position = kTagHeaderSize;
 
   while (position < tag_size && position < file_size) {
     std::string content(kFrameContentLimit, '\0');
-    unsigned char header[10] = {};
-    if (!bytes.Read(position, header, layout.header_size)) break;
-    if (header[0] < 'A' || header[0] > 'Z') break;  // padding, or not a frame
-    const int64_t content_start = position + layout.header_size;
-    const uint32_t size = FrameSize(info.MajorVersion, header + layout.id_size);
-    const int64_t to_read = std::min<int64_t>(size, kFrameContentLimit);
+    char header_bytes[10] = {};
+    if (!bytes.Read(position, header_bytes, header_size)) break;
+    const std::optional<FrameHeader> header =
+        ParseFrameHeader(std::string_view(header_bytes, header_size), major, HeaderRules::Loose);
+    if (!header) break;  // padding, or not a frame
+    const int64_t content_start = position + header_size;
+    const int64_t to_read = std::min<int64_t>(header->Size, kFrameContentLimit);
     if (to_read > 0 && !bytes.Read(content_start, content.data(), to_read)) break;
-    // Bit 7 of the second flags byte (compression in ID3v2.3): not stored.
-    const bool skipped = !v2 && (header[9] & 0x80) != 0;
-    if (!skipped) {
-      StoreFrame(std::string_view(reinterpret_cast<const char*>(header), layout.id_size), content,
-                 info);
-    }
-    position = content_start + size;  // 64-bit: a huge size just ends the loop
+    // Bit 7 of the format flags (compression in ID3v2.3, undefined in
+    // ID3v2.4): the frame is not stored.
+    if ((header->FormatFlags & kFrameV3Compression) == 0) StoreFrame(header->Id(), content, info);
+    position = content_start + header->Size;  // 64-bit: a huge size just ends the loop
     if (position >= tag_size || position >= file_size) break;
   }
 }
@@ -326,7 +292,7 @@ bool TID3v2::Load(File& file, int64_t size) {
   Reset();
   TagInfo info;
   if (!ReadTagHeader(file, size, info)) return false;
-  if (std::memcmp(info.Magic.data(), "ID3", 3) != 0) return true;
+  if (!info.IsId3()) return true;
   Present = true;
   MajorVersion = info.MajorVersion;
   TagSize = static_cast<int32_t>(TotalTagSize(info));
@@ -334,20 +300,20 @@ bool TID3v2::Load(File& file, int64_t size) {
 
   ReadFrames(file, info.FileSize, info);
 
-  const auto& s = info.FrameTexts;  // slot n (1-based) is s[n - 1]
-  Title = PickText(s[0], s[14]);
-  Artist = PickText(s[1], s[13]);
-  Album = PickText(s[2], s[15]);
-  Track = ParseTrack(s[3]);
-  TrackText = DecodeText(s[3]);
-  Year = PickYear(s[4], s[12]);
-  Genre = CleanGenre(s[5]);
-  Comment = TextAfterDescription(s[6], true);
-  Composer = DecodeText(s[7]);
-  EncodedBy = DecodeText(s[8]);
-  Copyright = DecodeText(s[9]);
-  Language = DecodeText(s[10]);
-  Url = TextAfterDescription(s[11], false);
+  const TagInfo& s = info;
+  Title = PickText(s.Text(Slot::Title), s.Text(Slot::ContentGroup));
+  Artist = PickText(s.Text(Slot::Artist), s.Text(Slot::OriginalArtist));
+  Album = PickText(s.Text(Slot::Album), s.Text(Slot::OriginalAlbum));
+  Track = ParseTrack(s.Text(Slot::Track));
+  TrackText = DecodeText(s.Text(Slot::Track));
+  Year = PickYear(s.Text(Slot::Year), s.Text(Slot::RecordingTime));
+  Genre = CleanGenre(s.Text(Slot::Genre));
+  Comment = TextAfterDescription(s.Text(Slot::Comment), true);
+  Composer = DecodeText(s.Text(Slot::Composer));
+  EncodedBy = DecodeText(s.Text(Slot::EncodedBy));
+  Copyright = DecodeText(s.Text(Slot::Copyright));
+  Language = DecodeText(s.Text(Slot::Language));
+  Url = TextAfterDescription(s.Text(Slot::Url), false);
   return true;
 }
 

@@ -7,28 +7,25 @@
 #include <string>
 #include <string_view>
 
+#include "metadata/id3v2_header.h"
+
 namespace lirobox {
 
 class File;
 
-inline constexpr int kFrameSlots = 16;
 // At most this many content bytes (encoding byte included) of a frame are read.
 inline constexpr int kFrameContentLimit = 500;
-// Slot order is also the order in which frames are written.
-extern const std::array<const char*, kFrameSlots> FrameIdsV3;  // "TIT2", ...
-extern const std::array<const char*, kFrameSlots> FrameIdsV2;  // "TT2", ...
 
-// Working record of one read or write.
-struct TagInfo {
-  std::array<char, 3> Magic{};
-  uint8_t MajorVersion = 0;
-  uint8_t Revision = 0;
-  uint8_t Flags = 0;
-  std::array<uint8_t, 4> SizeBytes{};
+// Working record of one read or write: the tag header as read from the file
+// (or as it is to be written), the file size and one text per slot.
+struct TagInfo : TagHeader {
   int64_t FileSize = 0;
   std::array<std::string, kFrameSlots> FrameTexts;
   bool RewriteNeeded = false;
   int32_t PaddingSize = 0;
+
+  std::string& Text(Slot slot) { return FrameTexts[SlotIndex(slot)]; }
+  const std::string& Text(Slot slot) const { return FrameTexts[SlotIndex(slot)]; }
 };
 
 // The 10-byte tag header and the file size; false when fewer than 10 bytes
@@ -47,10 +44,6 @@ std::string DecodeText(std::string_view content);
 //
 // Removes all leading and trailing bytes of 0x20 or below.
 std::string TrimText(std::string_view text);
-// Content size from the frame header's size bytes (3 bytes for major version
-// 2, else 4): 24-bit big-endian (2), four 7-bit bytes with the top bits not
-// masked (4), 32-bit big-endian (3 and any other).
-uint32_t FrameSize(uint8_t major_version, const unsigned char* size_bytes);
 // Puts a 500-byte frame content into the slot whose id (FrameIdsV3 when
 // info.MajorVersion > 2, else FrameIdsV2) equals `id`, when its encoding byte
 // is 0 or 1.

@@ -15,18 +15,8 @@
 namespace lirobox {
 namespace {
 
-constexpr int64_t kHeaderSize = 10;
-constexpr int64_t kFrameHeaderSize = 10;
+constexpr int64_t kHeaderSize = kTagHeaderSize;
 constexpr int64_t kCopyChunk = int64_t{1} << 20;
-
-// Slots with a layout of their own (0-based, order of FrameIdsV3).
-constexpr int kSlotTrack = 3;
-constexpr int kSlotComment = 6;
-constexpr int kSlotUrl = 11;
-
-// Tag header flags.
-constexpr uint8_t kFlagUnsync = 0x80;
-constexpr uint8_t kFlagExtendedHeader = 0x40;
 
 // Text encoding bytes.
 constexpr uint8_t kLatin1 = 0;
@@ -91,54 +81,12 @@ bool IsAscii(std::string_view text) {
                       [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
-bool IsId3(const TagInfo& info) {
-  return info.Magic[0] == 'I' && info.Magic[1] == 'D' && info.Magic[2] == '3';
-}
-
-bool IsSlotId(std::string_view id) {
-  return std::any_of(FrameIdsV3.begin(), FrameIdsV3.end(),
-                     [&](const char* slot) { return id == slot; });
-}
-
-// Frame ids are four upper-case letters or digits; anything else is padding
-// or not a frame.
-bool IsFrameId(std::string_view id) {
-  return std::all_of(id.begin(), id.end(),
-                     [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); });
-}
-
 uint8_t Byte(std::string_view s, size_t i) { return static_cast<uint8_t>(s[i]); }
 
-uint32_t BigEndian32(std::string_view s, size_t at) {
-  return uint32_t{Byte(s, at)} << 24 | uint32_t{Byte(s, at + 1)} << 16 |
-         uint32_t{Byte(s, at + 2)} << 8 | Byte(s, at + 3);
-}
-
-// Four 7-bit bytes, most significant first; false when a top bit is set.
-bool SyncSafe32(std::string_view s, size_t at, uint32_t& value) {
-  value = 0;
-  for (size_t i = 0; i < 4; ++i) {
-    uint8_t b = Byte(s, at + i);
-    if (b & 0x80) return false;
-    value = value << 7 | b;
-  }
-  return true;
-}
-
-void AppendBigEndian32(std::string& out, uint32_t v) {
-  out.push_back(static_cast<char>(v >> 24));
-  out.push_back(static_cast<char>(v >> 16));
-  out.push_back(static_cast<char>(v >> 8));
-  out.push_back(static_cast<char>(v));
-}
-
-// id(4) size(4, plain big-endian) flags(2) content
-void AppendFrame(std::string& out, std::string_view id, std::string_view content, uint8_t flags1,
-                 uint8_t flags2) {
-  out.append(id);
-  AppendBigEndian32(out, static_cast<uint32_t>(content.size()));
-  out.push_back(static_cast<char>(flags1));
-  out.push_back(static_cast<char>(flags2));
+// An ID3v2.3 frame: its header, then the content.
+void AppendFrame(std::string& out, std::string_view id, std::string_view content,
+                 uint8_t status = 0) {
+  out += RenderFrameHeader(MakeFrameHeader(id, static_cast<uint32_t>(content.size()), status), 3);
   out.append(content);
 }
 
@@ -286,63 +234,36 @@ bool Reencode(std::string_view content, const TextLayout& layout, std::string& o
 }
 
 // An ID3v2.4 frame as ID3v2.3 stores it, or false when it is not carried.
-bool CarryV24Frame(std::string_view id, std::string_view content, uint8_t flags1, uint8_t flags2,
-                   std::string& out) {
-  // Format flags: grouping 0x40, compression 0x08, encryption 0x04,
-  // unsynchronisation 0x02, data length indicator 0x01. Frames with any of
-  // them (or an undefined bit) are not carried.
-  if (flags2 != 0 || !IsV23FrameId(id)) return false;
-  // Status flags %0abc0000 in ID3v2.4 are %abc00000 in ID3v2.3 (tag alter,
-  // file alter and read-only preservation).
-  const uint8_t flags = static_cast<uint8_t>((flags1 & 0x70) << 1);
+bool CarryV24Frame(const FrameHeader& header, std::string_view content, std::string& out) {
+  // Frames with a format flag (grouping, compression, encryption,
+  // unsynchronisation, data length indicator) or an undefined bit there are
+  // not carried.
+  const std::string_view id = header.Id();
+  if (header.FormatFlags != 0 || !IsV23FrameId(id)) return false;
+  const uint8_t status = V23StatusFlags(header.StatusFlags);
   const TextLayout* layout = FindTextLayout(id);
   const uint8_t enc = Byte(content, 0);
   if (layout == nullptr || enc == kLatin1 || enc == kUtf16) {
-    AppendFrame(out, id, content, flags, 0);
+    AppendFrame(out, id, content, status);
     return true;
   }
   if (enc != kUtf16Be && enc != kUtf8) return false;
   std::string reencoded;
   if (!Reencode(content, *layout, reencoded)) return false;
-  AppendFrame(out, id, reencoded, flags, 0);
+  AppendFrame(out, id, reencoded, status);
   return true;
-}
-
-// Where the frames begin after an extended header, or false when the
-// extended header does not parse.
-bool SkipExtendedHeader(std::string_view body, uint8_t major, size_t& pos) {
-  if (major == 3) {
-    // size(4, plain, without itself: 6 or 10) flags(2) padding size(4) [CRC(4)]
-    if (body.size() < 4) return false;
-    uint32_t size = BigEndian32(body, 0);
-    if (size != 6 && size != 10) return false;
-    pos = 4 + size;
-  } else {
-    // size(4, 7-bit bytes, with itself) number of flag bytes(1) = 1, flags, data
-    uint32_t size = 0;
-    if (body.size() < 6 || !SyncSafe32(body, 0, size) || size < 6 || Byte(body, 4) != 1) {
-      return false;
-    }
-    pos = size;
-  }
-  return pos <= body.size();
 }
 
 // The header fields and the file size of a TagInfo, without the slot texts.
 TagInfo HeaderOf(const TagInfo& info) {
   TagInfo h;
-  h.Magic = info.Magic;
-  h.MajorVersion = info.MajorVersion;
-  h.Revision = info.Revision;
-  h.Flags = info.Flags;
-  h.SizeBytes = info.SizeBytes;
+  static_cast<TagHeader&>(h) = info;
   h.FileSize = info.FileSize;
   return h;
 }
 
 bool SameHeader(const TagInfo& a, const TagInfo& b) {
-  return a.Magic == b.Magic && a.MajorVersion == b.MajorVersion && a.Revision == b.Revision &&
-         a.Flags == b.Flags && a.SizeBytes == b.SizeBytes && a.FileSize == b.FileSize;
+  return static_cast<const TagHeader&>(a) == b && a.FileSize == b.FileSize;
 }
 
 // Writes `buffer` and the file from `start` to its end into `temp`, flushed
@@ -384,28 +305,27 @@ bool IsV23FrameId(std::string_view id) {
 }
 
 void FillFrameTexts(const TID3v2& tag, TagInfo& info) {
-  auto& t = info.FrameTexts;
-  for (std::string& slot : t) slot.clear();                       // 13 to 16 stay empty
-  t[0] = tag.Title;                                               // TIT2
-  t[1] = tag.Artist;                                              // TPE1
-  t[2] = tag.Album;                                               // TALB
-  if (tag.Track != 0) t[kSlotTrack] = std::to_string(tag.Track);  // TRCK
-  t[4] = tag.Year;                                                // TYER
-  t[5] = tag.Genre;                                               // TCON, no genre number added
+  for (std::string& slot : info.FrameTexts) slot.clear();  // the last four stay empty
+  info.Text(Slot::Title) = tag.Title;
+  info.Text(Slot::Artist) = tag.Artist;
+  info.Text(Slot::Album) = tag.Album;
+  if (tag.Track != 0) info.Text(Slot::Track) = std::to_string(tag.Track);
+  info.Text(Slot::Year) = tag.Year;
+  info.Text(Slot::Genre) = tag.Genre;  // no genre number added
   // COMM: "eng", the empty description's terminator, the comment.
-  if (!tag.Comment.empty()) t[kSlotComment] = std::string("eng\0", 4) + tag.Comment;
-  t[7] = tag.Composer;   // TCOM
-  t[8] = tag.EncodedBy;  // TENC
-  t[9] = tag.Copyright;  // TCOP
-  t[10] = tag.Language;  // TLAN
+  if (!tag.Comment.empty()) info.Text(Slot::Comment) = std::string("eng\0", 4) + tag.Comment;
+  info.Text(Slot::Composer) = tag.Composer;
+  info.Text(Slot::EncodedBy) = tag.EncodedBy;
+  info.Text(Slot::Copyright) = tag.Copyright;
+  info.Text(Slot::Language) = tag.Language;
   // WXXX: the empty description's terminator, the URL.
-  if (!tag.Url.empty()) t[kSlotUrl] = std::string(1, '\0') + tag.Url;
+  if (!tag.Url.empty()) info.Text(Slot::Url) = std::string(1, '\0') + tag.Url;
 }
 
 std::string SlotFrameContent(int slot, std::string_view text) {
   // Plain ASCII reads the same in ISO-8859-1 and every ANSI code page; the
   // URL is ISO-8859-1 by definition.
-  if (slot == kSlotUrl || IsAscii(text)) {
+  if (slot == static_cast<int>(SlotIndex(Slot::Url)) || IsAscii(text)) {
     std::string out(1, static_cast<char>(kLatin1));
     out.append(text);
     return out;
@@ -413,7 +333,7 @@ std::string SlotFrameContent(int slot, std::string_view text) {
   // Other text goes out as UTF-16 so that every reader sees the characters of
   // the code page it was typed in.
   std::string out(1, static_cast<char>(kUtf16));
-  if (slot == kSlotComment) {
+  if (slot == static_cast<int>(SlotIndex(Slot::Comment))) {
     // "eng" 00 <comment>: the language stays, the empty description becomes
     // FF FE 00 00 (a mark, then the UTF-16 terminator; readers such as
     // FFmpeg insist on the mark).
@@ -428,57 +348,50 @@ std::string SlotFrameContent(int slot, std::string_view text) {
 void PrepareHeader(TagInfo& info, int64_t frames_size) {
   int64_t new_size = kHeaderSize + frames_size;
   const int64_t old_size = TotalTagSize(info);
-  info.RewriteNeeded = !IsId3(info) || old_size < new_size || old_size > kRewriteTagSize;
+  info.RewriteNeeded = !info.IsId3() || old_size < new_size || old_size > kRewriteTagSize;
   const int64_t padding = info.RewriteNeeded ? kRewriteTagSize - new_size : old_size - new_size;
   info.PaddingSize = static_cast<int32_t>(std::max<int64_t>(padding, 0));
   new_size += info.PaddingSize;
-  const int64_t body = new_size - kHeaderSize;
-  info.Magic = {'I', 'D', '3'};
-  info.MajorVersion = 3;
-  info.Revision = 0;
-  info.Flags = 0;
-  info.SizeBytes = {static_cast<uint8_t>((body >> 21) & 0x7F),
-                    static_cast<uint8_t>((body >> 14) & 0x7F),
-                    static_cast<uint8_t>((body >> 7) & 0x7F), static_cast<uint8_t>(body & 0x7F)};
+  static_cast<TagHeader&>(info) = V23TagHeader(static_cast<uint32_t>(new_size - kHeaderSize));
 }
 
 void CarryOverFrames(std::string_view body, uint8_t major, uint8_t flags, std::string& out) {
   // ID3v2.2 frames have no ID3v2.3 form worth guessing; an unsynchronised
   // tag would have to be decoded first.
-  if ((major != 3 && major != 4) || (flags & kFlagUnsync)) return;
+  if ((major != 3 && major != 4) || (flags & kTagUnsynchronisation)) return;
   size_t pos = 0;
-  if ((flags & kFlagExtendedHeader) && !SkipExtendedHeader(body, major, pos)) return;
-  while (body.size() - pos >= kFrameHeaderSize) {
-    const std::string_view id = body.substr(pos, 4);
-    if (!IsFrameId(id)) break;
-    uint32_t size = 0;
-    if (major == 3) {
-      size = BigEndian32(body, pos + 4);
-    } else if (!SyncSafe32(body, pos + 4, size)) {
-      break;
-    }
-    if (size > body.size() - pos - kFrameHeaderSize) break;  // runs past the tag
-    const std::string_view frame = body.substr(pos, kFrameHeaderSize + size);
-    pos += kFrameHeaderSize + size;
+  if (flags & kTagExtendedHeader) {
+    const std::optional<size_t> extended = ExtendedHeaderSize(body, major);
+    if (!extended) return;
+    pos = *extended;
+  }
+  const size_t header_size = static_cast<size_t>(FrameHeaderSize(major));
+  // Stops at padding, at anything that is not a frame and at a frame that runs
+  // past the tag.
+  while (const std::optional<FrameHeader> header =
+             ParseFrameHeader(body.substr(pos), major, HeaderRules::Strict)) {
+    if (header->Size > body.size() - pos - header_size) break;
+    const std::string_view frame = body.substr(pos, header_size + header->Size);
+    pos += frame.size();
     // A frame has at least one byte of content; slot frames are written anew.
-    if (size == 0 || IsSlotId(id)) continue;
+    if (header->Size == 0 || FindSlot(header->Id(), major)) continue;
     if (major == 3) {
       out.append(frame);
     } else {
-      CarryV24Frame(id, frame.substr(kFrameHeaderSize), Byte(frame, 8), Byte(frame, 9), out);
+      CarryV24Frame(*header, frame.substr(header_size), out);
     }
   }
 }
 
 bool ReadCarriedFrames(const std::string& path, const TagInfo& info, std::string& out) {
-  if (!IsId3(info) || (info.MajorVersion != 3 && info.MajorVersion != 4) ||
-      (info.Flags & kFlagUnsync) || TotalTagSize(info) == 0) {
+  if (!info.IsId3() || (info.MajorVersion != 3 && info.MajorVersion != 4) ||
+      (info.Flags & kTagUnsynchronisation) || TotalTagSize(info) == 0) {
     return true;
   }
   // The body size as the header declares it; 7-bit bytes keep it below 2^28.
-  uint32_t body_size = 0;
-  std::string_view size_bytes(reinterpret_cast<const char*>(info.SizeBytes.data()), 4);
-  if (!SyncSafe32(size_bytes, 0, body_size) || body_size == 0) return true;
+  const std::optional<uint32_t> declared = info.BodySize(HeaderRules::Strict);
+  if (!declared || *declared == 0) return true;
+  const uint32_t body_size = *declared;
   if (kHeaderSize + body_size > info.FileSize) return true;
   File f;
   if (!f.Open(path, OpenMode::Read) || !f.Seek(kHeaderSize)) return false;
@@ -495,7 +408,7 @@ bool WriteTag(const std::string& path, TagInfo& info, std::string_view carried) 
   for (int slot = 0; slot < kFrameSlots; ++slot) {
     if (info.FrameTexts[slot].empty()) continue;
     contents[slot] = SlotFrameContent(slot, info.FrameTexts[slot]);
-    frames_size += kFrameHeaderSize + static_cast<int64_t>(contents[slot].size());
+    frames_size += FrameHeaderSize(3) + static_cast<int64_t>(contents[slot].size());
   }
   // Padding is added only to tags of at most 4096 bytes, so the body reaches
   // 2^28 exactly when the frames do.
@@ -505,13 +418,9 @@ bool WriteTag(const std::string& path, TagInfo& info, std::string_view carried) 
 
   std::string buffer;
   buffer.reserve(static_cast<size_t>(kHeaderSize + frames_size + info.PaddingSize));
-  buffer.append(info.Magic.data(), 3);
-  buffer.push_back(static_cast<char>(info.MajorVersion));
-  buffer.push_back(static_cast<char>(info.Revision));
-  buffer.push_back(static_cast<char>(info.Flags));
-  buffer.append(reinterpret_cast<const char*>(info.SizeBytes.data()), 4);
+  buffer += RenderTagHeader(info);
   for (int slot = 0; slot < kFrameSlots; ++slot) {
-    if (!contents[slot].empty()) AppendFrame(buffer, FrameIdsV3[slot], contents[slot], 0, 0);
+    if (!contents[slot].empty()) AppendFrame(buffer, FrameIdsV3[slot], contents[slot]);
   }
   buffer.append(carried);
   if (info.PaddingSize > 0) buffer.append(static_cast<size_t>(info.PaddingSize), '\0');
@@ -536,11 +445,11 @@ bool RewriteFile(const std::string& path, const std::string* buffer, const TagIn
   if (!FileExists(path) || !ClearAttributes(path)) return false;
   TagInfo info;
   if (!ReadTagHeader(path, info)) return false;
-  if (buffer == nullptr && !IsId3(info)) return false;
+  if (buffer == nullptr && !info.IsId3()) return false;
   if (expected != nullptr && !SameHeader(info, *expected)) return false;
   // A tag that reaches past the end of the file gives 0: the whole file is
   // copied.
-  const int64_t start = IsId3(info) ? TotalTagSize(info) : 0;
+  const int64_t start = info.IsId3() ? TotalTagSize(info) : 0;
   const std::string temp = path + "~";
   // The file itself is replaced only by a complete, flushed copy; until then
   // it stays as it was.
