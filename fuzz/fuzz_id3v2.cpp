@@ -1,6 +1,7 @@
 // The ID3v2 reader over a file, and the text helpers over the raw input.
 #include "fuzz/fuzz_file.h"
 #include "metadata/id3v2.h"
+#include "metadata/id3v2_header.h"
 
 using namespace lirobox;
 
@@ -50,5 +51,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TagInfo info;
   ReadTagHeader(path, info);
   TotalTagSize(info);
+
+  // The header parsers on the raw input: what parses under the writer's rules
+  // renders back to the same bytes, and where the reader's rules accept the
+  // same header they read the same fields.
+  if (const std::optional<TagHeader> h = ParseTagHeader(content)) {
+    FUZZ_CHECK(RenderTagHeader(*h) == content.substr(0, kTagHeaderSize));
+  }
+  for (uint8_t major : {2, 3, 4}) {
+    const std::string_view header = content.substr(0, FrameHeaderSize(major));
+    const std::optional<FrameHeader> strict = ParseFrameHeader(content, major, HeaderRules::Strict);
+    if (strict) FUZZ_CHECK(RenderFrameHeader(*strict, major) == header);
+    const std::optional<FrameHeader> loose = ParseFrameHeader(content, major, HeaderRules::Loose);
+    if (loose && strict) FUZZ_CHECK(*loose == *strict);
+  }
+  for (uint8_t major : {3, 4}) {
+    const std::optional<size_t> extended = ExtendedHeaderSize(content, major);
+    FUZZ_CHECK(!extended || *extended <= size);
+  }
   return 0;
 }
