@@ -11,7 +11,6 @@ namespace lirobox {
 namespace {
 
 const char* Bool(bool v) { return v ? "true" : "false"; }
-const char* TrueFalse(bool v) { return v ? "True" : "False"; }
 
 // Builds one JSON object in the order the keys are added.
 class JsonObject {
@@ -140,45 +139,6 @@ std::string DisplayPath(const std::string& path) {
 #endif
 }
 
-uint32_t WholeSeconds(double duration) {
-  // Every duration the analysis gives fits in 64 bits; the guard only keeps
-  // a NaN or an absurd value from being undefined behaviour.
-  if (!(std::fabs(duration) < 9.0e18)) return 0;
-  return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(duration)));
-}
-
-std::vector<std::string> MpegInfoLines(const TMPEGaudio& mpeg) {
-  std::vector<std::string> lines;
-  const uint16_t bit_rate = mpeg.BitRate();
-  lines.push_back("Size: " + std::to_string(mpeg.FileSize) + " bytes");
-  // The editor divides by the bit rate; with no frame found it is 0 and the
-  // division cannot be made.
-  if (bit_rate == 0) {
-    lines.push_back("Length: unknown");
-  } else {
-    lines.push_back("Length: " + std::to_string(mpeg.FileSize / (int64_t{bit_rate} * 125)) +
-                    " seconds");
-  }
-  lines.push_back(mpeg.Version() + " " + mpeg.Layer());
-  lines.push_back("Bitrate: " + std::to_string(bit_rate) + " kbps" +
-                  (mpeg.VBR.Found ? " (VBR)" : ""));
-  lines.push_back(std::to_string(mpeg.SampleRate()) + "Hz " + mpeg.ChannelMode());
-  lines.push_back(std::string("CRC: ") + TrueFalse(mpeg.FirstFrame.CRCProtected));
-  lines.push_back(std::string("Copyrighted: ") + TrueFalse(mpeg.FirstFrame.CopyrightBit));
-  lines.push_back(std::string("Original: ") + TrueFalse(mpeg.FirstFrame.OriginalBit));
-  lines.push_back("Encoder: " + DisplayText(mpeg.Encoder()));
-  lines.push_back("Emphasis: " + mpeg.Emphasis());
-  if (mpeg.VBR.Found) {
-    lines.push_back("VBR information:");
-    lines.push_back("  VBR ID: " + DisplayText(std::string_view(mpeg.VBR.ID.data(), 4)));
-    lines.push_back("  VBR number of frames: " + std::to_string(mpeg.VBR.Frames));
-    lines.push_back("  VBR total bytes: " + std::to_string(mpeg.VBR.Bytes));
-    lines.push_back("  VBR scale: " + std::to_string(mpeg.VBR.Scale));
-    lines.push_back("  VBR vendor ID: " + DisplayText(mpeg.VBR.VendorID));
-  }
-  return lines;
-}
-
 std::string FormatJson(const FileResult& r) {
   const TID3v1& v1 = r.id3v1;
   const TID3v2& v2 = r.id3v2;
@@ -304,9 +264,11 @@ std::string FormatReport(const FileResult& r) {
 
   out += r.mpeg_loaded || r.mpeg.FirstFrame.Found ? "MPEG information:\n"
                                                    : "MPEG information (not read):\n";
+  // The editor's lines; the texts from the file in them are written like a
+  // tag text.
   for (const std::string& line : MpegInfoLines(r.mpeg)) {
     out += "  ";
-    out += line;
+    out += DisplayText(line);
     out += '\n';
   }
   out += '\n';

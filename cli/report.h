@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "cli/analysis.h"
 
@@ -30,17 +29,6 @@ std::string DisplayText(std::string_view ansi);
 // they are (the file system's own encoding); on Windows the ANSI path
 // converted to UTF-8 like a tag text.
 std::string DisplayPath(const std::string& path);
-
-// Play time in whole seconds as the panel's size column shows it: Duration
-// truncated toward zero, of which the low 32 bits are kept.
-uint32_t WholeSeconds(double duration);
-
-// The MPEG information lines of the tag editor, in its order:
-//   Size: N bytes / Length: N seconds / MPEG 1 Layer III / Bitrate: N kbps
-//   [ (VBR)] / 44100Hz Joint Stereo / CRC / Copyrighted / Original / Encoder /
-//   Emphasis, then for a VBR header "VBR information:" and five lines that
-//   begin with two blanks. "Length: unknown" when BitRate is 0.
-std::vector<std::string> MpegInfoLines(const TMPEGaudio& mpeg);
 
 // One JSON object and a line feed; keys in a fixed order (see report.cpp).
 std::string FormatJson(const FileResult& result);

@@ -56,8 +56,6 @@ int HexDigit(char c) {
   return -1;
 }
 
-const char* TrueFalse(bool b) { return b ? "True" : "False"; }
-
 std::u16string FailureText(std::u16string_view tag, bool written, const std::string& path) {
   std::u16string text = written ? u"Could not write the " : u"Could not remove the ";
   text += tag;
@@ -123,57 +121,6 @@ int FindGenre(std::string_view name) {
     if (EqualNoCase(name, GenreNames[static_cast<size_t>(i)])) return i;
   }
   return -1;
-}
-
-MpegFacts MpegFactsOf(const TMPEGaudio& audio) {
-  MpegFacts f;
-  f.FileSize = audio.FileSize;
-  f.BitRate = audio.BitRate();
-  f.Version = audio.Version();
-  f.Layer = audio.Layer();
-  f.SampleRate = audio.SampleRate();
-  f.ChannelMode = audio.ChannelMode();
-  f.CRCProtected = audio.FirstFrame.CRCProtected;
-  f.CopyrightBit = audio.FirstFrame.CopyrightBit;
-  f.OriginalBit = audio.FirstFrame.OriginalBit;
-  f.Encoder = audio.Encoder();
-  f.Emphasis = audio.Emphasis();
-  f.VBRFound = audio.VBR.Found;
-  f.VBRID.assign(audio.VBR.ID.data(), audio.VBR.ID.size());
-  f.VBRFrames = audio.VBR.Frames;
-  f.VBRBytes = audio.VBR.Bytes;
-  f.VBRScale = audio.VBR.Scale;
-  f.VBRVendorID = audio.VBR.VendorID;
-  return f;
-}
-
-std::vector<std::string> MpegInfoLines(const MpegFacts& f) {
-  std::vector<std::string> lines;
-  lines.push_back("Size: " + std::to_string(f.FileSize) + " bytes");
-  // Without a frame there is no bit rate to divide by.
-  if (f.BitRate == 0) {
-    lines.push_back("Length: unknown");
-  } else {
-    lines.push_back("Length: " + std::to_string(f.FileSize / (int64_t{f.BitRate} * 125)) +
-                    " seconds");
-  }
-  lines.push_back(f.Version + " " + f.Layer);
-  lines.push_back("Bitrate: " + std::to_string(f.BitRate) + " kbps" + (f.VBRFound ? " (VBR)" : ""));
-  lines.push_back(std::to_string(f.SampleRate) + "Hz " + f.ChannelMode);
-  lines.push_back(std::string("CRC: ") + TrueFalse(f.CRCProtected));
-  lines.push_back(std::string("Copyrighted: ") + TrueFalse(f.CopyrightBit));
-  lines.push_back(std::string("Original: ") + TrueFalse(f.OriginalBit));
-  lines.push_back("Encoder: " + f.Encoder);
-  lines.push_back("Emphasis: " + f.Emphasis);
-  if (f.VBRFound) {
-    lines.push_back("VBR information:");
-    lines.push_back("  VBR ID: " + f.VBRID);
-    lines.push_back("  VBR number of frames: " + std::to_string(f.VBRFrames));
-    lines.push_back("  VBR total bytes: " + std::to_string(f.VBRBytes));
-    lines.push_back("  VBR scale: " + std::to_string(f.VBRScale));
-    lines.push_back("  VBR vendor ID: " + f.VBRVendorID);
-  }
-  return lines;
 }
 
 TForm1::TForm1(TagView& view, std::string command_line)
@@ -316,7 +263,7 @@ void TForm1::GetMpegInfo() {
   // A failed analysis leaves its reset values, which the lines show as they are.
   audio.Load(path_);
   std::string text;
-  for (const std::string& line : MpegInfoLines(MpegFactsOf(audio))) {
+  for (const std::string& line : MpegInfoLines(audio)) {
     if (!text.empty()) text += "\r\n";
     text += line;
   }

@@ -19,8 +19,6 @@
 
 namespace lirobox {
 
-class TMPEGaudio;
-
 // The window as the form logic sees it. Control ids are the IDC_ values of
 // editor/resource.h.
 class TagView {
@@ -66,24 +64,6 @@ bool ParseWholeNumber(std::string_view text, int32_t& value);
 // Index of the GenreNames entry equal to `name`, ASCII letters compared
 // without case; -1 when there is none.
 int FindGenre(std::string_view name);
-
-// What the MPEG information lines show, taken from a loaded TMPEGaudio.
-struct MpegFacts {
-  int64_t FileSize = 0;
-  uint16_t BitRate = 0;
-  std::string Version, Layer, ChannelMode, Emphasis, Encoder;
-  uint16_t SampleRate = 0;
-  bool CRCProtected = false, CopyrightBit = false, OriginalBit = false;
-  bool VBRFound = false;
-  std::string VBRID;  // the four characters of the VBR header id
-  int32_t VBRFrames = 0, VBRBytes = 0;
-  uint8_t VBRScale = 0;
-  std::string VBRVendorID;
-};
-
-MpegFacts MpegFactsOf(const TMPEGaudio& audio);
-// Ten lines, sixteen when a VBR header was found.
-std::vector<std::string> MpegInfoLines(const MpegFacts& facts);
 
 // The window TForm1: the handlers of its controls.
 class TForm1 {

@@ -340,4 +340,43 @@ double TMPEGaudio::Duration() const {
   return static_cast<double>(audio) / bit_rate / 1000 * 8;
 }
 
+uint32_t WholeSeconds(double duration) {
+  if (!(duration >= 0) || std::isinf(duration)) return 0;
+  // The remainder is exact: the low 32 bits of the whole part, however large.
+  return static_cast<uint32_t>(std::fmod(std::trunc(duration), 4294967296.0));
+}
+
+std::vector<std::string> MpegInfoLines(const TMPEGaudio& mpeg) {
+  auto true_false = [](bool b) { return b ? "True" : "False"; };
+  const FrameData& f = mpeg.FirstFrame;
+  const VBRData& vbr = mpeg.VBR;
+  const uint16_t bit_rate = mpeg.BitRate();
+  std::vector<std::string> lines;
+  lines.push_back("Size: " + std::to_string(mpeg.FileSize) + " bytes");
+  // Without a frame there is no bit rate to divide by.
+  if (bit_rate == 0) {
+    lines.push_back("Length: unknown");
+  } else {
+    lines.push_back("Length: " + std::to_string(mpeg.FileSize / (int64_t{bit_rate} * 125)) +
+                    " seconds");
+  }
+  lines.push_back(mpeg.Version() + " " + mpeg.Layer());
+  lines.push_back("Bitrate: " + std::to_string(bit_rate) + " kbps" + (vbr.Found ? " (VBR)" : ""));
+  lines.push_back(std::to_string(mpeg.SampleRate()) + "Hz " + mpeg.ChannelMode());
+  lines.push_back(std::string("CRC: ") + true_false(f.CRCProtected));
+  lines.push_back(std::string("Copyrighted: ") + true_false(f.CopyrightBit));
+  lines.push_back(std::string("Original: ") + true_false(f.OriginalBit));
+  lines.push_back("Encoder: " + mpeg.Encoder());
+  lines.push_back("Emphasis: " + mpeg.Emphasis());
+  if (vbr.Found) {
+    lines.push_back("VBR information:");
+    lines.push_back("  VBR ID: " + std::string(vbr.ID.data(), vbr.ID.size()));
+    lines.push_back("  VBR number of frames: " + std::to_string(vbr.Frames));
+    lines.push_back("  VBR total bytes: " + std::to_string(vbr.Bytes));
+    lines.push_back("  VBR scale: " + std::to_string(vbr.Scale));
+    lines.push_back("  VBR vendor ID: " + vbr.VendorID);
+  }
+  return lines;
+}
+
 }  // namespace lirobox

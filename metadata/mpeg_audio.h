@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "metadata/id3v1.h"
 #include "metadata/id3v2.h"
@@ -102,5 +103,20 @@ class TMPEGaudio {
 // VBR header in its first frame.
 uint8_t VBREncoderID(const TMPEGaudio& mpeg);
 uint8_t CBREncoderID(const TMPEGaudio& mpeg);
+
+// The play time in whole seconds, as the panel's size column and liroinfo
+// --length show it: a duration truncated toward zero, of which the low 32
+// bits are kept. A negative duration (the frames of a crafted short file can
+// lie inside its ID3v1 block), a NaN or an infinity has no play time: 0.
+uint32_t WholeSeconds(double duration);
+
+// The MPEG information lines of the tag editor, in its order:
+//   Size: N bytes / Length: N seconds / MPEG 1 Layer III / Bitrate: N kbps
+//   [ (VBR)] / 44100Hz Joint Stereo / CRC / Copyrighted / Original / Encoder /
+//   Emphasis, then for a VBR header "VBR information:" and five lines that
+//   begin with two blanks. "Length: unknown" when BitRate is 0. The encoder
+//   name, the VBR header id and its vendor id are single-byte ANSI text as
+//   they stand in the file.
+std::vector<std::string> MpegInfoLines(const TMPEGaudio& mpeg);
 
 }  // namespace lirobox

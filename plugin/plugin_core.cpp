@@ -1,7 +1,6 @@
 #include "plugin/plugin_core.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "lirobox_version.h"
 #include "plugin/wfx.h"
@@ -29,12 +28,6 @@ class NoPlayer final : public PlayerLink {
 // The remote name without its leading backslash, capped.
 std::string EntryPath(const std::string& remoteName) {
   return CapText(remoteName.empty() ? remoteName : remoteName.substr(1));
-}
-
-// Whole seconds of a play time, truncated toward zero; the low 32 bits.
-uint32_t WholeSeconds(double seconds) {
-  if (!(seconds >= 1.0) || seconds >= 9.0e18) return 0;  // NaN, negative, absurd
-  return static_cast<uint32_t>(static_cast<uint64_t>(seconds));
 }
 
 // The command of a verb: lower-cased, every "quote " removed.

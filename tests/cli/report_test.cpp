@@ -141,81 +141,6 @@ TEST(DisplayText, ConvertsThroughTheCodePageAndEscapesControls) {
   }
 }
 
-TEST(WholeSeconds, TruncatesTowardZeroAndKeepsTheLow32Bits) {
-  struct Case {
-    const char* name;
-    double duration;
-    uint32_t seconds;
-  } cases[] = {
-      {"Zero", 0.0, 0},
-      {"BelowOne", 0.999, 0},
-      {"Fraction", 250.9, 250},
-      {"JustBelowWhole", 260.99999999, 260},
-      {"Whole", 261.0, 261},
-      {"SmallNegative", -0.5, 0},
-      // The panel stores the low 32 bits of the truncated value.
-      {"Negative", -5.5, 4294967291u},
-      {"Above32Bits", 4294967296.0 + 7.9, 7},
-      {"NotANumber", std::numeric_limits<double>::quiet_NaN(), 0},
-      {"Infinite", std::numeric_limits<double>::infinity(), 0},
-      {"Huge", 1e30, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(WholeSeconds(c.duration), c.seconds);
-  }
-}
-
-TEST(MpegInfoLines, FollowTheEditorsLines) {
-  struct Case {
-    const char* name;
-    std::function<TMPEGaudio()> make;
-    std::vector<std::string> lines;
-  } cases[] = {
-      {"NothingFound", [] { return TMPEGaudio(); },
-       {"Size: 0 bytes", "Length: unknown", "MPEG ? Layer ?", "Bitrate: 0 kbps", "0Hz Unknown",
-        "CRC: False", "Copyrighted: False", "Original: False", "Encoder: Unknown",
-        "Emphasis: Unknown"}},
-      {"ConstantBitRate", [] { return Mpeg1Layer3(4000000); },
-       // 4,000,000 / (128 * 125) = 250
-       {"Size: 4000000 bytes", "Length: 250 seconds", "MPEG 1 Layer III", "Bitrate: 128 kbps",
-        "44100Hz Joint Stereo", "CRC: True", "Copyrighted: False", "Original: True",
-        "Encoder: LAME", "Emphasis: None"}},
-      {"LengthDropsTheRemainder", [] { return Mpeg1Layer3(4015999); },
-       {"Size: 4015999 bytes", "Length: 250 seconds", "MPEG 1 Layer III", "Bitrate: 128 kbps",
-        "44100Hz Joint Stereo", "CRC: True", "Copyrighted: False", "Original: True",
-        "Encoder: LAME", "Emphasis: None"}},
-      {"XingHeader",
-       [] {
-         TMPEGaudio m = Mpeg1Layer3(4000000);
-         SetXing(m, "LAME3.90");
-         return m;
-       },
-       // 3,000,000 / 10,000 bytes a frame at 44100 / 144 frames a second: 92 kbit/s;
-       // 4,000,000 / (92 * 125) = 347.8
-       {"Size: 4000000 bytes", "Length: 347 seconds", "MPEG 1 Layer III",
-        "Bitrate: 92 kbps (VBR)", "44100Hz Joint Stereo", "CRC: True", "Copyrighted: False",
-        "Original: True", "Encoder: LAME 3.90", "Emphasis: None", "VBR information:",
-        "  VBR ID: Xing", "  VBR number of frames: 10000", "  VBR total bytes: 3000000",
-        "  VBR scale: 57", "  VBR vendor ID: LAME3.90"}},
-      {"VendorIdWithZeroBytes",
-       [] {
-         TMPEGaudio m = Mpeg1Layer3(4000000);
-         SetXing(m, std::string("LAME\0\0\0\0", 8));
-         return m;
-       },
-       {"Size: 4000000 bytes", "Length: 347 seconds", "MPEG 1 Layer III",
-        "Bitrate: 92 kbps (VBR)", "44100Hz Joint Stereo", "CRC: True", "Copyrighted: False",
-        "Original: True", "Encoder: LAME", "Emphasis: None", "VBR information:",
-        "  VBR ID: Xing", "  VBR number of frames: 10000", "  VBR total bytes: 3000000",
-        "  VBR scale: 57", "  VBR vendor ID: LAME\\x00\\x00\\x00\\x00"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(MpegInfoLines(c.make()), c.lines);
-  }
-}
-
 TEST(FormatJson, KeysComeInTheDocumentedOrder) {
   const std::vector<std::string> expected = {
       "path", "id3v1", "id3v1.loaded", "id3v1.present", "id3v1.version", "id3v1.title",
@@ -409,6 +334,14 @@ TEST(FormatReport, ShowsBothTagsAndTheMpegLines) {
        },
        {"MPEG information:", "  Bitrate: 92 kbps (VBR)", "  VBR information:",
         "    VBR ID: Xing"},
+       {}},
+      {"MpegTextsWrittenLikeTagTexts",
+       [](FileResult& r) {
+         r.mpeg_loaded = true;
+         r.mpeg = Mpeg1Layer3(4000000);
+         SetXing(r.mpeg, std::string("LAME\0\xE9\x01\0", 8));
+       },
+       {"  Encoder: LAME", "    VBR vendor ID: LAME\\x00\xC3\xA9\\x01\\x00"},
        {}},
   };
   for (const Case& c : cases) {

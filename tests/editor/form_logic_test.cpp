@@ -195,68 +195,6 @@ TEST(FindGenre, Names) {
 // ---------------------------------------------------------------------------
 // MPEG information lines.
 
-TEST(MpegInfoLines, Facts) {
-  MpegFacts cbr;
-  cbr.FileSize = 4000000;
-  cbr.BitRate = 128;
-  cbr.Version = "MPEG 1";
-  cbr.Layer = "Layer III";
-  cbr.SampleRate = 44100;
-  cbr.ChannelMode = "Joint Stereo";
-  cbr.CRCProtected = true;
-  cbr.OriginalBit = true;
-  cbr.Encoder = "LAME";
-  cbr.Emphasis = "None";
-
-  MpegFacts vbr = cbr;
-  vbr.FileSize = 3000417;
-  vbr.BitRate = 92;
-  vbr.CopyrightBit = true;
-  vbr.CRCProtected = false;
-  vbr.VBRFound = true;
-  vbr.VBRID = "Xing";
-  vbr.VBRFrames = 10000;
-  vbr.VBRBytes = 3000000;
-  vbr.VBRScale = 200;
-  vbr.VBRVendorID = "LAME3.90";
-  vbr.Encoder = "LAME 3.90";
-
-  MpegFacts none;  // what a failed analysis leaves
-  none.Version = "MPEG ?";
-  none.Layer = "Layer ?";
-  none.ChannelMode = "Unknown";
-  none.Emphasis = "Unknown";
-  none.Encoder = "Unknown";
-
-  struct Case {
-    const char* name;
-    MpegFacts facts;
-    std::vector<std::string> lines;
-  } cases[] = {
-      {"ConstantBitRate",
-       cbr,
-       {"Size: 4000000 bytes", "Length: 250 seconds", "MPEG 1 Layer III", "Bitrate: 128 kbps",
-        "44100Hz Joint Stereo", "CRC: True", "Copyrighted: False", "Original: True",
-        "Encoder: LAME", "Emphasis: None"}},
-      {"XingHeader",
-       vbr,
-       {"Size: 3000417 bytes", "Length: 260 seconds", "MPEG 1 Layer III", "Bitrate: 92 kbps (VBR)",
-        "44100Hz Joint Stereo", "CRC: False", "Copyrighted: True", "Original: True",
-        "Encoder: LAME 3.90", "Emphasis: None", "VBR information:", "  VBR ID: Xing",
-        "  VBR number of frames: 10000", "  VBR total bytes: 3000000", "  VBR scale: 200",
-        "  VBR vendor ID: LAME3.90"}},
-      {"NoFrameLengthUnknown",
-       none,
-       {"Size: 0 bytes", "Length: unknown", "MPEG ? Layer ?", "Bitrate: 0 kbps", "0Hz Unknown",
-        "CRC: False", "Copyrighted: False", "Original: False", "Encoder: Unknown",
-        "Emphasis: Unknown"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(MpegInfoLines(c.facts), c.lines);
-  }
-}
-
 // The memo filled from files analysed for real.
 TEST(GetMpegInfo, Files) {
   const std::string vbr_audio = testing::XingAudio().str();

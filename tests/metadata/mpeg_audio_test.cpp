@@ -1,11 +1,13 @@
 // MPEG audio analysis over byte-level fixtures: headers, frame lengths, VBR
-// headers, the frame search, the end-of-file signature and Load.
+// headers, the frame search, the end-of-file signature and Load; the play time
+// in whole seconds and the information lines made from an analysis.
 #include "metadata/mpeg_audio.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -1231,6 +1233,131 @@ TEST(MpegLoad, OpensTheFileOnce) {
   EXPECT_FALSE(failed.FirstFrame.Found);
   EXPECT_FALSE(failed.ID3v2.Present);
   EXPECT_EQ(failed.FileSize, 0);
+}
+
+
+// ---------------------------------------------------------------------------
+// What the programs show: play time in whole seconds, the information lines.
+
+// The duration Load finds for a file.
+double LoadedDuration(const std::string& content) {
+  TempDir dir;
+  const std::string path = dir.File("a.mp3");
+  WriteAll(path, content);
+  TMPEGaudio m;
+  m.Load(path);
+  return m.Duration();
+}
+
+TEST(WholeSeconds, TruncatesTowardZeroAndKeepsTheLow32Bits) {
+  // A 128-byte file that is all ID3v1 tag, with two frames of 24 bytes
+  // (MPEG 2 Layer III, 8 kbit/s, 24000 Hz) in its title: the audio before
+  // the tag is 3 bytes short of where the first frame begins.
+  const Hdr tiny{.version = 2, .bitrate = 1, .rate = 1};
+  std::string crafted = Id3v1Tag();
+  crafted.replace(3, 4, tiny.Str());
+  crafted.replace(3 + 24, 4, tiny.Str());
+  const double crafted_duration = LoadedDuration(crafted);
+  ASSERT_DOUBLE_EQ(crafted_duration, -3.0 / 1000);
+
+  struct Case {
+    const char* name;
+    double duration;
+    uint32_t seconds;
+  } cases[] = {
+      {"Zero", 0.0, 0},
+      {"BelowOne", 0.999, 0},
+      {"Fraction", 250.9, 250},
+      {"JustBelowWhole", 260.99999999, 260},
+      {"Whole", 261.0, 261},
+      {"Above32Bits", 4294967296.0 + 7.9, 7},
+      {"Above64Bits", std::ldexp(1.0, 70) + std::ldexp(3.0, 18), 3u << 18},
+      // No play time at all.
+      {"SmallNegative", -0.5, 0},
+      {"Negative", -5.5, 0},
+      {"CraftedShortFile", crafted_duration, 0},
+      {"NotANumber", std::numeric_limits<double>::quiet_NaN(), 0},
+      {"Infinite", std::numeric_limits<double>::infinity(), 0},
+      {"MinusInfinite", -std::numeric_limits<double>::infinity(), 0},
+      {"Huge", 1e30, 0},  // a multiple of 2^47
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(WholeSeconds(c.duration), c.seconds);
+  }
+}
+
+// A TMPEGaudio as Load leaves it for a first frame with header `h`.
+TMPEGaudio WithFrame(const Hdr& h, int64_t file_size) {
+  TMPEGaudio m;
+  DecodeHeader(U8(h.Str()), m.FirstFrame);
+  m.FirstFrame.Found = true;
+  m.FirstFrame.Size = static_cast<uint16_t>(h.Length());
+  m.FileSize = file_size;
+  return m;
+}
+
+// MPEG 1 Layer III, 128 kbit/s, 44100 Hz, joint stereo, original and CRC.
+const Hdr kJointCrc{.crc = true, .mode = 1, .original = true};
+
+TMPEGaudio WithXing(TMPEGaudio m, const std::string& vendor, uint8_t scale = 57) {
+  m.VBR.Found = true;
+  m.VBR.ID = {'X', 'i', 'n', 'g'};
+  m.VBR.Frames = 10000;
+  m.VBR.Bytes = 3000000;  // 300 bytes a frame at 44100 Hz: 92 kbit/s
+  m.VBR.Scale = scale;
+  m.VBR.VendorID = vendor;
+  return m;
+}
+
+TEST(MpegInfoLines, TheEditorsLines) {
+  struct Case {
+    const char* name;
+    TMPEGaudio mpeg;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"NothingFound", TMPEGaudio(),
+       {"Size: 0 bytes", "Length: unknown", "MPEG ? Layer ?", "Bitrate: 0 kbps", "0Hz Unknown",
+        "CRC: False", "Copyrighted: False", "Original: False", "Encoder: Unknown",
+        "Emphasis: Unknown"}},
+      // 4,000,000 / (128 * 125) = 250
+      {"ConstantBitRate", WithFrame(kJointCrc, 4000000),
+       {"Size: 4000000 bytes", "Length: 250 seconds", "MPEG 1 Layer III", "Bitrate: 128 kbps",
+        "44100Hz Joint Stereo", "CRC: True", "Copyrighted: False", "Original: True",
+        "Encoder: LAME", "Emphasis: None"}},
+      {"LengthDropsTheRemainder", WithFrame(kJointCrc, 4015999),
+       {"Size: 4015999 bytes", "Length: 250 seconds", "MPEG 1 Layer III", "Bitrate: 128 kbps",
+        "44100Hz Joint Stereo", "CRC: True", "Copyrighted: False", "Original: True",
+        "Encoder: LAME", "Emphasis: None"}},
+      // 4,000,000 / (92 * 125) = 347.8
+      {"XingHeader", WithXing(WithFrame(kJointCrc, 4000000), "LAME3.90"),
+       {"Size: 4000000 bytes", "Length: 347 seconds", "MPEG 1 Layer III",
+        "Bitrate: 92 kbps (VBR)", "44100Hz Joint Stereo", "CRC: True", "Copyrighted: False",
+        "Original: True", "Encoder: LAME 3.90", "Emphasis: None", "VBR information:",
+        "  VBR ID: Xing", "  VBR number of frames: 10000", "  VBR total bytes: 3000000",
+        "  VBR scale: 57", "  VBR vendor ID: LAME3.90"}},
+      // 3,000,417 / (92 * 125) = 260.9
+      {"XingHeaderCopyrightedWithoutCrc",
+       WithXing(WithFrame(Hdr{.mode = 1, .copyright = true, .original = true}, 3000417),
+                "LAME3.90", 200),
+       {"Size: 3000417 bytes", "Length: 260 seconds", "MPEG 1 Layer III", "Bitrate: 92 kbps (VBR)",
+        "44100Hz Joint Stereo", "CRC: False", "Copyrighted: True", "Original: True",
+        "Encoder: LAME 3.90", "Emphasis: None", "VBR information:", "  VBR ID: Xing",
+        "  VBR number of frames: 10000", "  VBR total bytes: 3000000", "  VBR scale: 200",
+        "  VBR vendor ID: LAME3.90"}},
+      // The texts of the file stand in the lines byte for byte.
+      {"VendorIdWithZeroBytes",
+       WithXing(WithFrame(kJointCrc, 4000000), std::string("LAME\0\0\0\0", 8)),
+       {"Size: 4000000 bytes", "Length: 347 seconds", "MPEG 1 Layer III",
+        "Bitrate: 92 kbps (VBR)", "44100Hz Joint Stereo", "CRC: True", "Copyrighted: False",
+        "Original: True", "Encoder: LAME", "Emphasis: None", "VBR information:",
+        "  VBR ID: Xing", "  VBR number of frames: 10000", "  VBR total bytes: 3000000",
+        "  VBR scale: 57", std::string("  VBR vendor ID: LAME\0\0\0\0", 25)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(MpegInfoLines(c.mpeg), c.lines);
+  }
 }
 
 }  // namespace
