@@ -1,40 +1,60 @@
+// The file layer's rules, once for both systems: the fault seam, argument
+// checks, loops over partial transfers, and the kept size and position.
+// file_io_posix.cpp and file_io_win.cpp only make the system calls.
 #include "metadata/file_io.h"
 
+#include <algorithm>
+#include <atomic>
 #include <utility>
+
+#include "metadata/file_io_system.h"
 
 namespace lirobox {
 
 namespace fault {
 namespace {
-int g_fail_at = 0;
-int g_count = 0;
-int g_opens = 0;
-bool g_fired = false;
+// Atomic: liroinfo reads files on several threads, and every operation of
+// every thread counts. Relaxed is enough, the counters guard no other data;
+// a test reads them after its threads are joined.
+std::atomic<int> g_fail_at{0};
+std::atomic<int> g_count{0};
+std::atomic<int> g_opens{0};
+std::atomic<bool> g_fired{false};
 }  // namespace
 
 void Arm(int fail_at) {
-  g_fail_at = fail_at;
-  g_count = 0;
-  g_opens = 0;
-  g_fired = false;
+  // Off while the counters restart, so no stale count meets the new target.
+  g_fail_at.store(0, std::memory_order_relaxed);
+  g_count.store(0, std::memory_order_relaxed);
+  g_opens.store(0, std::memory_order_relaxed);
+  g_fired.store(false, std::memory_order_relaxed);
+  g_fail_at.store(fail_at, std::memory_order_relaxed);
 }
 void Disarm() { Arm(0); }
-int Count() { return g_count; }
-int Opens() { return g_opens; }
-bool Fired() { return g_fired; }
+int Count() { return g_count.load(std::memory_order_relaxed); }
+int Opens() { return g_opens.load(std::memory_order_relaxed); }
+bool Fired() { return g_fired.load(std::memory_order_relaxed); }
 bool Hit() {
-  ++g_count;
-  if (g_fail_at > 0 && g_count == g_fail_at) {
-    g_fired = true;
+  // Each operation gets its own number, so exactly one fails even when
+  // several threads count at once.
+  const int number = g_count.fetch_add(1, std::memory_order_relaxed) + 1;
+  const int fail_at = g_fail_at.load(std::memory_order_relaxed);
+  if (fail_at > 0 && number == fail_at) {
+    g_fired.store(true, std::memory_order_relaxed);
     return true;
   }
   return false;
 }
 bool HitOpen() {
-  ++g_opens;
+  g_opens.fetch_add(1, std::memory_order_relaxed);
   return Hit();
 }
 }  // namespace fault
+
+namespace {
+// The most one system call is asked to move; a larger transfer loops.
+constexpr int64_t kChunk = int64_t{1} << 30;
+}  // namespace
 
 File::~File() { Close(); }
 
@@ -55,7 +75,122 @@ File& File::operator=(File&& other) noexcept {
 
 bool File::IsOpen() const { return handle_ != -1; }
 
+bool File::Open(const std::string& path, OpenMode mode) {
+  Close();
+  if (fault::HitOpen()) return false;
+  int64_t size = -1;
+  const intptr_t handle = file_system::Open(path, mode, size);
+  if (handle == file_system::kNoHandle) return false;
+  handle_ = handle;
+  size_ = size;  // -1: asked for by the first Size()
+  position_ = 0;
+  return true;
+}
+
+bool File::Close() {
+  if (handle_ == -1) return true;
+  const bool ok = file_system::Close(std::exchange(handle_, -1));
+  size_ = -1;
+  position_ = -1;
+  return ok;
+}
+
+int64_t File::Read(void* buffer, int64_t n) {
+  if (handle_ == -1 || n < 0 || fault::Hit()) return -1;
+  int64_t total = 0;
+  char* p = static_cast<char*>(buffer);
+  while (total < n) {
+    const int64_t got = file_system::ReadSome(handle_, p + total, std::min(n - total, kChunk));
+    if (got < 0) {
+      position_ = -1;
+      return -1;
+    }
+    if (got == 0) break;
+    total += got;
+  }
+  if (position_ >= 0) position_ += total;
+  return total;
+}
+
+int64_t File::ReadAt(int64_t position, void* buffer, int64_t n) {
+  if (handle_ == -1 || position < 0 || n < 0 || fault::Hit()) return -1;
+  if (file_system::kReadAtMovesPosition) position_ = -1;
+  int64_t total = 0;
+  char* p = static_cast<char*>(buffer);
+  while (total < n) {
+    const int64_t got =
+        file_system::ReadSomeAt(handle_, position + total, p + total, std::min(n - total, kChunk));
+    if (got < 0) return -1;
+    if (got == 0) break;
+    total += got;
+  }
+  return total;
+}
+
 bool File::ReadExact(void* buffer, int64_t n) { return Read(buffer, n) == n; }
+
+bool File::Write(const void* buffer, int64_t n) {
+  if (handle_ == -1 || n < 0 || fault::Hit()) return false;
+  size_ = -1;
+  const int64_t start = std::exchange(position_, -1);
+  int64_t total = 0;
+  const char* p = static_cast<const char*>(buffer);
+  while (total < n) {
+    const int64_t put = file_system::WriteSome(handle_, p + total, std::min(n - total, kChunk));
+    if (put <= 0) return false;
+    total += put;
+  }
+  if (start >= 0) position_ = start + n;
+  return true;
+}
+
+bool File::Seek(int64_t position) {
+  if (handle_ == -1 || position < 0 || fault::Hit()) return false;
+  if (position == position_) return true;
+  const bool ok = file_system::Seek(handle_, position);
+  position_ = ok ? position : -1;
+  return ok;
+}
+
+int64_t File::Tell() {
+  if (handle_ == -1) return -1;
+  if (position_ < 0) position_ = std::max<int64_t>(file_system::Tell(handle_), -1);
+  return position_;
+}
+
+int64_t File::Size() {
+  if (handle_ == -1 || fault::Hit()) return -1;
+  if (size_ < 0) size_ = std::max<int64_t>(file_system::Size(handle_), -1);
+  return size_;
+}
+
+bool File::Truncate() {
+  if (handle_ == -1 || fault::Hit()) return false;
+  size_ = -1;
+  const int64_t at = Tell();
+  return at >= 0 && file_system::Truncate(handle_, at);
+}
+
+bool File::Flush() {
+  if (handle_ == -1 || fault::Hit()) return false;
+  return file_system::Flush(handle_);
+}
+
+bool FileExists(const std::string& path) { return !fault::Hit() && file_system::IsFile(path); }
+
+bool ClearAttributes(const std::string& path) {
+  return !fault::Hit() && file_system::ClearAttributes(path);
+}
+
+bool DeleteFileAt(const std::string& path) { return !fault::Hit() && file_system::Delete(path); }
+
+bool RenameFile(const std::string& from, const std::string& to) {
+  return !fault::Hit() && file_system::RenameNoReplace(from, to);
+}
+
+bool AtomicReplace(const std::string& from, const std::string& to) {
+  return !fault::Hit() && file_system::Replace(from, to);
+}
 
 bool ReadWholeFile(const std::string& path, std::string& out) {
   File f;

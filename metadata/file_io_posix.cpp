@@ -6,162 +6,96 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "metadata/file_io.h"
+#include "metadata/file_io_system.h"
 
-namespace lirobox {
+namespace lirobox::file_system {
+namespace {
+int Fd(intptr_t handle) { return static_cast<int>(handle); }
 
-bool File::Open(const std::string& path, OpenMode mode) {
-  Close();
-  if (fault::HitOpen()) return false;
+// Repeats a call that a signal interrupted.
+template <typename Call>
+int64_t Retrying(Call call) {
+  for (;;) {
+    const ssize_t done = call();
+    if (done >= 0) return done;
+    if (errno != EINTR) return -1;
+  }
+}
+}  // namespace
+
+intptr_t Open(const std::string& path, OpenMode mode, int64_t& size) {
   int flags = O_CLOEXEC;
   switch (mode) {
     case OpenMode::Read: flags |= O_RDONLY; break;
     case OpenMode::ReadWrite: flags |= O_RDWR; break;
     case OpenMode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
   }
-  int fd = ::open(path.c_str(), flags, 0666);
-  if (fd < 0) return false;
+  const int fd = ::open(path.c_str(), flags, 0666);
+  if (fd < 0) return kNoHandle;
   struct stat st;
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     ::close(fd);
-    return false;
+    return kNoHandle;
   }
-  handle_ = fd;
-  size_ = st.st_size;
-  position_ = 0;
-  return true;
+  size = st.st_size;
+  return fd;
 }
 
-bool File::Close() {
-  if (handle_ == -1) return true;
-  bool ok = ::close(static_cast<int>(handle_)) == 0;
-  handle_ = -1;
-  size_ = -1;
-  position_ = -1;
-  return ok;
+bool Close(intptr_t handle) { return ::close(Fd(handle)) == 0; }
+
+int64_t ReadSome(intptr_t handle, void* buffer, int64_t n) {
+  return Retrying([&] { return ::read(Fd(handle), buffer, static_cast<size_t>(n)); });
 }
 
-int64_t File::Read(void* buffer, int64_t n) {
-  if (handle_ == -1 || n < 0 || fault::Hit()) return -1;
-  int64_t total = 0;
-  char* p = static_cast<char*>(buffer);
-  while (total < n) {
-    ssize_t got = ::read(static_cast<int>(handle_), p + total, static_cast<size_t>(n - total));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      position_ = -1;
-      return -1;
-    }
-    if (got == 0) break;
-    total += got;
-  }
-  if (position_ >= 0) position_ += total;
-  return total;
+int64_t ReadSomeAt(intptr_t handle, int64_t position, void* buffer, int64_t n) {
+  return Retrying([&] {
+    return ::pread(Fd(handle), buffer, static_cast<size_t>(n), static_cast<off_t>(position));
+  });
 }
 
-int64_t File::ReadAt(int64_t position, void* buffer, int64_t n) {
-  if (handle_ == -1 || position < 0 || n < 0 || fault::Hit()) return -1;
-  int64_t total = 0;
-  char* p = static_cast<char*>(buffer);
-  while (total < n) {
-    ssize_t got = ::pread(static_cast<int>(handle_), p + total, static_cast<size_t>(n - total),
-                          static_cast<off_t>(position + total));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
-    if (got == 0) break;
-    total += got;
-  }
-  return total;  // pread leaves the file position alone
+int64_t WriteSome(intptr_t handle, const void* buffer, int64_t n) {
+  return Retrying([&] { return ::write(Fd(handle), buffer, static_cast<size_t>(n)); });
 }
 
-bool File::Write(const void* buffer, int64_t n) {
-  if (handle_ == -1 || n < 0 || fault::Hit()) return false;
-  size_ = -1;
-  const int64_t start = position_;
-  position_ = -1;
-  int64_t total = 0;
-  const char* p = static_cast<const char*>(buffer);
-  while (total < n) {
-    ssize_t put = ::write(static_cast<int>(handle_), p + total, static_cast<size_t>(n - total));
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (put == 0) return false;
-    total += put;
-  }
-  if (start >= 0) position_ = start + n;
-  return true;
+bool Seek(intptr_t handle, int64_t position) {
+  return ::lseek(Fd(handle), static_cast<off_t>(position), SEEK_SET) == position;
 }
 
-bool File::Seek(int64_t position) {
-  if (handle_ == -1 || position < 0 || fault::Hit()) return false;
-  if (position == position_) return true;
-  const bool ok =
-      ::lseek(static_cast<int>(handle_), static_cast<off_t>(position), SEEK_SET) == position;
-  position_ = ok ? position : -1;
-  return ok;
-}
+int64_t Tell(intptr_t handle) { return ::lseek(Fd(handle), 0, SEEK_CUR); }
 
-int64_t File::Tell() {
-  if (handle_ == -1) return -1;
-  if (position_ >= 0) return position_;
-  position_ = ::lseek(static_cast<int>(handle_), 0, SEEK_CUR);
-  return position_;
-}
-
-int64_t File::Size() {
-  if (handle_ == -1 || fault::Hit()) return -1;
-  if (size_ >= 0) return size_;
+int64_t Size(intptr_t handle) {
   struct stat st;
-  if (::fstat(static_cast<int>(handle_), &st) != 0) return -1;
-  size_ = st.st_size;
-  return size_;
+  return ::fstat(Fd(handle), &st) == 0 ? st.st_size : -1;
 }
 
-bool File::Truncate() {
-  if (handle_ == -1 || fault::Hit()) return false;
-  size_ = -1;
-  int64_t at = Tell();
-  return at >= 0 && ::ftruncate(static_cast<int>(handle_), static_cast<off_t>(at)) == 0;
+bool Truncate(intptr_t handle, int64_t at) {
+  return ::ftruncate(Fd(handle), static_cast<off_t>(at)) == 0;
 }
 
-bool File::Flush() {
-  if (handle_ == -1 || fault::Hit()) return false;
-  return ::fsync(static_cast<int>(handle_)) == 0;
-}
+bool Flush(intptr_t handle) { return ::fsync(Fd(handle)) == 0; }
 
-bool FileExists(const std::string& path) {
-  if (fault::Hit()) return false;
+bool IsFile(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 bool ClearAttributes(const std::string& path) {
-  if (fault::Hit()) return false;
   // The nearest POSIX form of "no attributes": writable by its owner.
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return false;
   return ::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0;
 }
 
-bool DeleteFileAt(const std::string& path) {
-  if (fault::Hit()) return false;
-  return ::unlink(path.c_str()) == 0;
-}
+bool Delete(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
-bool RenameFile(const std::string& from, const std::string& to) {
-  if (fault::Hit()) return false;
+bool RenameNoReplace(const std::string& from, const std::string& to) {
   struct stat st;
   if (::lstat(to.c_str(), &st) == 0) return false;  // as MoveFileA: never replaces
   return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
-bool AtomicReplace(const std::string& from, const std::string& to) {
-  if (fault::Hit()) return false;
+bool Replace(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
-}  // namespace lirobox
+}  // namespace lirobox::file_system

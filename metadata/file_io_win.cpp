@@ -1,18 +1,14 @@
 // Win32 side of the file layer: the single-byte "A" functions.
 #include <windows.h>
 
-#include <algorithm>
+#include "metadata/file_io_system.h"
 
-#include "metadata/file_io.h"
-
-namespace lirobox {
+namespace lirobox::file_system {
 namespace {
-HANDLE H(intptr_t h) { return reinterpret_cast<HANDLE>(h); }
+HANDLE H(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 }  // namespace
 
-bool File::Open(const std::string& path, OpenMode mode) {
-  Close();
-  if (fault::HitOpen()) return false;
+intptr_t Open(const std::string& path, OpenMode mode, int64_t& size) {
   DWORD access = GENERIC_READ;
   DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
   DWORD disposition = OPEN_EXISTING;
@@ -21,147 +17,83 @@ bool File::Open(const std::string& path, OpenMode mode) {
     share = FILE_SHARE_READ;
   }
   if (mode == OpenMode::Create) disposition = CREATE_ALWAYS;
+  // Without FILE_FLAG_BACKUP_SEMANTICS a folder does not open.
   HANDLE h = CreateFileA(path.c_str(), access, share, nullptr, disposition,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  handle_ = reinterpret_cast<intptr_t>(h);
-  size_ = -1;  // asked for by the first Size()
-  position_ = 0;
-  return true;
+  if (h == INVALID_HANDLE_VALUE) return kNoHandle;
+  size = -1;  // not given with the open
+  return reinterpret_cast<intptr_t>(h);
 }
 
-bool File::Close() {
-  if (handle_ == -1) return true;
-  bool ok = CloseHandle(H(handle_)) != 0;
-  handle_ = -1;
-  size_ = -1;
-  position_ = -1;
-  return ok;
+bool Close(intptr_t handle) { return CloseHandle(H(handle)) != 0; }
+
+int64_t ReadSome(intptr_t handle, void* buffer, int64_t n) {
+  DWORD got = 0;
+  if (!ReadFile(H(handle), buffer, static_cast<DWORD>(n), &got, nullptr)) return -1;
+  return got;
 }
 
-int64_t File::Read(void* buffer, int64_t n) {
-  if (handle_ == -1 || n < 0 || fault::Hit()) return -1;
-  int64_t total = 0;
-  char* p = static_cast<char*>(buffer);
-  while (total < n) {
-    DWORD chunk = static_cast<DWORD>(std::min<int64_t>(n - total, 1 << 30));
-    DWORD got = 0;
-    if (!ReadFile(H(handle_), p + total, chunk, &got, nullptr)) {
-      position_ = -1;
-      return -1;
-    }
-    if (got == 0) break;
-    total += got;
-  }
-  if (position_ >= 0) position_ += total;
-  return total;
-}
-
-int64_t File::ReadAt(int64_t position, void* buffer, int64_t n) {
-  if (handle_ == -1 || position < 0 || n < 0 || fault::Hit()) return -1;
+int64_t ReadSomeAt(intptr_t handle, int64_t position, void* buffer, int64_t n) {
   // On a handle opened for synchronous use, ReadFile with an OVERLAPPED
   // offset reads there and leaves the file pointer after the bytes read.
-  position_ = -1;
-  int64_t total = 0;
-  char* p = static_cast<char*>(buffer);
-  while (total < n) {
-    const uint64_t at = static_cast<uint64_t>(position + total);
-    OVERLAPPED where{};
-    where.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
-    where.OffsetHigh = static_cast<DWORD>(at >> 32);
-    DWORD chunk = static_cast<DWORD>(std::min<int64_t>(n - total, 1 << 30));
-    DWORD got = 0;
-    if (!ReadFile(H(handle_), p + total, chunk, &got, &where)) {
-      if (GetLastError() == ERROR_HANDLE_EOF) break;  // at or past the end
-      return -1;
-    }
-    if (got == 0) break;
-    total += got;
+  OVERLAPPED where{};
+  where.Offset = static_cast<DWORD>(static_cast<uint64_t>(position) & 0xFFFFFFFFu);
+  where.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(position) >> 32);
+  DWORD got = 0;
+  if (!ReadFile(H(handle), buffer, static_cast<DWORD>(n), &got, &where)) {
+    return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;  // at or past the end
   }
-  return total;
+  return got;
 }
 
-bool File::Write(const void* buffer, int64_t n) {
-  if (handle_ == -1 || n < 0 || fault::Hit()) return false;
-  size_ = -1;
-  const int64_t start = position_;
-  position_ = -1;
-  int64_t total = 0;
-  const char* p = static_cast<const char*>(buffer);
-  while (total < n) {
-    DWORD chunk = static_cast<DWORD>(std::min<int64_t>(n - total, 1 << 30));
-    DWORD put = 0;
-    if (!WriteFile(H(handle_), p + total, chunk, &put, nullptr) || put == 0) return false;
-    total += put;
-  }
-  if (start >= 0) position_ = start + n;
-  return true;
+int64_t WriteSome(intptr_t handle, const void* buffer, int64_t n) {
+  DWORD put = 0;
+  if (!WriteFile(H(handle), buffer, static_cast<DWORD>(n), &put, nullptr)) return -1;
+  return put;
 }
 
-bool File::Seek(int64_t position) {
-  if (handle_ == -1 || position < 0 || fault::Hit()) return false;
-  if (position == position_) return true;
+bool Seek(intptr_t handle, int64_t position) {
   LARGE_INTEGER to;
   to.QuadPart = position;
-  const bool ok = SetFilePointerEx(H(handle_), to, nullptr, FILE_BEGIN) != 0;
-  position_ = ok ? position : -1;
-  return ok;
+  return SetFilePointerEx(H(handle), to, nullptr, FILE_BEGIN) != 0;
 }
 
-int64_t File::Tell() {
-  if (handle_ == -1) return -1;
-  if (position_ >= 0) return position_;
+int64_t Tell(intptr_t handle) {
   LARGE_INTEGER zero{}, now{};
-  if (!SetFilePointerEx(H(handle_), zero, &now, FILE_CURRENT)) return -1;
-  position_ = now.QuadPart;
-  return position_;
+  if (!SetFilePointerEx(H(handle), zero, &now, FILE_CURRENT)) return -1;
+  return now.QuadPart;
 }
 
-int64_t File::Size() {
-  if (handle_ == -1 || fault::Hit()) return -1;
-  if (size_ >= 0) return size_;
+int64_t Size(intptr_t handle) {
   LARGE_INTEGER size{};
-  if (!GetFileSizeEx(H(handle_), &size)) return -1;
-  size_ = size.QuadPart;
-  return size_;
+  if (!GetFileSizeEx(H(handle), &size)) return -1;
+  return size.QuadPart;
 }
 
-bool File::Truncate() {
-  if (handle_ == -1 || fault::Hit()) return false;
-  size_ = -1;
-  return SetEndOfFile(H(handle_)) != 0;
+bool Truncate(intptr_t handle, int64_t /*at: the file pointer is there*/) {
+  return SetEndOfFile(H(handle)) != 0;
 }
 
-bool File::Flush() {
-  if (handle_ == -1 || fault::Hit()) return false;
-  return FlushFileBuffers(H(handle_)) != 0;
-}
+bool Flush(intptr_t handle) { return FlushFileBuffers(H(handle)) != 0; }
 
-bool FileExists(const std::string& path) {
-  if (fault::Hit()) return false;
-  DWORD a = GetFileAttributesA(path.c_str());
+bool IsFile(const std::string& path) {
+  const DWORD a = GetFileAttributesA(path.c_str());
   return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool ClearAttributes(const std::string& path) {
-  if (fault::Hit()) return false;
   return SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL) != 0;
 }
 
-bool DeleteFileAt(const std::string& path) {
-  if (fault::Hit()) return false;
-  return DeleteFileA(path.c_str()) != 0;
-}
+bool Delete(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
 
-bool RenameFile(const std::string& from, const std::string& to) {
-  if (fault::Hit()) return false;
+bool RenameNoReplace(const std::string& from, const std::string& to) {
   return MoveFileA(from.c_str(), to.c_str()) != 0;
 }
 
-bool AtomicReplace(const std::string& from, const std::string& to) {
-  if (fault::Hit()) return false;
+bool Replace(const std::string& from, const std::string& to) {
   return MoveFileExA(from.c_str(), to.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
-}  // namespace lirobox
+}  // namespace lirobox::file_system
