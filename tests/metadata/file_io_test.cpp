@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <thread>
+#include <utility>
+#include <vector>
+
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -54,6 +60,10 @@ TEST(FileLayer, MissingFilesAndFoldersDoNotOpen) {
   EXPECT_FALSE(f.Open(dir.File("missing"), OpenMode::ReadWrite));
   EXPECT_FALSE(FileExists(dir.File("missing")));
   EXPECT_FALSE(FileExists(dir.Path().string())) << "a folder is not a file";
+  for (OpenMode mode : {OpenMode::Read, OpenMode::ReadWrite, OpenMode::Create}) {
+    EXPECT_FALSE(f.Open(dir.Path().string(), mode)) << "a folder, mode " << static_cast<int>(mode);
+    EXPECT_FALSE(f.IsOpen());
+  }
 }
 
 TEST(FileLayer, CreateEmptiesAnExistingFile) {
@@ -225,6 +235,153 @@ TEST(FileLayer, FaultSeamCountsReadAtSeekInPlaceAndOpens) {
   EXPECT_EQ(fault::Opens(), 2);
   EXPECT_EQ(fault::Count(), 3);
   EXPECT_FALSE(fault::Fired());
+}
+
+// Every operation that reaches the file system counts once in the fault seam,
+// and armed at it fails alone, before it touches anything. Reading the kept
+// position and closing count nothing.
+TEST(FileLayer, EachOperationCountsOnceAndFailsWithoutTouchingTheFiles) {
+  struct Case {
+    const char* name;
+    bool on_open_file;  // runs on `a`, open for reading and writing at 0
+    int operations;     // counted when nothing fails
+    int opens;
+    std::function<bool(File& f, const std::string& a, const std::string& b)> run;
+  };
+  char buf[4];
+  const Case cases[] = {
+      {"Open", false, 1, 1, [](File& f, auto& a, auto&) { return f.Open(a, OpenMode::Read); }},
+      {"Read", true, 1, 0, [&](File& f, auto&, auto&) { return f.Read(buf, 4) == 4; }},
+      {"ReadExact", true, 1, 0, [&](File& f, auto&, auto&) { return f.ReadExact(buf, 4); }},
+      {"ReadAt", true, 1, 0, [&](File& f, auto&, auto&) { return f.ReadAt(2, buf, 4) == 4; }},
+      {"Write", true, 1, 0, [](File& f, auto&, auto&) { return f.Write("xy", 2); }},
+      {"Seek", true, 1, 0, [](File& f, auto&, auto&) { return f.Seek(3); }},
+      {"Seek in place", true, 1, 0, [](File& f, auto&, auto&) { return f.Seek(0); }},
+      {"Size", true, 1, 0, [](File& f, auto&, auto&) { return f.Size() == 10; }},
+      {"Truncate", true, 1, 0, [](File& f, auto&, auto&) { return f.Truncate(); }},
+      {"Flush", true, 1, 0, [](File& f, auto&, auto&) { return f.Flush(); }},
+      {"Tell", true, 0, 0, [](File& f, auto&, auto&) { return f.Tell() == 0; }},
+      {"Close", true, 0, 0, [](File& f, auto&, auto&) { return f.Close(); }},
+      {"FileExists", false, 1, 0, [](File&, auto& a, auto&) { return FileExists(a); }},
+      {"ClearAttributes", false, 1, 0, [](File&, auto& a, auto&) { return ClearAttributes(a); }},
+      {"DeleteFileAt", false, 1, 0, [](File&, auto& a, auto&) { return DeleteFileAt(a); }},
+      {"RenameFile", false, 1, 0, [](File&, auto& a, auto& b) { return RenameFile(a, b); }},
+      {"AtomicReplace", false, 1, 0, [](File&, auto& a, auto& b) { return AtomicReplace(a, b); }},
+      {"ReadWholeFile", false, 3, 1,  // open, size, read
+       [](File&, auto& a, auto&) {
+         std::string out;
+         return ReadWholeFile(a, out) && out == "0123456789";
+       }},
+      {"WriteWholeFile", false, 2, 1,  // open, write
+       [](File&, auto&, auto& b) { return WriteWholeFile(b, "new"); }},
+  };
+  for (const Case& c : cases) {
+    for (bool armed : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (armed ? ", armed at 1" : ""));
+      TempDir dir;
+      const std::string a = dir.File("a"), b = dir.File("b");
+      WriteAll(a, "0123456789");
+      File f;
+      if (c.on_open_file) {
+        ASSERT_TRUE(f.Open(a, OpenMode::ReadWrite));
+      }
+      fault::Arm(armed ? 1 : 0);
+      const bool ok = c.run(f, a, b);
+      // A composite stops at its first failed operation.
+      EXPECT_EQ(fault::Count(), armed ? std::min(c.operations, 1) : c.operations);
+      EXPECT_EQ(fault::Opens(), c.opens);
+      EXPECT_EQ(fault::Fired(), armed && c.operations > 0);
+      const bool fired = fault::Fired();
+      EXPECT_EQ(ok, !fired);
+      fault::Disarm();
+      if (fired) {
+        f.Close();
+        EXPECT_EQ(ReadAll(a), "0123456789");
+        EXPECT_FALSE(FileExists(b));
+      }
+    }
+  }
+}
+
+// A call refused for a closed file or for its arguments fails before the
+// fault seam and counts nothing.
+TEST(FileLayer, RefusedCallsCountNoOperation) {
+  TempDir dir;
+  const std::string p = dir.File("g");
+  WriteAll(p, "0123456789");
+  File closed, open;
+  ASSERT_TRUE(open.Open(p, OpenMode::ReadWrite));
+  char buf[4];
+  const std::pair<const char*, std::function<bool()>> refused[] = {
+      {"Read closed", [&] { return closed.Read(buf, 4) == -1; }},
+      {"ReadExact closed", [&] { return !closed.ReadExact(buf, 4); }},
+      {"ReadAt closed", [&] { return closed.ReadAt(0, buf, 4) == -1; }},
+      {"Write closed", [&] { return !closed.Write("x", 1); }},
+      {"Seek closed", [&] { return !closed.Seek(0); }},
+      {"Tell closed", [&] { return closed.Tell() == -1; }},
+      {"Size closed", [&] { return closed.Size() == -1; }},
+      {"Truncate closed", [&] { return !closed.Truncate(); }},
+      {"Flush closed", [&] { return !closed.Flush(); }},
+      {"Close closed", [&] { return closed.Close(); }},
+      {"Read -1 bytes", [&] { return open.Read(buf, -1) == -1; }},
+      {"ReadAt -1 bytes", [&] { return open.ReadAt(0, buf, -1) == -1; }},
+      {"ReadAt position -1", [&] { return open.ReadAt(-1, buf, 4) == -1; }},
+      {"Write -1 bytes", [&] { return !open.Write("x", -1); }},
+      {"Seek to -1", [&] { return !open.Seek(-1); }},
+  };
+  for (const auto& [name, run] : refused) {
+    SCOPED_TRACE(name);
+    fault::Arm(1);
+    EXPECT_TRUE(run());
+    EXPECT_EQ(fault::Count(), 0);
+    EXPECT_FALSE(fault::Fired());
+  }
+  fault::Disarm();
+  EXPECT_EQ(open.Tell(), 0) << "the refused calls moved nothing";
+  EXPECT_EQ(open.Size(), 10);
+}
+
+// liroinfo reads files on several threads: the seam counts every operation of
+// every thread, and an armed failure happens exactly once.
+TEST(FileLayer, FaultSeamCountsTheOperationsOfAllThreads) {
+  constexpr int kThreads = 4, kReads = 200, kAll = kThreads * (1 + kReads);
+  TempDir dir;
+  const std::string p = dir.File("shared");
+  WriteAll(p, "0123456789");
+  for (int fail_at : {0, 1, kAll / 2, kAll}) {
+    SCOPED_TRACE(fail_at);
+    struct Outcome {
+      bool opened = false;
+      int failed_reads = 0;
+    };
+    std::vector<Outcome> outcomes(kThreads);
+    fault::Arm(fail_at);
+    std::vector<std::thread> threads;
+    for (Outcome& outcome : outcomes) {
+      threads.emplace_back([&p, &outcome] {
+        File f;
+        outcome.opened = f.Open(p, OpenMode::Read);
+        char buf[2];
+        for (int i = 0; outcome.opened && i < kReads; ++i) {
+          outcome.failed_reads += f.ReadAt(i % 8, buf, 2) != 2;
+        }
+      });
+    }
+    for (std::thread& t : threads) t.join();
+    int failed_opens = 0, failed_reads = 0;
+    for (const Outcome& o : outcomes) {
+      failed_opens += !o.opened;
+      failed_reads += o.failed_reads;
+    }
+    EXPECT_EQ(fault::Fired(), fail_at > 0);
+    EXPECT_EQ(failed_opens + failed_reads, fail_at > 0 ? 1 : 0);
+    if (fail_at == 1) {
+      EXPECT_EQ(failed_opens, 1) << "every thread opens first";
+    }
+    EXPECT_EQ(fault::Opens(), kThreads);
+    EXPECT_EQ(fault::Count(), kAll - failed_opens * kReads);
+  }
+  fault::Disarm();
 }
 
 }  // namespace
