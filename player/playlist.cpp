@@ -26,13 +26,6 @@ std::vector<char> IndexMask(const TDynamicArrayI& set, int32_t count) {
   return mask;
 }
 
-bool WriteNewFile(const std::string& path, const std::string& data) {
-  File out;
-  if (!out.Open(path, OpenMode::Create)) return false;
-  if (!out.Write(data.data(), static_cast<int64_t>(data.size()))) return false;
-  return out.Close();
-}
-
 }  // namespace
 
 bool IsInfoLine(std::string_view line) { return line.substr(0, kInfoPrefix.size()) == kInfoPrefix; }
@@ -181,7 +174,7 @@ bool WriteFiltered(PlaylistReader& file, const TDynamicArrayI& set, const std::s
     AppendLine(out, line);
   }
   if (file.Failed()) return false;
-  return WriteNewFile(tempPath, out);
+  return WriteWholeFile(tempPath, out);
 }
 
 // ---- PlaylistWriter ----
@@ -295,7 +288,7 @@ bool WriteFiltered(const PlaylistSnapshot& snapshot, const TDynamicArrayI& set,
     if (e.hasInfo) AppendLine(out, e.info);
     AppendLine(out, e.path);
   }
-  return WriteNewFile(tempPath, out);
+  return WriteWholeFile(tempPath, out);
 }
 
 int32_t RestoredPosition(int32_t saved, const std::vector<int32_t>& deletedSorted,
