@@ -1,7 +1,5 @@
 #include "settings/settings_logic.h"
 
-#include <limits>
-
 namespace lirobox {
 namespace {
 
@@ -14,13 +12,6 @@ std::string_view TrimBlanks(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
   return text;
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 const char* FieldLabel(SettingsField field) {
@@ -38,7 +29,7 @@ const char* FieldLabel(SettingsField field) {
 std::string LengthProblem(SettingsField field, std::string_view value,
                           std::string_view commanderPath) {
   const size_t limit =
-      field == SettingsField::WinampFolder ? kMaxWinampFolderBytes : kMaxIniTextBytes;
+      field == SettingsField::WinampFolder ? kMaxWinampFolderBytes : kMaxText;
   const std::string why =
       field == SettingsField::WinampFolder
           ? " (255 once \"winamp.exe\" is added to it)"
@@ -49,7 +40,7 @@ std::string LengthProblem(SettingsField field, std::string_view value,
   const size_t readLimit = field == SettingsField::WinampFolder &&
                                    value.find(kCommanderPathToken) == std::string_view::npos
                                ? limit
-                               : kMaxIniTextBytes;
+                               : kMaxText;
   if (value.size() > readLimit) {
     return std::string(FieldLabel(field)) + " is " + std::to_string(value.size()) +
            " bytes long. The plugin uses at most " + std::to_string(readLimit) +
@@ -82,29 +73,6 @@ bool HoldsPathForbiddenCharacter(std::string_view text) {
 
 }  // namespace
 
-std::string LowerAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-std::string ExpandCommanderPath(std::string_view value, std::string_view commanderPath) {
-  const std::string replacement = LowerAscii(commanderPath);
-  std::string out;
-  size_t from = 0;
-  for (;;) {
-    size_t at = value.find(kCommanderPathToken, from);
-    if (at == std::string_view::npos) break;
-    out.append(value.substr(from, at - from));
-    out.append(replacement);
-    from = at + kCommanderPathToken.size();
-  }
-  out.append(value.substr(from));
-  return out;
-}
-
 std::string UnderCommanderPath(std::string_view path, std::string_view commanderPath) {
   std::string_view base = commanderPath;
   const bool baseEndsInSeparator = !base.empty() && IsSeparator(base.back());
@@ -119,46 +87,10 @@ std::string UnderCommanderPath(std::string_view path, std::string_view commander
   return std::string(kCommanderPathToken) + std::string(rest);
 }
 
-std::string FolderOf(std::string_view path) {
-  size_t at = path.find_last_of("\\/");
-  if (at == std::string_view::npos) return {};
-  return std::string(path.substr(0, at + 1));
-}
-
 std::string WithTrailingBackslash(std::string_view folder) {
   std::string out(folder);
   if (!out.empty() && !IsSeparator(out.back())) out.push_back('\\');
   return out;
-}
-
-std::optional<int32_t> ParseIniInteger(std::string_view text) {
-  text = TrimBlanks(text);
-  bool negative = false;
-  if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-  }
-  int base = 10;
-  if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    base = 16;
-    text.remove_prefix(2);
-  } else if (!text.empty() && text.front() == '$') {
-    base = 16;
-    text.remove_prefix(1);
-  }
-  if (text.empty()) return std::nullopt;
-  int64_t value = 0;
-  for (char c : text) {
-    int digit = base == 16 ? HexDigit(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
-    if (digit < 0) return std::nullopt;
-    value = value * base + digit;
-    if (value > int64_t{std::numeric_limits<int32_t>::max()} + 1) return std::nullopt;
-  }
-  if (negative) value = -value;
-  if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()) {
-    return std::nullopt;
-  }
-  return static_cast<int32_t>(value);
 }
 
 std::vector<std::string> InstallFolderCandidates(
@@ -203,26 +135,18 @@ SettingsValues ProposeDefaults(const Surroundings& around) {
 
 SettingsValues LoadValues(IniStore& ini, const Surroundings& around) {
   if (!ini.Exists()) return ProposeDefaults(around);
+  const IniValues read = ReadIniValues([&ini](const char* section, const char* key, const char* fallback) {
+    return ini.Read(section, key).value_or(fallback);
+  });
   SettingsValues v;
-  v.WinampFolder = ini.Read("Path", "WinampFolder").value_or("");
-  if (TrimBlanks(v.WinampFolder).empty()) v.WinampFolder = around.FoundWinampFolder;
-  v.Editor = ini.Read("Path", "Editor").value_or("");
-  v.Settings = ini.Read("Path", "Settings").value_or("");
-
-  std::optional<int32_t> mode;
-  if (auto text = ini.Read("Mode", "DisplayMode")) mode = ParseIniInteger(*text);
-  // The plugin keeps the low 8 bits: a stored 258 is mode 2.
-  int low = mode ? (*mode & 0xFF) : 1;
-  v.DisplayMode = low <= 2 ? low : 1;
-
-  v.ExtFilter = ini.Read("Mode", "ExtFilter").value_or("mp3");
-  auto flag = [&ini](std::string_view key) {
-    std::optional<int32_t> n;
-    if (auto text = ini.Read("Mode", key)) n = ParseIniInteger(*text);
-    return n ? *n != 0 : true;
-  };
-  v.BlockDead = flag("BlockDead");
-  v.DisableMulti = flag("DisableMulti");
+  v.WinampFolder = read.WinampFolder;
+  if (PathAsUsed(v.WinampFolder, around.CommanderPath).empty()) v.WinampFolder = around.FoundWinampFolder;
+  v.Editor = read.Editor;
+  v.Settings = read.Settings;
+  v.DisplayMode = read.DisplayMode <= 2 ? read.DisplayMode : kDefaultDisplayMode;
+  v.ExtFilter = read.ExtFilter;
+  v.BlockDead = read.BlockDead;
+  v.DisableMulti = read.DisableMulti;
   return v;
 }
 

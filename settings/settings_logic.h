@@ -6,16 +6,9 @@
 // functions, and supplies the file and the system facts through small
 // interfaces (IniStore, Surroundings) that the tests replace with fakes.
 //
-// lirobox.ini, as the plugin reads it:
-//   [Path]  WinampFolder  text, joined plainly with "winamp.exe"/"winamp.m3u"
-//           Editor        text, the tag editor program
-//           Settings      text, only tested for emptiness
-//   [Mode]  DisplayMode   integer, 0 names only, 1 with file data, 2 play times
-//           ExtFilter     text, colon-separated extensions
-//           BlockDead     integer used as a boolean
-//           DisableMulti  integer used as a boolean
-// Texts are single-byte (ANSI) and the plugin keeps at most 255 bytes of each,
-// both as read and after replacing "%commander_path%".
+// lirobox.ini, its keys and defaults and how the plugin reads each value, is
+// described in plugin/lirobox_ini.h; LoadValues reads it through the plugin's
+// own ReadIniValues.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,13 +18,13 @@
 #include <string_view>
 #include <vector>
 
+#include "plugin/lirobox_ini.h"
+
 namespace lirobox {
 
-inline constexpr size_t kMaxIniTextBytes = 255;
 // The plugin appends "winamp.exe" (and "winamp.m3u", as long) to the folder
 // and keeps 255 bytes of the result, so a longer folder names a wrong file.
-inline constexpr size_t kMaxWinampFolderBytes = kMaxIniTextBytes - 10;
-inline constexpr std::string_view kCommanderPathToken = "%commander_path%";
+inline constexpr size_t kMaxWinampFolderBytes = kMaxText - 10;
 
 // One value per key of lirobox.ini. The defaults are what the plugin uses for
 // a missing key.
@@ -39,10 +32,10 @@ struct SettingsValues {
   std::string WinampFolder;
   std::string Editor;
   std::string Settings;
-  int DisplayMode = 1;
-  std::string ExtFilter = "mp3";
-  bool BlockDead = true;
-  bool DisableMulti = true;
+  int DisplayMode = kDefaultDisplayMode;
+  std::string ExtFilter = kDefaultExtFilter;
+  bool BlockDead = kDefaultBlockDead;
+  bool DisableMulti = kDefaultDisableMulti;
 
   bool operator==(const SettingsValues&) const = default;
 };
@@ -80,31 +73,15 @@ struct Surroundings {
   std::function<bool(const std::string&)> FileExists;  // a file, not a folder
 };
 
-// A to Z become a to z; every other byte stays (the plugin's rule).
-std::string LowerAscii(std::string_view text);
-
-// Replaces every "%commander_path%" (exactly this lower-case text) by the
-// lower-cased commander path, as the plugin does when it reads a path.
-std::string ExpandCommanderPath(std::string_view value, std::string_view commanderPath);
-
 // Writes a path that lies in or under the commander path (compared without
 // regard to the case of A to Z) as "%commander_path%" and the rest, so the
 // settings follow the file manager when its folder moves. Other paths, and
 // any path when commanderPath is empty, come back unchanged.
 std::string UnderCommanderPath(std::string_view path, std::string_view commanderPath);
 
-// The folder part of a full file name, with its final backslash; empty when
-// the name has no folder part.
-std::string FolderOf(std::string_view path);
-
 // The text with a backslash at its end, unless it is empty or already ends
 // in a backslash or a slash.
 std::string WithTrailingBackslash(std::string_view folder);
-
-// An integer as the plugin reads one: optional sign, then decimal digits or
-// hexadecimal ones after "0x" or "$"; surrounding blanks ignored. nullopt for
-// anything else, including a value beyond 32 bits.
-std::optional<int32_t> ParseIniInteger(std::string_view text);
 
 // The usual install folders of the player, from the environment variables of
 // the program files folders, each ending in a backslash, without repeats.
@@ -124,10 +101,10 @@ std::string ChooseWinampFolder(const std::optional<std::string>& runningPlayerEx
 SettingsValues ProposeDefaults(const Surroundings& around);
 
 // The values to show: the proposed defaults when lirobox.ini does not exist;
-// else what the plugin would read, with an empty WinampFolder replaced by the
-// folder found (the plugin opens this program exactly when it is empty).
-// A DisplayMode that the plugin cannot list (outside 0 to 2 after taking its
-// low 8 bits) shows as 1.
+// else what the plugin reads (ReadIniValues), texts whole, with WinampFolder
+// replaced by the folder found when the plugin takes the settings as missing
+// (the folder it would use is empty: then it opens this program). A
+// DisplayMode that the plugin cannot list (outside 0 to 2) shows as 1.
 SettingsValues LoadValues(IniStore& ini, const Surroundings& around);
 
 // Blanks at both ends of each text removed (the profile reader drops them

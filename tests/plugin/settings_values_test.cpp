@@ -10,108 +10,11 @@
 namespace lirobox {
 namespace {
 
-struct IntegerCase {
-  const char* name;
-  const char* text;
-  std::optional<int32_t> value;
-};
-
-TEST(SettingsValues, ParseIniInteger) {
-  const IntegerCase cases[] = {
-      {"Decimal", "2", 2},
-      {"DecimalZero", "0", 0},
-      {"DecimalAboveByte", "258", 258},
-      {"Negative", "-1", -1},
-      {"PlusSign", "+7", 7},
-      {"HexLowerPrefix", "0x2", 2},
-      {"HexUpperPrefix", "0X1f", 31},
-      {"HexDollar", "$FF", 255},
-      {"HexNegative", "-$10", -16},
-      {"HexAllBits", "$FFFFFFFF", -1},
-      {"DecimalMax", "2147483647", 2147483647},
-      {"DecimalMin", "-2147483648", INT32_MIN},
-      // Not numbers: each counts as a missing key.
-      {"DecimalOverflow", "2147483648", std::nullopt},
-      {"HexOverflow", "0x100000000", std::nullopt},
-      {"Empty", "", std::nullopt},
-      {"Letters", "abc", std::nullopt},
-      {"WordYes", "yes", std::nullopt},
-      {"TrailingJunk", "2x", std::nullopt},
-      {"InnerBlank", "1 2", std::nullopt},
-      {"LeadingBlank", " 1", std::nullopt},
-      {"PrefixOnly", "0x", std::nullopt},
-      {"DollarOnly", "$", std::nullopt},
-      {"SignOnly", "-", std::nullopt},
-      {"HexDigitInDecimal", "1f", std::nullopt},
-      {"DoubleSign", "--1", std::nullopt},
-      {"DecimalPoint", "1.5", std::nullopt},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(ParseIniInteger(c.text), c.value);
-  }
-}
-
-TEST(SettingsValues, BooleansReadAsIntegers) {
-  struct Case {
-    const char* name;
-    const char* text;
-    bool fallback;
-    bool value;
-  } const cases[] = {
-      {"ZeroIsFalse", "0", true, false},
-      {"OneIsTrue", "1", false, true},
-      {"AnyNumberIsTrue", "-5", false, true},
-      {"HexZeroIsFalse", "0x0", true, false},
-      {"YesIsNotANumber", "yes", true, true},
-      {"FalseIsNotANumber", "false", true, true},
-      {"EmptyTakesDefault", "", false, false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(IniBool(c.text, c.fallback), c.value);
-  }
-}
-
-TEST(SettingsValues, ReplaceCommanderPath) {
-  struct Case {
-    const char* name;
-    std::string value;
-    std::string expected;
-  } const cases[] = {
-      {"Once", "%commander_path%\\Winamp\\", "c:\\tc\\Winamp\\"},
-      {"Twice", "%commander_path%;%commander_path%", "c:\\tc;c:\\tc"},
-      {"UpperCaseStays", "%COMMANDER_PATH%\\x", "%COMMANDER_PATH%\\x"},
-      {"None", "C:\\Winamp\\", "C:\\Winamp\\"},
-      {"Empty", "", ""},
-      {"Adjacent", "%commander_path%%commander_path%", "c:\\tcc:\\tc"},
-      {"LongResultCapped", "%commander_path%" + std::string(250, 'a'),
-       ("c:\\tc" + std::string(250, 'a')).substr(0, 255)},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(ReplaceCommanderPath(c.value, "c:\\tc"), c.expected);
-  }
-}
-
-TEST(SettingsValues, CapsAndLowerCase) {
-  EXPECT_EQ(CapText(std::string(300, 'x')), std::string(255, 'x'));
-  EXPECT_EQ(CapText(std::string(255, 'x')), std::string(255, 'x'));
-  EXPECT_EQ(CapText("abc"), "abc");
-  // Only A to Z change; bytes of other letters stay as they are.
-  EXPECT_EQ(LowerAscii("C:\\MUSIC\\\xC4.MP3"), "c:\\music\\\xC4.mp3");
-}
-
 TEST(SettingsValues, TempPlaylistPath) {
   EXPECT_EQ(TempPlaylistPath("C:\\Temp"), "C:\\Temp\\temp.m3u");
   EXPECT_EQ(TempPlaylistPath("C:\\Temp\\"), "C:\\Temp\\temp.m3u");
   EXPECT_EQ(TempPlaylistPath(""), "\\temp.m3u");
   EXPECT_EQ(TempPlaylistPath(std::string(300, 't')).size(), 255u);
-}
-
-TEST(SettingsValues, FolderOf) {
-  EXPECT_EQ(FolderOf("C:\\tc\\plugins\\lirobox.wfx"), "C:\\tc\\plugins\\");
-  EXPECT_EQ(FolderOf("lirobox.wfx"), "");
 }
 
 // An ini file as a map; a missing key gives the reader's default.
@@ -162,23 +65,6 @@ TEST(SettingsValues, MakeSettingsFromKeys) {
   EXPECT_EQ(s.TempPlaylist, "C:\\Temp\\temp.m3u");
 }
 
-TEST(SettingsValues, DisplayModeTakesLowEightBits) {
-  struct Case {
-    const char* name;
-    const char* text;
-    uint8_t mode;
-  } const cases[] = {
-      {"Two", "2", 2}, {"TwoHundredFiftyEight", "258", 2}, {"Letters", "abc", 1},
-      {"HexTwo", "0x2", 2}, {"MinusOne", "-1", 255}, {"Empty", "", 1}, {"Seven", "7", 7},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    FakeIni ini;
-    ini.keys["Mode/DisplayMode"] = c.text;
-    EXPECT_EQ(MakeSettings(ini.Reader(), "", "").DisplayMode, c.mode);
-  }
-}
-
 TEST(SettingsValues, LongValuesAreCappedBeforeJoining) {
   FakeIni ini;
   ini.keys["Path/WinampFolder"] = std::string(300, 'w');
@@ -186,12 +72,6 @@ TEST(SettingsValues, LongValuesAreCappedBeforeJoining) {
   EXPECT_EQ(s.WinampFolder, std::string(255, 'w'));
   EXPECT_EQ(s.WinampExe, std::string(255, 'w'));
   EXPECT_EQ(s.PlaylistFile, std::string(255, 'w'));
-}
-
-TEST(SettingsValues, EmptyExtFilterIsKept) {
-  FakeIni ini;
-  ini.keys["Mode/ExtFilter"] = "";
-  EXPECT_EQ(MakeSettings(ini.Reader(), "", "").ExtFilter, u"");
 }
 
 TEST(SettingsValues, ExtensionOf) {

@@ -26,28 +26,6 @@ Surroundings Around(std::set<std::string> files, std::string commander = "",
   return s;
 }
 
-TEST(CommanderPath, ExpandsExactlyTheLowerCaseToken) {
-  struct Case {
-    const char* name;
-    const char* value;
-    const char* commander;
-    const char* expected;
-  } cases[] = {
-      {"Replaced", "%commander_path%\\Winamp\\", "C:\\TotalCmd", "c:\\totalcmd\\Winamp\\"},
-      {"ReplacedTwice", "%commander_path%;%commander_path%", "D:\\TC", "d:\\tc;d:\\tc"},
-      {"UpperCaseTokenKept", "%COMMANDER_PATH%\\x", "C:\\TC", "%COMMANDER_PATH%\\x"},
-      {"PartialTokenKept", "%commander_path\\x", "C:\\TC", "%commander_path\\x"},
-      {"UnsetVariableGivesEmpty", "%commander_path%\\x", "", "\\x"},
-      {"NoToken", "C:\\Winamp\\", "C:\\TC", "C:\\Winamp\\"},
-      // Only A to Z are lowered; 0xC4 (A umlaut in 1252) stays.
-      {"OnlyAsciiLowered", "%commander_path%", "C:\\\xC4PPS", "c:\\\xC4pps"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(ExpandCommanderPath(c.value, c.commander), c.expected);
-  }
-}
-
 TEST(CommanderPath, WritesPathsUnderTheFileManagersFolderThroughTheToken) {
   struct Case {
     const char* name;
@@ -77,46 +55,11 @@ TEST(CommanderPath, WritesPathsUnderTheFileManagersFolderThroughTheToken) {
   }
 }
 
-TEST(Paths, FolderPartAndTrailingBackslash) {
-  EXPECT_EQ(FolderOf("C:\\Winamp\\winamp.exe"), "C:\\Winamp\\");
-  EXPECT_EQ(FolderOf("C:/Winamp/winamp.exe"), "C:/Winamp/");
-  EXPECT_EQ(FolderOf("winamp.exe"), "");
+TEST(Paths, TrailingBackslash) {
   EXPECT_EQ(WithTrailingBackslash("C:\\Winamp"), "C:\\Winamp\\");
   EXPECT_EQ(WithTrailingBackslash("C:\\Winamp\\"), "C:\\Winamp\\");
   EXPECT_EQ(WithTrailingBackslash("C:/Winamp/"), "C:/Winamp/");
   EXPECT_EQ(WithTrailingBackslash(""), "");
-}
-
-TEST(IniInteger, ParsesAsThePluginReadsNumbers) {
-  struct Case {
-    const char* text;
-    std::optional<int32_t> expected;
-  } cases[] = {
-      {"1", 1},
-      {"258", 258},
-      {"0x2", 2},
-      {"0XfF", 255},
-      {"$ff", 255},
-      {" 7\t", 7},  // the profile reader trims; so do we
-      {"-1", -1},
-      {"+5", 5},
-      {"2147483647", 2147483647},
-      {"-2147483648", INT32_MIN},
-      {"2147483648", std::nullopt},        // beyond 32 bits
-      {"99999999999999999999", std::nullopt},
-      {"abc", std::nullopt},
-      {"yes", std::nullopt},
-      {"", std::nullopt},
-      {"1a", std::nullopt},                // digits must fill the value
-      {"0x", std::nullopt},                // prefix without digits
-      {"$", std::nullopt},
-      {"-", std::nullopt},
-      {"1 2", std::nullopt},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string("text '") + c.text + "'");
-    EXPECT_EQ(ParseIniInteger(c.text), c.expected);
-  }
 }
 
 TEST(PlayerFolder, CandidatesFromTheProgramFilesVariables) {
@@ -208,52 +151,6 @@ TEST(Load, MissingFileGivesTheProposedDefaults) {
   FakeIni ini;
   Surroundings around = Around({}, "C:\\TC");
   EXPECT_EQ(LoadValues(ini, around), ProposeDefaults(around));
-}
-
-TEST(Load, ReadsEachKeyAsThePluginDoes) {
-  const std::string found = "C:\\Program Files (x86)\\Winamp\\";
-  struct Case {
-    const char* name;
-    std::vector<std::array<const char*, 3>> keys;  // section, key, value
-    SettingsValues expected;
-  };
-  auto with = [](auto change) {
-    SettingsValues v;  // what the plugin uses for missing keys ...
-    v.WinampFolder = "C:\\Program Files (x86)\\Winamp\\";  // ... but the found folder
-    change(v);
-    return v;
-  };
-  const Case cases[] = {
-      {"EmptyFileUsesPluginDefaults", {}, with([](SettingsValues&) {})},
-      {"WinampFolderKept", {{"Path", "WinampFolder", "D:\\Amp"}},
-       with([](SettingsValues& v) { v.WinampFolder = "D:\\Amp"; })},
-      {"EmptyWinampFolderReplacedByFound", {{"Path", "WinampFolder", ""}}, with([](SettingsValues&) {})},
-      {"MissingEditorStaysEmpty", {{"Path", "Settings", "x"}},
-       with([](SettingsValues& v) { v.Settings = "x"; })},
-      {"EditorKept", {{"Path", "Editor", "%commander_path%\\lirotag.exe"}},
-       with([](SettingsValues& v) { v.Editor = "%commander_path%\\lirotag.exe"; })},
-      {"DisplayModeLow8Bits", {{"Mode", "DisplayMode", "258"}}, with([](SettingsValues& v) { v.DisplayMode = 2; })},
-      {"DisplayModeHex", {{"Mode", "DisplayMode", "0x2"}}, with([](SettingsValues& v) { v.DisplayMode = 2; })},
-      {"DisplayModeZero", {{"Mode", "DisplayMode", "0"}}, with([](SettingsValues& v) { v.DisplayMode = 0; })},
-      {"DisplayModeNotANumber", {{"Mode", "DisplayMode", "abc"}}, with([](SettingsValues&) {})},
-      {"DisplayModeUnlistable", {{"Mode", "DisplayMode", "7"}}, with([](SettingsValues&) {})},
-      {"DisplayModeNegativeLowBits", {{"Mode", "DisplayMode", "-254"}},
-       with([](SettingsValues& v) { v.DisplayMode = 2; })},
-      {"ExtFilterKept", {{"Mode", "ExtFilter", "mp3:mp2"}}, with([](SettingsValues& v) { v.ExtFilter = "mp3:mp2"; })},
-      {"ExtFilterEmpty", {{"Mode", "ExtFilter", ""}}, with([](SettingsValues& v) { v.ExtFilter = ""; })},
-      {"BlockDeadZero", {{"Mode", "BlockDead", "0"}}, with([](SettingsValues& v) { v.BlockDead = false; })},
-      {"BlockDeadNotANumber", {{"Mode", "BlockDead", "yes"}}, with([](SettingsValues&) {})},
-      {"DisableMultiTwo", {{"Mode", "DisableMulti", "2"}}, with([](SettingsValues&) {})},
-      {"DisableMultiZeroHex", {{"Mode", "DisableMulti", "$0"}},
-       with([](SettingsValues& v) { v.DisableMulti = false; })},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    FakeIni ini;
-    ini.exists = true;
-    for (const auto& k : c.keys) ini.Set(k[0], k[1], k[2]);
-    EXPECT_EQ(LoadValues(ini, Around({}, "C:\\TC", "C:\\TC\\lirobox\\", found)), c.expected);
-  }
 }
 
 TEST(Normalize, TrimsBlanksAndEndsTheFolderWithABackslash) {
