@@ -1,11 +1,13 @@
 #include "editor/form_logic.h"
 
 #include <array>
+#include <optional>
 #include <utility>
 
 #include "editor/resource.h"
 #include "metadata/codepage.h"
 #include "metadata/mpeg_audio.h"
+#include "metadata/whole_number.h"
 
 namespace lirobox {
 
@@ -49,13 +51,6 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 std::u16string FailureText(std::u16string_view tag, bool written, const std::string& path) {
   std::u16string text = written ? u"Could not write the " : u"Could not remove the ";
   text += tag;
@@ -82,39 +77,6 @@ std::string ExtractFileExt(std::string_view path) {
 }
 
 bool HasMp3Extension(std::string_view path) { return EqualNoCase(ExtractFileExt(path), ".mp3"); }
-
-bool ParseWholeNumber(std::string_view text, int32_t& value) {
-  size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
-  }
-  bool hex = false;
-  if (i < text.size() && (text[i] == '$' || text[i] == 'x' || text[i] == 'X')) {
-    hex = true;
-    ++i;
-  } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
-    hex = true;
-    i += 2;
-  }
-  if (i == text.size()) return false;
-  // Hexadecimal text is a 32-bit pattern ($FFFFFFFF is -1); decimal text must
-  // fit the signed range.
-  const uint64_t limit = hex ? 0xFFFFFFFFull : (negative ? 0x80000000ull : 0x7FFFFFFFull);
-  uint64_t v = 0;
-  for (; i < text.size(); ++i) {
-    int d = HexDigit(text[i]);
-    if (d < 0 || (!hex && d > 9)) return false;
-    v = v * (hex ? 16 : 10) + static_cast<uint64_t>(d);
-    if (v > limit) return false;
-  }
-  uint32_t bits = static_cast<uint32_t>(v);
-  if (negative) bits = 0u - bits;
-  value = static_cast<int32_t>(bits);
-  return true;
-}
 
 int FindGenre(std::string_view name) {
   for (int i = 0; i < kGenreCount; ++i) {
@@ -208,13 +170,13 @@ void TForm1::UpdateClick() {
   // Every field is taken before anything is written; a bad ID3v1 track number
   // stops the click before the first field.
   std::string track1_text = view_.Text(IDC_Enum1);
-  int32_t track1 = 0;
-  if (!ParseWholeNumber(track1_text, track1)) {
+  const std::optional<int32_t> track1 = ParseWholeNumber(track1_text, kTrackFieldNumber);
+  if (!track1) {
     view_.ShowError(kApplicationTitle,
                     u"'" + AnsiToWide(track1_text) + u"' is not a valid integer value.");
     return;
   }
-  id3v1_.SetTrack(static_cast<uint8_t>(track1));
+  id3v1_.SetTrack(static_cast<uint8_t>(*track1));
   id3v1_.SetTitle(Cut255(view_.Text(IDC_ETitle1)));
   id3v1_.SetArtist(Cut255(view_.Text(IDC_EArtist1)));
   id3v1_.SetAlbum(Cut255(view_.Text(IDC_EAlbum1)));
@@ -223,9 +185,8 @@ void TForm1::UpdateClick() {
   int genre = view_.Selection(IDC_CBGenre1);
   id3v1_.SetGenreIndex(genre >= 0 ? static_cast<uint8_t>(genre) : 255);
 
-  int32_t track2 = 0;
-  id3v2_.SetTrack(ParseWholeNumber(view_.Text(IDC_Enum2), track2) ? static_cast<uint16_t>(track2)
-                                                                  : loaded_track2_);
+  const std::optional<int32_t> track2 = ParseWholeNumber(view_.Text(IDC_Enum2), kTrackFieldNumber);
+  id3v2_.SetTrack(track2 ? static_cast<uint16_t>(*track2) : loaded_track2_);
   id3v2_.SetTitle(view_.Text(IDC_ETitle2));
   id3v2_.SetArtist(view_.Text(IDC_EArtist2));
   id3v2_.SetAlbum(view_.Text(IDC_EAlbum2));

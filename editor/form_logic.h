@@ -55,12 +55,6 @@ std::string ExtractFileExt(std::string_view path);
 // The extension is ".mp3" in any letter case.
 bool HasMp3Extension(std::string_view path);
 
-// Whole 32-bit number as typed into a track field: leading blanks, an
-// optional sign, then decimal digits, or hexadecimal digits after "$", "x",
-// "X", "0x" or "0X" (up to 8 of them, taken as the 32-bit pattern). Anything
-// else fails: empty text, a trailing blank, other characters, overflow.
-bool ParseWholeNumber(std::string_view text, int32_t& value);
-
 // Index of the GenreNames entry equal to `name`, ASCII letters compared
 // without case; -1 when there is none.
 int FindGenre(std::string_view name);

@@ -2,6 +2,7 @@
 #include "fuzz/fuzz_file.h"
 #include "metadata/id3v2.h"
 #include "metadata/id3v2_header.h"
+#include "metadata/whole_number.h"
 
 using namespace lirobox;
 
@@ -42,8 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(Trimmed(TextAfterDescription(content, true)));
   FUZZ_CHECK(Trimmed(TextAfterDescription(content, false)));
   ParseTrack(content);
-  int32_t value;
-  ParseInt32(content, value);
+  for (WholeNumberRules rules : {kIniNumber, kTrackTextNumber, kTrackFieldNumber}) {
+    ParseWholeNumber(content, rules);
+  }
   CleanGenre(content);
   size_t half = size / 2;
   PickText(content.substr(0, half), content.substr(half));

@@ -9,6 +9,7 @@
 
 #include "metadata/codepage.h"
 #include "metadata/file_io.h"
+#include "metadata/whole_number.h"
 
 namespace lirobox {
 namespace {
@@ -170,60 +171,13 @@ std::string PickText(std::string_view first, std::string_view second) {
   return t;
 }
 
-bool ParseInt32(std::string_view text, int32_t& value) {
-  size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
-  }
-  bool hex = false;
-  if (i < text.size() && text[i] == '$') {
-    hex = true;
-    ++i;
-  } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
-    hex = true;
-    i += 2;
-  }
-  if (i >= text.size()) return false;  // no digits
-  uint64_t magnitude = 0;
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    unsigned digit;
-    if (c >= '0' && c <= '9') {
-      digit = static_cast<unsigned>(c - '0');
-    } else if (hex && c >= 'a' && c <= 'f') {
-      digit = static_cast<unsigned>(c - 'a' + 10);
-    } else if (hex && c >= 'A' && c <= 'F') {
-      digit = static_cast<unsigned>(c - 'A' + 10);
-    } else {
-      return false;
-    }
-    magnitude = magnitude * (hex ? 16 : 10) + digit;
-    if (magnitude > 0xFFFFFFFFull) return false;
-  }
-  int64_t result;
-  if (hex) {
-    // Hexadecimal digits give the 32-bit pattern, so $FFFFFFFF is -1.
-    result = static_cast<int32_t>(static_cast<uint32_t>(magnitude));
-    if (negative) result = -result;
-    if (result > INT32_MAX) return false;
-  } else {
-    result = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
-    if (result > INT32_MAX || result < INT32_MIN) return false;
-  }
-  value = static_cast<int32_t>(result);
-  return true;
-}
-
 uint16_t ParseTrack(std::string_view slot) {
   std::string t = DecodeText(slot);
   const size_t slash = t.find('/');
   if (slash != std::string::npos) t.resize(slash);
-  int32_t value = 0;
-  if (!ParseInt32(t, value)) return 0;
-  return static_cast<uint16_t>(static_cast<uint32_t>(value) & 0xFFFF);
+  const std::optional<int32_t> value = ParseWholeNumber(t, kTrackTextNumber);
+  if (!value) return 0;
+  return static_cast<uint16_t>(static_cast<uint32_t>(*value) & 0xFFFF);
 }
 
 std::string PickYear(std::string_view first, std::string_view second) {

@@ -54,9 +54,8 @@ void ReadFramesV3(const std::string& path, TagInfo& info);
 void ReadFramesV2(const std::string& path, TagInfo& info);
 // Deriving the fields from the slots.
 std::string PickText(std::string_view first, std::string_view second);
-// Whole 32-bit integer: leading spaces, a sign, decimal digits or hex after
-// $ or 0x; false for anything else (empty, trailing blank, overflow).
-bool ParseInt32(std::string_view text, int32_t& value);
+// The low 16 bits of the number in front of the first "/" (kTrackTextNumber
+// in metadata/whole_number.h); 0 when there is no number there.
 uint16_t ParseTrack(std::string_view slot);
 std::string PickYear(std::string_view first, std::string_view second);
 std::string CleanGenre(std::string_view slot);

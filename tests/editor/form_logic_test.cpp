@@ -122,59 +122,6 @@ TEST(HasMp3Extension, Paths) {
   }
 }
 
-TEST(ParseWholeNumber, Texts) {
-  struct Case {
-    const char* text;
-    bool ok;
-    int32_t value;
-  } cases[] = {
-      {"0", true, 0},
-      {"300", true, 300},
-      {"00012", true, 12},
-      {"-1", true, -1},
-      {"+7", true, 7},
-      {"   42", true, 42},
-      {"$1F", true, 31},
-      {"$1f", true, 31},
-      {"x1f", true, 31},
-      {"X10", true, 16},
-      {"0x10", true, 16},
-      {"0X10", true, 16},
-      {"-$10", true, -16},
-      {" -0x10", true, -16},
-      {"2147483647", true, 2147483647},
-      {"-2147483648", true, INT32_MIN},
-      {"$FFFFFFFF", true, -1},  // a 32-bit pattern
-      {"$7FFFFFFF", true, 2147483647},
-      {"", false, 0},
-      {" ", false, 0},
-      {"12 ", false, 0},  // trailing blank
-      {"1a", false, 0},
-      {"a", false, 0},
-      {"$", false, 0},
-      {"0x", false, 0},
-      {"x", false, 0},
-      {"-", false, 0},
-      {"--1", false, 0},
-      {"- 1", false, 0},
-      {"3/12", false, 0},
-      {"1.5", false, 0},
-      {"\t1", false, 0},
-      {"2147483648", false, 0},
-      {"-2147483649", false, 0},
-      {"$100000000", false, 0},
-      {"99999999999999999999", false, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    int32_t v = 12345;
-    EXPECT_EQ(ParseWholeNumber(c.text, v), c.ok);
-    if (c.ok) {
-      EXPECT_EQ(v, c.value);
-    }
-  }
-}
-
 TEST(FindGenre, Names) {
   struct Case {
     const char* name;
