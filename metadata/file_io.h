@@ -74,7 +74,9 @@ bool ReadWholeFile(const std::string& path, std::string& out);
 bool WriteWholeFile(const std::string& path, const std::string& data);
 
 // Test seam. Operations are counted from the last Arm(); with fail_at = k the
-// k-th operation (1-based) fails without touching the file system.
+// k-th operation (1-based) fails without touching the file system. The count
+// is one for the whole program: operations on several threads each get their
+// own number, and exactly one of them is the k-th.
 namespace fault {
 void Arm(int fail_at);
 void Disarm();
