@@ -106,26 +106,51 @@ TEST(FileLayer, ClearAttributesMakesAReadOnlyFileWritable) {
   EXPECT_TRUE(f.Open(p, OpenMode::ReadWrite));
 }
 
+// Armed at k, the k-th operation of a run fails and every other one does its
+// work; a run stops when its file does not open.
 TEST(FileLayer, FaultSeamFailsExactlyTheKthOperation) {
   TempDir dir;
   std::string p = dir.File("f");
   WriteAll(p, "hello");
-  for (int k = 1; k <= 3; ++k) {
-    SCOPED_TRACE(k);
-    fault::Arm(k);
-    File f;
-    bool opened = f.Open(p, OpenMode::Read);  // operation 1
-    int64_t size = opened ? f.Size() : -2;     // operation 2
-    char buf[5];
-    int64_t got = opened ? f.Read(buf, 5) : -2;  // operation 3
-    EXPECT_TRUE(fault::Fired());
-    EXPECT_EQ(opened, k != 1);
-    EXPECT_EQ(size, k == 1 ? -2 : (k == 2 ? -1 : 5));
-    EXPECT_EQ(got, k == 1 ? -2 : (k == 3 ? -1 : 5));
+  struct Step {
+    const char* name;
+    std::function<int64_t(File&)> run;
+    int64_t done, failed;  // what run gives when the operation works, fails
+  };
+  char buf[5] = {};
+  const Step open{"Open", [&](File& f) { return int64_t{f.Open(p, OpenMode::Read)}; }, 1, 0};
+  const Step size{"Size", [](File& f) { return f.Size(); }, 5, -1};
+  const std::vector<Step> runs[] = {
+      {open, size, {"Read", [&](File& f) { return f.Read(buf, 5); }, 5, -1}},
+      {open,
+       {"Size known since Open", size.run, 5, -1},
+       {"ReadAt", [&](File& f) { return f.ReadAt(1, buf, 4); }, 4, -1},
+       {"Seek in place", [](File& f) { return int64_t{f.Seek(0)}; }, 1, 0}},
+  };
+  for (const std::vector<Step>& steps : runs) {
+    const int n = static_cast<int>(steps.size());
+    for (int k = 1; k <= n; ++k) {
+      SCOPED_TRACE(std::string(steps.back().name) + " run, armed at " + std::to_string(k));
+      fault::Arm(k);
+      File f;
+      for (int i = 0; i < n; ++i) {
+        const Step& step = steps[static_cast<size_t>(i)];
+        const int64_t result = step.run(f);
+        EXPECT_EQ(result, i + 1 == k ? step.failed : step.done) << step.name;
+        if (i == 0 && !f.IsOpen()) break;
+      }
+      EXPECT_TRUE(fault::Fired());
+      EXPECT_EQ(fault::Count(), k == 1 ? 1 : n);
+      EXPECT_EQ(fault::Opens(), 1);
+    }
   }
   fault::Disarm();
-  File f;
-  EXPECT_TRUE(f.Open(p, OpenMode::Read));
+  File a, b;
+  ASSERT_TRUE(a.Open(p, OpenMode::Read));
+  ASSERT_TRUE(b.Open(p, OpenMode::Read));
+  EXPECT_EQ(a.ReadAt(0, buf, 5), 5);
+  EXPECT_EQ(fault::Opens(), 2);
+  EXPECT_EQ(fault::Count(), 3);
   EXPECT_FALSE(fault::Fired());
 }
 
@@ -203,38 +228,6 @@ TEST(FileLayer, WritesMoveThePositionAndChangeTheSize) {
   EXPECT_EQ(c.Size(), 0);
   ASSERT_TRUE(c.Write("new", 3));
   EXPECT_EQ(c.Size(), 3);
-}
-
-TEST(FileLayer, FaultSeamCountsReadAtSeekInPlaceAndOpens) {
-  TempDir dir;
-  std::string p = dir.File("f");
-  WriteAll(p, "hello");
-  for (int k = 1; k <= 4; ++k) {
-    SCOPED_TRACE(k);
-    fault::Arm(k);
-    File f;
-    char buf[5] = {};
-    bool opened = f.Open(p, OpenMode::Read);         // operation 1
-    int64_t size = opened ? f.Size() : -2;           // operation 2, known since Open
-    int64_t got = opened ? f.ReadAt(1, buf, 4) : -2;  // operation 3
-    bool sought = opened && f.Seek(0);               // operation 4, already there
-    EXPECT_TRUE(fault::Fired());
-    EXPECT_EQ(fault::Count(), k == 1 ? 1 : 4);
-    EXPECT_EQ(fault::Opens(), 1);
-    EXPECT_EQ(opened, k != 1);
-    EXPECT_EQ(size, k == 1 ? -2 : (k == 2 ? -1 : 5));
-    EXPECT_EQ(got, k == 1 ? -2 : (k == 3 ? -1 : 4));
-    EXPECT_EQ(sought, k != 1 && k != 4);
-  }
-  fault::Disarm();
-  File a, b;
-  ASSERT_TRUE(a.Open(p, OpenMode::Read));
-  ASSERT_TRUE(b.Open(p, OpenMode::Read));
-  char buf[5];
-  EXPECT_EQ(a.ReadAt(0, buf, 5), 5);
-  EXPECT_EQ(fault::Opens(), 2);
-  EXPECT_EQ(fault::Count(), 3);
-  EXPECT_FALSE(fault::Fired());
 }
 
 // Every operation that reaches the file system counts once in the fault seam,
