@@ -4,34 +4,30 @@
 #   scripts/test.sh                 all builds
 #   scripts/test.sh native win32    only those
 # Installs what it needs first (scripts/setup.sh).
+#
+# On a machine that cannot run 32-bit programs (scripts/machine.sh) the
+# 32-bit build is made and its binaries checked statically (format,
+# exports, imports, version resources), and its runs under Wine are skipped;
+# every Wine test runs in the 64-bit build. LIROBOX_NO_32BIT=1 takes that
+# path on any machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 scripts/setup.sh
+# shellcheck source=scripts/machine.sh
+source scripts/machine.sh
+can_run_32bit || true
 
 builds=("$@")
 [ "${#builds[@]}" -gt 0 ] || builds=(native asan win32 win64 fuzz)
 jobs=$(nproc)
 failed=()
+ran=()  # "build: what ran", for the last line
 
 configure() {  # name, cmake args...
   local name=$1; shift
   cmake -S . -B "build/$name" -G Ninja -Wno-dev "$@" >/dev/null
   cmake --build "build/$name" -j "$jobs"
-}
-
-# The private Wine prefix of a Windows build, made once, in the build tree.
-wine_prefix() {  # name, bits
-  local prefix="$root/build/$1/wineprefix"
-  if [ ! -f "$prefix/system.reg" ]; then
-    echo "== creating Wine prefix $prefix"
-    if [ "$2" = 32 ]; then
-      WINEARCH=win32 WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" wine wineboot -i >/dev/null 2>&1 || true
-    else
-      WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || true
-    fi
-    WINEPREFIX="$prefix" wineserver -w || true
-  fi
 }
 
 run_ctest() {  # name
@@ -44,37 +40,47 @@ run_ctest() {  # name
 
 for b in "${builds[@]}"; do
   case "$b" in
-    native) configure native; run_ctest native ;;
-    asan) configure asan -DLIROBOX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug; run_ctest asan ;;
+    native) configure native; run_ctest native; ran+=("native: ctest") ;;
+    asan) configure asan -DLIROBOX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug; run_ctest asan; ran+=("asan: ctest") ;;
     win32|win64)
       bits=${b#win}
       tc=cmake/mingw-i686.cmake; [ "$bits" = 64 ] && tc=cmake/mingw-x86_64.cmake
       configure "$b" -DCMAKE_TOOLCHAIN_FILE="$tc"
+      if [ "$bits" = 32 ] && [ "$LIROBOX_RUN_32BIT" != 1 ]; then
+        echo "== win32: its tests under Wine are skipped: this machine cannot run 32-bit programs: $LIROBOX_NO_32BIT_REASON"
+        echo "== testing win32 statically (no 32-bit process)"
+        if ctest --test-dir "build/$b" --output-on-failure -L static; then
+          ran+=("win32: built, static checks")
+        else
+          failed+=("$b")
+        fi
+        continue
+      fi
       # One X display and one wineserver for the whole run: windows need both.
-      if ! xvfb-run -a -s "-screen 0 1024x768x24" bash -c "
+      if ! WINEPREFIX="$root/build/$b/wineprefix" xvfb-run -a -s "-screen 0 1024x768x24" bash -c "
           set -e
-          $(declare -f wine_prefix)
-          root='$root'
-          wine_prefix $b $bits
-          export WINEPREFIX='$root/build/$b/wineprefix'
-          ctest --test-dir build/$b --output-on-failure -j $jobs --timeout 900
-          rc=\$?
+          source scripts/machine.sh
+          make_wine_prefix
+          rc=0
+          ctest --test-dir build/$b --output-on-failure -j $jobs --timeout 900 || rc=\$?
           wineserver -k || true
           exit \$rc"; then
         failed+=("$b")
       fi
+      ran+=("$b: ctest under Wine")
       ;;
     fuzz)
-      if [ -x scripts/fuzz.sh ]; then
-        scripts/fuzz.sh 10 || failed+=(fuzz)
-      fi
+      scripts/fuzz.sh 10 || failed+=(fuzz)
+      ran+=("fuzz: every target 10 s")
       ;;
     *) echo "unknown build: $b" >&2; exit 2 ;;
   esac
 done
 
+summary=$(IFS=';'; echo "${ran[*]}")
+summary=${summary//;/; }
 if [ "${#failed[@]}" -gt 0 ]; then
-  echo "FAILED builds: ${failed[*]}"
+  echo "FAILED builds: ${failed[*]} (ran: $summary)"
   exit 1
 fi
-echo "all builds passed: ${builds[*]}"
+echo "all builds passed (ran: $summary)"

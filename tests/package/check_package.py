@@ -18,6 +18,13 @@ the unpacked files in DIR for the tests that install from them.
 
 first runs make_zip.cmake (cmake -DOUT=ZIP ARGS...); when it reports missing
 parts, exits 77 (skipped) with its message.
+
+  check_package.py --binaries --version X.Y.Z --objdump TOOL --pe-format FMT
+                   [--plugin NAME] FILE...
+
+checks the built binaries of one Windows tree the same way (format, plain
+exports of the plugin NAME, system imports, version resource), without a zip
+and without running any of them.
 """
 
 import argparse
@@ -188,8 +195,33 @@ def check_version(c, path, name, version):
             name, ".".join(map(str, found)), ".".join(map(str, wanted))))
 
 
+def check_binaries(argv):
+    p = argparse.ArgumentParser(prog="check_package.py --binaries")
+    p.add_argument("--version", required=True)
+    p.add_argument("--objdump", required=True)
+    p.add_argument("--pe-format", required=True)
+    p.add_argument("--plugin", default="")
+    p.add_argument("files", nargs="+")
+    args = p.parse_args(argv)
+    c = Checks()
+    for path in args.files:
+        name = os.path.basename(path)
+        if not c.expect(os.path.isfile(path), "%s is missing" % path):
+            continue
+        check_binary(c, path, name, args.pe_format, name == args.plugin, args.objdump)
+        check_version(c, path, name, args.version)
+    for f in c.failures:
+        print("FAIL: " + f)
+    if c.failures:
+        return 1
+    print("binaries ok (%s): %s" % (args.pe_format, ", ".join(map(os.path.basename, args.files))))
+    return 0
+
+
 def main():
     argv = sys.argv[1:]
+    if argv and argv[0] == "--binaries":
+        return check_binaries(argv[1:])
     if argv and argv[0] == "--make":
         split = argv.index("--")
         cmake, make_args = argv[1], argv[2:split]

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -119,12 +121,20 @@ TEST(PackageFirstInstall, TheListingOpensSettingsWhenWinampFolderIsEmpty) {
   struct Case {
     const char* plugin;
     std::string host;
+    bool thirtyTwoBit;
   } cases[] = {
-      {"lirobox.wfx64", HostPath(LIROBOX_TCHOST64)},
-      {"lirobox.wfx", HostPath(LIROBOX_TCHOST32)},
+      {"lirobox.wfx64", HostPath(LIROBOX_TCHOST64), false},
+      {"lirobox.wfx", HostPath(LIROBOX_TCHOST32), true},
   };
+  // scripts/test.sh says whether this machine can run 32-bit programs.
+  const char* run32 = getenv("LIROBOX_RUN_32BIT");
+  const bool can32 = run32 == nullptr || strcmp(run32, "0") != 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.plugin);
+    if (c.thirtyTwoBit && !can32) {
+      printf("%s in the 32-bit host: not run, this machine cannot run 32-bit programs\n", c.plugin);
+      continue;
+    }
     if (!Exists(c.host)) {
       ADD_FAILURE() << "no host for " << c.plugin << " at " << c.host;
       continue;
@@ -138,6 +148,12 @@ TEST(PackageFirstInstall, TheListingOpensSettingsWhenWinampFolderIsEmpty) {
                              "liroinfo.exe", "readme.txt", "pluginst.inf"}) {
       ASSERT_TRUE(CopyFileA((unpacked + "\\" + name).c_str(), (folder + "\\" + name).c_str(), FALSE))
           << name;
+    }
+    if (!can32) {
+      // The zip's settings.exe is a 32-bit program: here the 64-bit one
+      // stands in for it, so the 64-bit plugin's first install is tried.
+      printf("settings.exe: the 64-bit build's, as this machine cannot run the zip's 32-bit one\n");
+      ASSERT_TRUE(CopyFileA(HostPath(LIROBOX_SETTINGS64).c_str(), (folder + "\\settings.exe").c_str(), FALSE));
     }
 
     const std::string output = RunToEnd(
