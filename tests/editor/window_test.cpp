@@ -29,6 +29,7 @@ namespace {
 using testing::BareFile;
 using testing::BesideThisTest;
 using testing::ChildProcess;
+using testing::ControlText;
 using testing::ReadAll;
 using testing::TaggedFile;
 using testing::TempDir;
@@ -85,7 +86,6 @@ std::wstring AnswerBox(HWND box) {
 void SetText(HWND dialog, int id, const std::string& text) {
   SendDlgItemMessageA(dialog, id, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
-std::string GetText(HWND dialog, int id) { return WindowText(GetDlgItem(dialog, id)); }
 bool Checked(HWND dialog, int id) {
   return SendDlgItemMessageA(dialog, id, BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
@@ -251,7 +251,7 @@ TEST_F(LirotagWindow, OpensFilledAndCancelWritesNothing) {
     RECT r = ScreenRect(GetDlgItem(w, g.id));
     EXPECT_EQ(r.right - r.left, MulDiv(g.width, units.cx, 4));
     EXPECT_EQ(r.bottom - r.top, MulDiv(g.height, units.cy, 8));
-    EXPECT_EQ(GetText(w, g.id), g.caption);
+    EXPECT_EQ(ControlText(w, g.id), g.caption);
   }
 
   // Every control lies inside the client area.
@@ -299,24 +299,24 @@ TEST_F(LirotagWindow, OpensFilledAndCancelWritesNothing) {
   };
   for (const Caption& c : captions) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(GetText(w, c.id), c.text);
+    EXPECT_EQ(ControlText(w, c.id), c.text);
   }
 
   // Loaded fields.
   EXPECT_TRUE(Checked(w, IDC_CID3v1));
   EXPECT_TRUE(Checked(w, IDC_CID3v2));
-  EXPECT_EQ(GetText(w, IDC_Enum1), "5");
-  EXPECT_EQ(GetText(w, IDC_ETitle1), "Song One");
+  EXPECT_EQ(ControlText(w, IDC_Enum1), "5");
+  EXPECT_EQ(ControlText(w, IDC_ETitle1), "Song One");
   EXPECT_EQ(Selection(w, IDC_CBGenre1), 17);
-  EXPECT_EQ(GetText(w, IDC_CBGenre1), "Rock");
-  EXPECT_EQ(GetText(w, IDC_Enum2), "3/12");
-  EXPECT_EQ(GetText(w, IDC_CBGenre2), "Rock");
+  EXPECT_EQ(ControlText(w, IDC_CBGenre1), "Rock");
+  EXPECT_EQ(ControlText(w, IDC_Enum2), "3/12");
+  EXPECT_EQ(ControlText(w, IDC_CBGenre2), "Rock");
   EXPECT_EQ(SendDlgItemMessageA(w, IDC_CBGenre1, CB_GETCOUNT, 0, 0), 148);
   EXPECT_EQ(SendDlgItemMessageA(w, IDC_CBGenre2, CB_GETCOUNT, 0, 0), 148);
-  EXPECT_EQ(GetText(w, IDC_EOArtist2), "Language Two");
+  EXPECT_EQ(ControlText(w, IDC_EOArtist2), "Language Two");
   EXPECT_EQ(SendDlgItemMessageA(w, IDC_info, EM_GETLINECOUNT, 0, 0), 10);
   const std::string first_line = "Size: " + std::to_string(TaggedFile().size()) + " bytes\r\n";
-  EXPECT_EQ(GetText(w, IDC_info).substr(0, first_line.size()), first_line);
+  EXPECT_EQ(ControlText(w, IDC_info).substr(0, first_line.size()), first_line);
 
   // Kinds of controls: a fixed list and an editable box; Enter makes a new
   // line in the two memos; Update is the default button.
@@ -432,9 +432,9 @@ TEST_F(LirotagWindow, EnterInMemosStartsNewLineElsewherePressesUpdate) {
 
   for (int memo : {IDC_MComment2, IDC_info}) {
     SCOPED_TRACE(memo);
-    std::string before = GetText(w, memo);
+    std::string before = ControlText(w, memo);
     PressEnterInMemo(w, memo);
-    EXPECT_EQ(GetText(w, memo), before + "\r\n");
+    EXPECT_EQ(ControlText(w, memo), before + "\r\n");
     ASSERT_TRUE(program->Running());
   }
   EXPECT_EQ(ReadAll(path), TaggedFile());
@@ -487,7 +487,7 @@ TEST_F(LirotagWindow, CheckBoxesDecideWriteOrRemove) {
     EXPECT_FALSE(Enabled(w, IDC_ETitle1));
     EXPECT_FALSE(Enabled(w, IDC_Enum2));
     EXPECT_FALSE(Enabled(w, IDC_EEncoded2));
-    EXPECT_EQ(GetText(w, IDC_ETitle1), "Song One");  // disabled inputs keep their texts
+    EXPECT_EQ(ControlText(w, IDC_ETitle1), "Song One");  // disabled inputs keep their texts
     Click(w, IDC_Update);
     ASSERT_TRUE(program->Ended());
     EXPECT_EQ(ReadAll(path), testing::CbrFrames(20).str());
@@ -497,7 +497,7 @@ TEST_F(LirotagWindow, CheckBoxesDecideWriteOrRemove) {
     ASSERT_NE(w, nullptr);
     EXPECT_FALSE(Checked(w, IDC_CID3v1));
     EXPECT_FALSE(Enabled(w, IDC_ETitle1));
-    EXPECT_EQ(GetText(w, IDC_Enum1), "0");
+    EXPECT_EQ(ControlText(w, IDC_Enum1), "0");
     EXPECT_EQ(Selection(w, IDC_CBGenre1), CB_ERR);
     Click(w, IDC_CID3v1);
     EXPECT_TRUE(Enabled(w, IDC_ETitle1));
@@ -517,22 +517,22 @@ TEST_F(LirotagWindow, CopyButtons) {
   ASSERT_NE(w, nullptr);
 
   Click(w, IDC_Button1);
-  EXPECT_EQ(GetText(w, IDC_Enum2), "5");
-  EXPECT_EQ(GetText(w, IDC_ETitle2), "Song One");
-  EXPECT_EQ(GetText(w, IDC_CBGenre2), "Rock");
-  EXPECT_EQ(GetText(w, IDC_MComment2), "Comment One");
+  EXPECT_EQ(ControlText(w, IDC_Enum2), "5");
+  EXPECT_EQ(ControlText(w, IDC_ETitle2), "Song One");
+  EXPECT_EQ(ControlText(w, IDC_CBGenre2), "Rock");
+  EXPECT_EQ(ControlText(w, IDC_MComment2), "Comment One");
 
   SendDlgItemMessageA(w, IDC_CBGenre1, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
   Click(w, IDC_Button1);
-  EXPECT_EQ(GetText(w, IDC_CBGenre2), "");
+  EXPECT_EQ(ControlText(w, IDC_CBGenre2), "");
 
   SetText(w, IDC_ETitle2, "Back");
   SetText(w, IDC_CBGenre2, "jazz");
   SetText(w, IDC_MComment2, "one\r\ntwo");
   Click(w, IDC_Button2);
-  EXPECT_EQ(GetText(w, IDC_ETitle1), "Back");
+  EXPECT_EQ(ControlText(w, IDC_ETitle1), "Back");
   EXPECT_EQ(Selection(w, IDC_CBGenre1), 8);
-  EXPECT_EQ(GetText(w, IDC_EComment1), "one\r\ntwo");
+  EXPECT_EQ(ControlText(w, IDC_EComment1), "one\r\ntwo");
 
   SetText(w, IDC_CBGenre2, "no such genre");
   Click(w, IDC_Button2);
@@ -556,7 +556,7 @@ TEST_F(LirotagWindow, BadTrackNumberThenCorrected) {
   EXPECT_EQ(AnswerBox(box), L"'seven' is not a valid integer value.");
   EXPECT_TRUE(program->Running());
   EXPECT_EQ(ReadAll(path), TaggedFile());
-  EXPECT_EQ(GetText(w, IDC_Enum1), "seven");
+  EXPECT_EQ(ControlText(w, IDC_Enum1), "seven");
 
   SetText(w, IDC_Enum1, "7");
   Click(w, IDC_Update);

@@ -17,15 +17,16 @@
 #include <vector>
 
 #include "settings/settings_ids.h"
+#include "tests/support/other_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace lirobox {
 namespace {
 
+using testing::ControlText;
+using testing::kPatience;
 using testing::ReadAll;
 using testing::TempDir;
-
-constexpr DWORD kPatience = 60000;
 
 // A path of the build tree as Windows opens it under Wine (drive Z: is /).
 std::string HostPath(std::string p) {
@@ -105,12 +106,6 @@ Found WaitForSettings(const std::string& exe) {
     if (!found.dialog) Sleep(50);
   }
   return found;
-}
-
-std::string ControlText(HWND dialog, int id) {
-  char text[1024] = {};
-  SendMessageA(GetDlgItem(dialog, id), WM_GETTEXT, sizeof(text), reinterpret_cast<LPARAM>(text));
-  return text;
 }
 
 TEST(PackageFirstInstall, TheListingOpensSettingsWhenWinampFolderIsEmpty) {

@@ -26,6 +26,7 @@ namespace {
 
 using testing::BesideThisTest;
 using testing::ChildProcess;
+using testing::ControlText;
 using testing::EnvironmentWith;
 using testing::kPatience;
 using testing::ReadAll;
@@ -83,7 +84,7 @@ class SettingsProgram : public ChildProcess {
   }
 
   HWND Control(int id) { return GetDlgItem(Dialog(), id); }
-  std::string Text(int id) { return WindowText(Control(id)); }
+  std::string Text(int id) { return ControlText(Dialog(), id); }
   void SetText(int id, const std::string& text) {
     SendMessageA(Control(id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
   }

@@ -55,6 +55,9 @@ inline std::string WindowText(HWND w) {
   return text;
 }
 
+// The text of control `id` of a dialog of any process.
+inline std::string ControlText(HWND dialog, int id) { return WindowText(GetDlgItem(dialog, id)); }
+
 inline std::wstring WideWindowText(HWND w) {
   LRESULT n = SendMessageW(w, WM_GETTEXTLENGTH, 0, 0);
   std::wstring text(static_cast<size_t>(n) + 1, L'\0');
