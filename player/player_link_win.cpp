@@ -1,9 +1,8 @@
-// The real link to the player: FindWindowA, SendMessageA and CreateProcessA.
+// The real link to the player: FindWindowA, SendMessageA and StartProcess.
 #include <windows.h>
 
-#include <vector>
-
 #include "player/player_link.h"
+#include "player/start_process_win.h"
 
 namespace lirobox {
 namespace {
@@ -15,26 +14,6 @@ HWND FindWinampWindow() {
   // A handle of -1 counts as no window, like 0.
   if (w == nullptr || w == reinterpret_cast<HWND>(static_cast<intptr_t>(-1))) return nullptr;
   return w;
-}
-
-// Starts the program with the given command line and show command; the
-// application name is the program itself, so Windows never searches for
-// another program in the command line. Returns the process handle (the
-// caller closes it), or nullptr when the start failed.
-HANDLE Start(const std::string& exe, const std::string& commandLine, WORD show) {
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESHOWWINDOW;
-  si.wShowWindow = show;
-  PROCESS_INFORMATION pi{};
-  std::vector<char> cmd(commandLine.begin(), commandLine.end());
-  cmd.push_back('\0');  // CreateProcessA may write into its command line
-  if (!CreateProcessA(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                      &pi)) {
-    return nullptr;
-  }
-  CloseHandle(pi.hThread);
-  return pi.hProcess;
 }
 
 class WinampLink final : public PlayerLink {
@@ -55,7 +34,7 @@ class WinampLink final : public PlayerLink {
   }
 
   void AddToPlaylist(const std::string& m3uPath) override {
-    HANDLE p = Start(exe_, AddCommandLine(exe_, m3uPath), SW_SHOWNORMAL);
+    HANDLE p = StartProcess(exe_, AddCommandLine(exe_, m3uPath), 0, SW_SHOWNORMAL);
     if (p == nullptr) return;
     // The caller deletes the file next: give the player the time to read it.
     WaitForSingleObject(p, options_.addWaitMs);
@@ -66,7 +45,7 @@ class WinampLink final : public PlayerLink {
   // Starts the player and waits, bounded, for its main window. Stops waiting
   // early when the started process has ended.
   HWND StartAndWait() {
-    HANDLE p = Start(exe_, StartCommandLine(exe_), SW_SHOW);
+    HANDLE p = StartProcess(exe_, StartCommandLine(exe_), 0, SW_SHOW);
     if (p == nullptr) return FindWinampWindow();
     HWND w = nullptr;
     DWORD waited = 0;

@@ -4,6 +4,9 @@
 
 #include <vector>
 
+#include "metadata/environment.h"
+#include "player/start_process_win.h"
+
 namespace lirobox {
 namespace {
 
@@ -16,17 +19,6 @@ constexpr WPARAM kCmRereadSource = 540;
 // under the loader lock.
 char gPluginPath[kBufferSize];
 char gCommanderPath[kBufferSize];
-
-// An environment variable, or empty when it is not set.
-std::string Environment(const char* name) {
-  std::vector<char> buffer(kBufferSize);
-  for (;;) {
-    DWORD n = GetEnvironmentVariableA(name, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (n == 0) return std::string();
-    if (n < buffer.size()) return std::string(buffer.data(), n);
-    buffer.resize(n);  // n counts the terminating zero when the buffer was too small
-  }
-}
 
 uint64_t Time(const FILETIME& t) {
   return (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
@@ -57,7 +49,7 @@ TSettings LoadSettings() {
     DWORD n = GetPrivateProfileStringA(section, key, fallback, value, kIniValueSize, ini.c_str());
     return std::string(value, n);
   };
-  return MakeSettings(read, LowerAscii(gCommanderPath), Environment("temp"));
+  return MakeSettings(read, LowerAscii(gCommanderPath), EnvironmentValue("temp").value_or(""));
 }
 
 HWND FindTCWindow() { return FindWindowA("TTOTAL_CMD", nullptr); }
@@ -121,16 +113,9 @@ void WindowsPlatform::ShowInformation(const std::string& text, const std::string
 
 void WindowsPlatform::StartProgram(const std::string& application, const std::string& commandLine) {
   if (application.empty()) return;
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  std::vector<char> line = Mutable(commandLine);  // CreateProcessA may write into it
-  if (CreateProcessA(application.c_str(), line.data(), nullptr, nullptr, FALSE,
-                     CREATE_DEFAULT_ERROR_MODE, nullptr, nullptr, &startup, &process)) {
-    // The program runs on its own; no handle is kept.
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-  }
+  // The program runs on its own; no handle is kept.
+  HANDLE process = StartProcess(application, commandLine, CREATE_DEFAULT_ERROR_MODE);
+  if (process != nullptr) CloseHandle(process);
 }
 
 std::string WindowsPlatform::BrowseForFolder(const std::string& title) {

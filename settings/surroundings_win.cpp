@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include "metadata/environment.h"
 #include "metadata/file_io.h"
+#include "player/winamp_messages.h"
 
 namespace lirobox {
 
@@ -18,22 +20,8 @@ std::string ThisProgramPath() {
   }
 }
 
-std::optional<std::string> EnvironmentValue(const char* name) {
-  SetLastError(ERROR_SUCCESS);
-  DWORD size = GetEnvironmentVariableA(name, nullptr, 0);
-  if (size == 0) {
-    if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
-    return std::string();
-  }
-  std::string buffer(size, '\0');
-  DWORD got = GetEnvironmentVariableA(name, buffer.data(), size);
-  if (got >= size) return std::nullopt;  // changed in between; treat as unset
-  buffer.resize(got);
-  return buffer;
-}
-
 std::optional<std::string> RunningPlayerExe() {
-  HWND player = FindWindowA("Winamp v1.x", nullptr);
+  HWND player = FindWindowA(kWinampWindowClass, nullptr);
   if (player == nullptr) return std::nullopt;
   DWORD pid = 0;
   GetWindowThreadProcessId(player, &pid);

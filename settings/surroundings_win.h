@@ -9,8 +9,6 @@ namespace lirobox {
 
 // This program's full file name, however long.
 std::string ThisProgramPath();
-// An environment variable; nullopt when it is not set.
-std::optional<std::string> EnvironmentValue(const char* name);
 // The program file of the process that owns the player's main window
 // ("Winamp v1.x"); nullopt when no such window exists or the process cannot
 // be asked.

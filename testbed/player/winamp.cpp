@@ -46,6 +46,7 @@
 #include <string>
 #include <vector>
 
+#include "metadata/environment.h"
 #include "player/playlist.h"
 #include "player/winamp_messages.h"
 
@@ -227,14 +228,8 @@ std::string AddArgument(const std::string& commandLine) {
 }
 
 DWORD StartDelayMs() {
-  std::string text;
-  char env[64] = {};
-  DWORD n = GetEnvironmentVariableA("LIROBOX_WINAMP_START_DELAY", env, sizeof env);
-  if (n > 0 && n < sizeof env) {
-    text = env;
-  } else if (!ReadWholeFile(g.folder + "startdelay.txt", text)) {
-    return 0;
-  }
+  std::string text = EnvironmentValue("LIROBOX_WINAMP_START_DELAY").value_or("");
+  if (text.empty() && !ReadWholeFile(g.folder + "startdelay.txt", text)) return 0;
   long ms = std::atol(text.c_str());
   if (ms < 0) return 0;
   return ms > static_cast<long>(kMaxStartDelayMs) ? kMaxStartDelayMs : static_cast<DWORD>(ms);

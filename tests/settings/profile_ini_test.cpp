@@ -130,13 +130,7 @@ TEST(ProfileIni, WriteFailsInAFolderThatDoesNotExist) {
   EXPECT_EQ(SaveValues(ini, SettingsValues{}), SaveOutcome::NotSavedUnchanged);
 }
 
-TEST(Surroundings, EnvironmentTellsUnsetFromEmpty) {
-  SetEnvironmentVariableA("LIROBOX_TEST_EMPTY", "");
-  SetEnvironmentVariableA("LIROBOX_TEST_SET", "C:\\TC");
-  SetEnvironmentVariableA("LIROBOX_TEST_UNSET", nullptr);
-  EXPECT_EQ(EnvironmentValue("LIROBOX_TEST_EMPTY"), "");
-  EXPECT_EQ(EnvironmentValue("LIROBOX_TEST_SET"), "C:\\TC");
-  EXPECT_EQ(EnvironmentValue("LIROBOX_TEST_UNSET"), std::nullopt);
+TEST(Surroundings, ThisProgramPathNamesTheProgram) {
   const std::string self = ThisProgramPath();
   EXPECT_EQ(self.substr(self.size() - 4), ".exe") << self;
 }

@@ -1,0 +1,12 @@
+#pragma once
+// This process's environment variables.
+#include <optional>
+#include <string>
+
+namespace lirobox {
+
+// The value of an environment variable, however long; std::nullopt when it
+// is not set. A variable set to nothing gives an empty text.
+std::optional<std::string> EnvironmentValue(const char* name);
+
+}  // namespace lirobox
