@@ -1,13 +1,6 @@
 #include "cli/analysis.h"
 
 namespace lirobox {
-namespace {
-
-// Every load that liroinfo runs reads the last 128 bytes (the ID3v1 block).
-constexpr int64_t kTagBlockSize = 128;
-
-}  // namespace
-
 FileResult AnalyseFile(const std::string& path, OutputMode mode) {
   FileResult r;
   r.path = path;
@@ -32,6 +25,7 @@ std::string FailureReason(const FileResult& result) {
   std::string reason;
   if (!ProbeOpen(result.path, reason)) return reason;
   int64_t size = result.status.size;
+  // Every load reads the last 128 bytes (the ID3v1 block).
   if (size < kTagBlockSize) {
     return "too short: " + std::to_string(size) + " bytes (at least " +
            std::to_string(kTagBlockSize) + " are needed)";

@@ -58,7 +58,6 @@ const std::array<const char*, kGenreCount> GenreNames = {
 
 namespace {
 
-constexpr int64_t kBlockSize = 128;
 constexpr size_t kTextCapacity = 30;
 constexpr size_t kYearCapacity = 4;
 
@@ -90,11 +89,11 @@ bool WriteBlockAt(const std::string& path, const TagBlock& block, bool at_end_mi
   if (size < 0) return false;
   int64_t position = size;
   if (at_end_minus_block) {
-    if (size < kBlockSize) return false;
-    position = size - kBlockSize;
+    if (size < kTagBlockSize) return false;
+    position = size - kTagBlockSize;
   }
   if (!f.Seek(position)) return false;
-  if (!f.Write(block.data(), kBlockSize)) return false;
+  if (!f.Write(block.data(), kTagBlockSize)) return false;
   return f.Close();
 }
 
@@ -113,8 +112,8 @@ bool ReadTagBlock(const std::string& path, TagBlock& block) {
 }
 
 bool ReadTagBlock(File& file, int64_t size, TagBlock& block) {
-  if (size < kBlockSize) return false;  // also -1 on error
-  return file.ReadAt(size - kBlockSize, block.data(), kBlockSize) == kBlockSize;
+  if (size < kTagBlockSize) return false;  // also -1 on error
+  return file.ReadAt(size - kTagBlockSize, block.data(), kTagBlockSize) == kTagBlockSize;
 }
 
 bool CutTagBlock(const std::string& path) {
@@ -122,8 +121,8 @@ bool CutTagBlock(const std::string& path) {
   File f;
   if (!f.Open(path, OpenMode::ReadWrite)) return false;
   int64_t size = f.Size();
-  if (size < kBlockSize) return false;
-  if (!f.Seek(size - kBlockSize)) return false;
+  if (size < kTagBlockSize) return false;
+  if (!f.Seek(size - kTagBlockSize)) return false;
   if (!f.Truncate()) return false;
   return f.Close();
 }

@@ -24,7 +24,9 @@ class File;
 inline constexpr int kGenreCount = 148;
 extern const std::array<const char*, kGenreCount> GenreNames;
 
-using TagBlock = std::array<unsigned char, 128>;
+// The block's size: it takes the last 128 bytes of a file that has a tag.
+inline constexpr int64_t kTagBlockSize = 128;
+using TagBlock = std::array<unsigned char, kTagBlockSize>;
 
 class TID3v1 {
  public:

@@ -278,7 +278,7 @@ bool AnalyseFile(File& file, int64_t size, TMPEGaudio& mpeg) {
   // The tail window ends at the end of the audio: before an ID3v1 tag. A
   // window that would begin before the file is an error.
   if (mpeg.FirstFrame.Found && !mpeg.VBR.Found) {
-    const int64_t at = mpeg.FileSize - kWindowSize - (mpeg.ID3v1.Present ? 128 : 0);
+    const int64_t at = mpeg.FileSize - kWindowSize - (mpeg.ID3v1.Present ? kTagBlockSize : 0);
     if (!ReadWindow(file, at, window, got)) return false;
     mpeg.TailVendorID = FindVendorID(window.data(), kWindowSize,
                                      static_cast<uint16_t>(5 * mpeg.FirstFrame.Size));
@@ -336,7 +336,8 @@ double TMPEGaudio::Duration() const {
   const uint16_t bit_rate = FrameBitRate(FirstFrame);
   if (bit_rate == 0) return 0;
   // Position counts from the start of the window the frame was found in.
-  const int64_t audio = FileSize - ID3v2.TagSize - (ID3v1.Present ? 128 : 0) - FirstFrame.Position;
+  const int64_t audio =
+      FileSize - ID3v2.TagSize - (ID3v1.Present ? kTagBlockSize : 0) - FirstFrame.Position;
   return static_cast<double>(audio) / bit_rate / 1000 * 8;
 }
 
