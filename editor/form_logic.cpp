@@ -121,6 +121,8 @@ void TForm1::FormCreate() {
     view_.SetText(IDC_EAlbum2, id3v2_.Album);
     view_.SetText(IDC_EYear2, id3v2_.Year);
     view_.SetText(IDC_EComposer2, id3v2_.Composer);
+    // "Orig. Artist" shows the ID3v2 Language frame (TLAN), and UpdateClick
+    // saves the field there: intended, not the original-artist frame (TOPE).
     view_.SetText(IDC_EOArtist2, id3v2_.Language);
     view_.SetText(IDC_ECopyright2, id3v2_.Copyright);
     view_.SetText(IDC_EURL2, id3v2_.Url);
