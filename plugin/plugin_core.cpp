@@ -312,7 +312,9 @@ int32_t Plugin::FsExecuteFile(const std::string& remoteName, const std::string& 
     std::string folder = platform_.BrowseForFolder(kSaveTitle);
     if (folder != "?") {
       if (!folder.ends_with('\\')) folder += '\\';
-      platform_.CopyFileOver(Settings.PlaylistFile, folder + kSavedName);
+      // A copy that fails (a read-only Lirobox.m3u, a full disk) is an error
+      // the file manager shows; the file there stays as it was.
+      if (!platform_.CopyFileOver(Settings.PlaylistFile, folder + kSavedName)) result = FS_EXEC_ERROR;
     }
   } else if (command == "about") {
     platform_.ShowInformation(AboutText(), kCaption);

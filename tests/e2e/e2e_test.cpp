@@ -407,6 +407,18 @@ TEST_F(EndToEnd, SaveCopiesThePlaylistIntoThePickedFolder) {
   EXPECT_NE(ReadAll(saved).find("C:\\b.mp3"), std::string::npos);
 }
 
+TEST_F(EndToEnd, SaveOntoAReadOnlyFileReportsTheFailureAndKeepsIt) {
+  Playlist({"C:\\a.mp3", "C:\\b.mp3"});
+  SaveFolder folder;
+  const std::string saved = folder.Path() + "\\Lirobox.m3u";
+  WriteAll(saved, "old contents");
+  ASSERT_TRUE(SetFileAttributesA(saved.c_str(), FILE_ATTRIBUTE_READONLY));
+  Lines out = Host({"list", "browse " + folder.Path(), "quote save"});
+  SetFileAttributesA(saved.c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(Starting(out, "exec\t"), (Lines{"exec\t1\tquote save\t\\"}));
+  EXPECT_EQ(ReadAll(saved), "old contents");
+}
+
 TEST_F(EndToEnd, SaveCancelledCopiesNothing) {
   Playlist({"C:\\a.mp3"});
   SaveFolder folder;

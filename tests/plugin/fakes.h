@@ -81,6 +81,7 @@ class FakePlatform final : public PluginPlatform {
   std::vector<std::string> browses;         // titles
   std::string browseAnswer = "?";
   std::vector<std::string> copies;          // "from|to", not carried out
+  bool copySucceeds = true;                 // what CopyFileOver answers
   int refreshes = 0;
   struct Report {
     int32_t plugin;
@@ -112,7 +113,7 @@ class FakePlatform final : public PluginPlatform {
   }
   bool CopyFileOver(const std::string& from, const std::string& to) override {
     copies.push_back(from + "|" + to);  // recorded only: the targets are made-up paths
-    return true;
+    return copySucceeds;
   }
   void RefreshPanel() override { ++refreshes; }
   int32_t Progress(int32_t pluginNumber, const std::string& source, const std::string& target,

@@ -583,6 +583,14 @@ TEST_F(PluginCore, SaveCopiesIntoThePickedFolder) {
   EXPECT_EQ(PlayerJournal(), (Journal{"120"}));
 }
 
+TEST_F(PluginCore, SaveReportsAFailedCopy) {
+  Entries() = {"C:\\a.mp3"};
+  platform.browseAnswer = "C:\\out";
+  platform.copySucceeds = false;
+  EXPECT_EQ(plugin.FsExecuteFile("\\", "quote save"), FS_EXEC_ERROR);
+  EXPECT_EQ(platform.copies.size(), 1u);
+}
+
 TEST_F(PluginCore, SaveCancelledCopiesNothing) {
   platform.browseAnswer = "?";
   EXPECT_EQ(plugin.FsExecuteFile("\\", "quote save"), FS_EXEC_OK);
