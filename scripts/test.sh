@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds and tests everything: native, native with ASan+UBSan, Windows 32-bit
-# and 64-bit under Wine and Xvfb, and a short run of every fuzzer.
+# Builds and tests everything: native, native with ASan+UBSan, native with
+# ThreadSanitizer (liroinfo --jobs and the file layer run on several
+# threads), Windows 32-bit and 64-bit under Wine and Xvfb, and a short run of
+# every fuzzer.
 #   scripts/test.sh                 all builds
 #   scripts/test.sh native win32    only those
 # Installs what it needs first (scripts/setup.sh).
@@ -19,7 +21,7 @@ source scripts/machine.sh
 can_run_32bit || true
 
 builds=("$@")
-[ "${#builds[@]}" -gt 0 ] || builds=(native asan win32 win64 fuzz)
+[ "${#builds[@]}" -gt 0 ] || builds=(native asan tsan win32 win64 fuzz)
 jobs=$(nproc)
 failed=()
 ran=()  # "build: what ran", for the last line
@@ -42,6 +44,7 @@ for b in "${builds[@]}"; do
   case "$b" in
     native) configure native; run_ctest native; ran+=("native: ctest") ;;
     asan) configure asan -DLIROBOX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug; run_ctest asan; ran+=("asan: ctest") ;;
+    tsan) configure tsan -DLIROBOX_TSAN=ON; run_ctest tsan; ran+=("tsan: ctest") ;;
     win32|win64)
       bits=${b#win}
       tc=cmake/mingw-i686.cmake; [ "$bits" = 64 ] && tc=cmake/mingw-x86_64.cmake
