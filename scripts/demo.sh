@@ -11,6 +11,11 @@
 # opened (the player plays it), "properties" on one (the tag editor opens; a
 # screenshot is saved), "save", "about". It ends with a liroinfo report.
 #
+# On a machine that cannot run 32-bit programs (scripts/machine.sh) it runs
+# the whole session with the 64-bit plugin, the 64-bit stand-ins and the
+# 64-bit lirotag.exe and settings.exe, and says that the 32-bit one was
+# skipped. LIROBOX_NO_32BIT=1 takes that path on any machine.
+#
 # Everything happens in build/demo, which Windows programs see as drive D:,
 # in the private Wine prefix build/wineprefix-demo. Screenshots go to
 # build/demo/screenshots. Each step checks what it shows; the first failing
@@ -189,6 +194,7 @@ editor_step() {  # bits, song number
 
 session() {  # bits; the songs of the steps
   local bits=$1 adds=$2 deletes=$3 open=$4 props=$5 expected_after_add=$6 expected_after_delete=$7
+  sessions=$((sessions + 1))
   local before saved a
   step "[$bits-bit] The user opens the Lirobox folder (display mode 2: play times)"
   before=$(journal_length)
@@ -233,7 +239,7 @@ session() {  # bits; the songs of the steps
 
   editor_step "$bits" "$props"
 
-  if [ "$bits" = 32 ]; then
+  if [ "$sessions" = 1 ]; then
     step "[$bits-bit] Alt+Enter (properties) on the folder itself: settings.exe opens"
     run_host "$bits" list props
     show_host 1
@@ -269,10 +275,13 @@ session() {  # bits; the songs of the steps
 
 inside_session() {
   step "Wine and Xvfb (display $DISPLAY)"
+  # build/demo becomes drive D: of the prefix, before the session's
+  # wineserver starts: Wine's shell (the folder browser) knows only the
+  # drives that were there when it started.
+  make_wine_prefix
+  ln -sfn "$work" "$WINEPREFIX/dosdevices/d:"
   wine_session_start
   trap 'wine_session_end' EXIT
-  # build/demo becomes drive D: of the prefix.
-  ln -sfn "$work" "$WINEPREFIX/dosdevices/d:"
   echo "    prefix ${WINEPREFIX#"$root"/}, build/demo is drive D:"
 
   # The play times liroinfo finds, to check the panel's against.
@@ -285,15 +294,23 @@ inside_session() {
   step "The stand-in player starts with a playlist of four songs"
   echo "    $PLAYER\\winamp.m3u:"
   tr -d '\r' <"$work/Winamp/winamp.m3u" | sed 's/^/      /'
-  (cd "$work" && wine "$PLAYER\\winamp.exe" </dev/null >/dev/null 2>&1 &)
+  (cd "$work" && "$(wine_loader "$PROGRAM_BITS")" "$PLAYER\\winamp.exe" </dev/null >/dev/null 2>&1 &)
   wait_window winamp.exe 60 >/dev/null || fail "the stand-in player's window did not show within 60 s"
   echo "    the player's window is up; it journals to $PLAYER\\journal.txt"
 
   listed="1 2 3 4"
-  # 32-bit: add 5 6 7, delete 2 6, open 4, properties on 1.
-  session 32 "5 6 7" "2 6" 4 1 "1 2 3 4 5 6 7" "1 3 4 5 7"
-  # 64-bit, on from there: add 2 6 8, delete 3 5, open 8, properties on 2.
-  session 64 "2 6 8" "3 5" 8 2 "1 3 4 5 7 2 6 8" "1 4 7 2 6 8"
+  sessions=0
+  if [ "$LIROBOX_RUN_32BIT" = 1 ]; then
+    # 32-bit: add 5 6 7, delete 2 6, open 4, properties on 1.
+    session 32 "5 6 7" "2 6" 4 1 "1 2 3 4 5 6 7" "1 3 4 5 7"
+    # 64-bit, on from there: add 2 6 8, delete 3 5, open 8, properties on 2.
+    session 64 "2 6 8" "3 5" 8 2 "1 3 4 5 7 2 6 8" "1 4 7 2 6 8"
+  else
+    step "The 32-bit session is skipped: this machine cannot run 32-bit programs: $LIROBOX_NO_32BIT_REASON"
+    # 64-bit alone, with the steps of the 32-bit session: add 5 6 7, delete
+    # 2 6, open 4, properties on 1 and on the folder.
+    session 64 "5 6 7" "2 6" 4 1 "1 2 3 4 5 6 7" "1 3 4 5 7"
+  fi
 
   step "The stand-in player at the end"
   local w
@@ -319,6 +336,15 @@ started=$(date +%s)
 step "Setting up (scripts/setup.sh)"
 scripts/setup.sh
 need_xwininfo
+# The bitness of the programs beside the plugins (lirotag.exe, settings.exe,
+# the stand-in player): 32-bit runs on every Windows, where this machine can.
+if can_run_32bit; then
+  PROGRAM_BITS=32 BP=$B32
+else
+  echo "    this machine cannot run 32-bit programs ($LIROBOX_NO_32BIT_REASON): the demo runs the 64-bit session only"
+  PROGRAM_BITS=64 BP=$B64
+fi
+export PROGRAM_BITS
 
 build() {  # folder, cmake args, targets...
   local dir=$1 args=$2; shift 2
@@ -334,8 +360,12 @@ build() {  # folder, cmake args, targets...
 }
 step "Building (2 jobs)"
 build "$root/build/native" "" liroinfo
-build "$B32" "-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake" lirobox tchost winamp lirotag lirobox_settings
-build "$B64" "-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake" lirobox tchost
+if [ "$PROGRAM_BITS" = 32 ]; then
+  build "$B32" "-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake" lirobox tchost winamp lirotag lirobox_settings
+  build "$B64" "-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake" lirobox tchost
+else
+  build "$B64" "-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake" lirobox tchost winamp lirotag lirobox_settings
+fi
 liroinfo="$root/build/native/cli/liroinfo"
 
 step "Making MP3 files with lame in build/demo/music (D:\\music)"
@@ -359,11 +389,14 @@ rm -f "$work/tone.wav"
 "$liroinfo" --length "$work"/music/*.mp3 >"$work/lengths.txt"
 
 # The file manager's folder with the plugin installed, the player's folder.
-cp "$B32/testbed/host/tchost.exe" "$work/Commander/tchost.exe"
 cp "$B64/testbed/host/tchost.exe" "$work/Commander/tchost64.exe"
-cp "$B32/plugin/lirobox.wfx" "$B64/plugin/lirobox.wfx64" "$B32/editor/lirotag.exe" \
-   "$B32/settings/settings.exe" "$work/Commander/plugins/wfx/lirobox/"
-cp "$B32/testbed/player/winamp.exe" "$work/Winamp/"
+cp "$B64/plugin/lirobox.wfx64" "$BP/editor/lirotag.exe" "$BP/settings/settings.exe" \
+   "$work/Commander/plugins/wfx/lirobox/"
+if [ "$PROGRAM_BITS" = 32 ]; then
+  cp "$B32/testbed/host/tchost.exe" "$work/Commander/tchost.exe"
+  cp "$B32/plugin/lirobox.wfx" "$work/Commander/plugins/wfx/lirobox/"
+fi
+cp "$BP/testbed/player/winamp.exe" "$work/Winamp/"
 printf '%s\r\n' '[Path]' "WinampFolder=$PLAYER\\" \
   'Editor=%commander_path%\plugins\wfx\lirobox\lirotag.exe' \
   'Settings=%commander_path%\plugins\wfx\lirobox\settings.exe' \

@@ -5,36 +5,30 @@
 #   scripts/screenshots.sh          writes docs/*.png
 #   scripts/screenshots.sh DIR      writes them into DIR instead
 # It builds what it needs (the Windows 32-bit targets in build/win32, like
-# scripts/test.sh) and runs in the private Wine prefix build/wineprefix-demo,
-# which scripts/demo.sh uses too.
+# scripts/test.sh; on a machine that cannot run 32-bit programs the 64-bit
+# ones in build/win64) and runs in the private Wine prefix
+# build/wineprefix-demo, which scripts/demo.sh uses too.
 #
 # Sourced by scripts/demo.sh, it only defines its functions: starting Windows
 # programs, finding their windows on the X display and capturing them.
 set -euo pipefail
+# shellcheck source=scripts/machine.sh
+source "$(dirname "${BASH_SOURCE[0]}")/machine.sh"
 
 # ---- Functions (the demo uses them too) ----
 
-# The Wine loader of a bitness: wine_loader 32|64
-wine_loader() {
-  if [ "$1" = 64 ]; then echo /usr/lib/wine/wine64; else echo wine; fi
-}
-
-# Makes the private prefix once (a 64-bit prefix runs 32-bit programs too) and
-# starts its wineserver for this session. Needs WINEPREFIX and an X display.
+# Makes the private prefix once and starts its wineserver for this session.
+# Needs WINEPREFIX and an X display. The locale that LANG names is made by
+# scripts/setup.sh.
 wine_session_start() {
-  export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=en_US.UTF-8
-  if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    echo "   (making the Wine prefix $(realpath --relative-to=. "$WINEPREFIX"), once)"
-    timeout 300 /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || true
-    timeout 120 wineserver -w || true
-    [ -f "$WINEPREFIX/system.reg" ] || { echo "cannot make the Wine prefix $WINEPREFIX" >&2; return 1; }
-  fi
+  export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8
+  make_wine_prefix
   # A wineserver of this prefix left over from an interrupted run goes first.
   wineserver -k >/dev/null 2>&1 || true
   wineserver -p </dev/null >/dev/null 2>&1
   # Wine draws the windows' frames and captions itself: Xvfb has no window
   # manager to do it, and the screenshots should show them.
-  timeout 60 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1 || true
+  timeout 60 "$WINE64" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1 || true
 }
 
 wine_session_end() {
@@ -120,32 +114,35 @@ capture_window() {
 # close_program PROGRAM.exe SECONDS
 close_program() {
   local program=$1 tries=$(( $2 * 4 ))
-  timeout 60 wine taskkill /im "$program" >/dev/null 2>&1 || true
+  timeout 60 "$WINE64" taskkill /im "$program" >/dev/null 2>&1 || true
   for ((i = 0; i < tries; ++i)); do
     [ -z "$(x_window "$program")" ] && return 0
     sleep 0.25
   done
-  timeout 60 wine taskkill /f /im "$program" >/dev/null 2>&1 || true
+  timeout 60 "$WINE64" taskkill /f /im "$program" >/dev/null 2>&1 || true
   return 1
 }
 
 # ---- The pictures of the README ----
 
 # Takes the pictures into OUT (a folder). Needs an X display, WINEPREFIX, and
-# the 32-bit build in B32. Works in drive C: of the prefix, as a user's
-# machine would look: C:\totalcmd with the plugin, the player under Program
-# Files, music in C:\Music.
+# the Windows build of the bitness SHOT_BITS (32 or 64) in SHOT_BUILD. Works
+# in drive C: of the prefix, as a user's machine would look: C:\totalcmd with
+# the plugin, the player under Program Files, music in C:\Music.
 take_screenshots() {
-  local out=$1 c="$WINEPREFIX/drive_c"
+  local out=$1 c="$WINEPREFIX/drive_c" B=$SHOT_BUILD wine
+  wine=$(wine_loader "$SHOT_BITS")
+  local wfx=lirobox.wfx
+  [ "$SHOT_BITS" = 64 ] && wfx=lirobox.wfx64
   local tc="$c/totalcmd" plugin="$c/totalcmd/plugins/wfx/lirobox"
   local player="$c/Program Files (x86)/Winamp" music="$c/Music"
   local work
   work=$(mktemp -d)
   rm -rf "$tc" "$player" "$music"
   mkdir -p "$plugin" "$player" "$music" "$out"
-  cp "$B32/testbed/host/tchost.exe" "$tc/"
-  cp "$B32/plugin/lirobox.wfx" "$B32/editor/lirotag.exe" "$B32/settings/settings.exe" "$plugin/"
-  cp "$B32/testbed/player/winamp.exe" "$player/"
+  cp "$B/testbed/host/tchost.exe" "$tc/"
+  cp "$B/plugin/$wfx" "$B/editor/lirotag.exe" "$B/settings/settings.exe" "$plugin/"
+  cp "$B/testbed/player/winamp.exe" "$player/"
 
   # A few songs with full tags.
   local songs=(
@@ -168,14 +165,14 @@ take_screenshots() {
   printf '%s' "$m3u" >"$player/winamp.m3u"
 
   # The player, as the settings window will find it.
-  (cd "$work" && wine 'C:\Program Files (x86)\Winamp\winamp.exe' </dev/null >/dev/null 2>&1 &)
+  (cd "$work" && "$wine" 'C:\Program Files (x86)\Winamp\winamp.exe' </dev/null >/dev/null 2>&1 &)
   local w
   w=$(wait_window winamp.exe 60) || { echo "the player's window did not show" >&2; return 1; }
 
   # The settings window on a first install: no lirobox.ini yet, so it
   # proposes the defaults and the player's folder it found.
   (cd "$work" && commander_path='C:\totalcmd' \
-     wine 'C:\totalcmd\plugins\wfx\lirobox\settings.exe' </dev/null >/dev/null 2>&1 &)
+     "$wine" 'C:\totalcmd\plugins\wfx\lirobox\settings.exe' </dev/null >/dev/null 2>&1 &)
   w=$(wait_window settings.exe 60) || { echo "the settings window did not show" >&2; return 1; }
   capture_window "$w" "$out/settings.png"
   close_program settings.exe 20
@@ -192,7 +189,7 @@ take_screenshots() {
   first="C:\\Music\\${songs[0]%%|*} - $(cut -d'|' -f2 <<<"${songs[0]}").mp3"
   # Into a file, not a pipe: the programs the plugin starts inherit the
   # host's output and would hold a pipe open.
-  (cd "$work" && timeout 120 wine 'C:\totalcmd\tchost.exe' 'C:\totalcmd\plugins\wfx\lirobox\lirobox.wfx' \
+  (cd "$work" && timeout 120 "$wine" 'C:\totalcmd\tchost.exe' "C:\\totalcmd\\plugins\\wfx\\lirobox\\$wfx" \
     list "props $first" </dev/null >"$work/host.crlf" 2>/dev/null) || true
   tr -d '\r' <"$work/host.crlf" >"$work/host.txt"
   grep -q '^done$' "$work/host.txt" || { cat "$work/host.txt" >&2; echo "the host did not finish" >&2; return 1; }
@@ -238,10 +235,20 @@ if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   if [ "${LIROBOX_SCREENSHOTS_SESSION:-}" != 1 ]; then
     scripts/setup.sh
     need_xwininfo
-    B32=$(realpath -m "${LIROBOX_WIN32_BUILD:-build/win32}")
-    cmake -S . -B "$B32" -G Ninja -Wno-dev -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake >/dev/null
-    cmake --build "$B32" -j 2 --target lirobox tchost winamp lirotag lirobox_settings >/dev/null
-    export B32
+    if can_run_32bit; then
+      SHOT_BITS=32
+      SHOT_BUILD=$(realpath -m "${LIROBOX_WIN32_BUILD:-build/win32}")
+      toolchain=cmake/mingw-i686.cmake
+    else
+      echo "the 32-bit programs are skipped: this machine cannot run 32-bit programs: $LIROBOX_NO_32BIT_REASON;" \
+        "the pictures show the 64-bit ones"
+      SHOT_BITS=64
+      SHOT_BUILD=$(realpath -m "${LIROBOX_WIN64_BUILD:-build/win64}")
+      toolchain=cmake/mingw-x86_64.cmake
+    fi
+    cmake -S . -B "$SHOT_BUILD" -G Ninja -Wno-dev -DCMAKE_TOOLCHAIN_FILE=$toolchain >/dev/null
+    cmake --build "$SHOT_BUILD" -j 2 --target lirobox tchost winamp lirotag lirobox_settings >/dev/null
+    export SHOT_BITS SHOT_BUILD
     # One X display and one wineserver for the whole run.
     LIROBOX_SCREENSHOTS_SESSION=1 timeout 900 xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$out"
     for f in "$out"/{lirotag,settings,listing,player}.png; do

@@ -52,9 +52,11 @@
 // unattended.
 
 #include <windows.h>
+#include <commctrl.h>
 #include <shlobj.h>
 
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -187,14 +189,14 @@ std::string TextOf(HWND w) {
 }
 
 struct ChildScan {
-  bool tree = false;
+  HWND tree = nullptr;
   std::vector<std::string> statics;
 };
 
 BOOL CALLBACK ScanChild(HWND child, LPARAM param) {
   auto* scan = reinterpret_cast<ChildScan*>(param);
   std::string cls = ClassOf(child);
-  if (cls == "SysTreeView32") scan->tree = true;
+  if (cls == "SysTreeView32") scan->tree = child;
   if (cls == "Static") {
     std::string text = TextOf(child);
     if (!text.empty()) scan->statics.push_back(text);
@@ -213,6 +215,25 @@ BOOL CALLBACK FindDialog(HWND w, LPARAM param) {
     reinterpret_cast<Dialogs*>(param)->found.push_back(w);
   }
   return TRUE;
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The text of the item that a tree view has selected, or "".
+std::string SelectedText(HWND tree) {
+  auto item = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+  if (item == nullptr) return {};
+  char text[MAX_PATH] = {};
+  TVITEMA tv = {};
+  tv.mask = TVIF_TEXT;
+  tv.hItem = item;
+  tv.pszText = text;
+  tv.cchTextMax = sizeof(text);
+  SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&tv));
+  return text;
 }
 
 void PressButton(HWND dialog, int id) {
@@ -241,9 +262,21 @@ void HandleDialog(HWND dialog) {
     return;
   }
   // The browser takes a path to select, as its own callback would send it.
-  SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(pick.c_str()));
-  Print("browser\t" + texts + "\tpicked\t" + pick);
-  PressButton(dialog, IDOK);
+  // A browser that has just opened may not have filled its tree yet (the
+  // first one in a new Wine prefix takes a while): select again until the
+  // tree shows the folder, and never press OK on another selection.
+  const std::string leaf = Lower(pick.substr(pick.find_last_of('\\') + 1));
+  for (int tries = 0; tries < 100; ++tries) {
+    SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(pick.c_str()));
+    if (Lower(SelectedText(scan.tree)) == leaf) {
+      Print("browser\t" + texts + "\tpicked\t" + pick);
+      PressButton(dialog, IDOK);
+      return;
+    }
+    Sleep(100);
+  }
+  Print("browser\t" + texts + "\tcould not select\t" + pick);
+  PressButton(dialog, IDCANCEL);
 }
 
 void WatchDialogs() {
