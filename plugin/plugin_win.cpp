@@ -123,6 +123,13 @@ std::string WindowsPlatform::BrowseForFolder(const std::string& title) {
 }
 
 bool WindowsPlatform::CopyFileOver(const std::string& from, const std::string& to) {
+  // Windows refuses to copy over a read-only file; Wine run by root would
+  // not, so the rule is kept here as well.
+  DWORD attributes = GetFileAttributesA(to.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
   return CopyFileA(from.c_str(), to.c_str(), FALSE) != 0;
 }
 
