@@ -1,5 +1,6 @@
 #pragma once
-// Conversions between UTF-16 and the single-byte ANSI code page.
+// Conversions between UTF-16 and the single-byte ANSI code page, and between
+// UTF-16 and UTF-8 (the one Unicode form of texts held in std::string).
 //
 // On Windows these are WideCharToMultiByte / MultiByteToWideChar with CP_ACP,
 // no best-fit mapping and '?' for a character the code page lacks. The native
@@ -17,5 +18,15 @@ std::string WideUnitToAnsi(char16_t unit);
 std::u16string AnsiToWide(std::string_view text);
 // A whole UTF-16 text to the code page, unit by unit.
 std::string WideToAnsi(std::u16string_view text);
+
+// UTF-16 to UTF-8; a unit of a surrogate pair that has no partner becomes
+// U+FFFD.
+std::string WideToUtf8(std::u16string_view text);
+// UTF-8 to UTF-16; each maximal part of an ill-formed sequence (a stray
+// continuation byte, a cut sequence, an overlong form, a surrogate or a code
+// point above U+10FFFF) becomes one U+FFFD.
+std::u16string Utf8ToWide(std::string_view text);
+// A single-byte text of the code page to UTF-8.
+std::string AnsiToUtf8(std::string_view text);
 
 }  // namespace lirobox

@@ -56,7 +56,7 @@ int64_t TotalTagSize(const TagInfo& info) {
 void StoreFrame(std::string_view id, const std::string& content, TagInfo& info) {
   if (content.empty()) return;
   unsigned char encoding = static_cast<unsigned char>(content[0]);
-  if (encoding > 1) return;
+  if (encoding > 3) return;
   if (const std::optional<Slot> slot = FindSlot(id, info.MajorVersion)) info.Text(*slot) = content;
 }
 
@@ -148,31 +148,77 @@ void ReadFramesAt(const std::string& path, TagInfo& info) {
 void ReadFramesV3(const std::string& path, TagInfo& info) { ReadFramesAt(path, info); }
 void ReadFramesV2(const std::string& path, TagInfo& info) { ReadFramesAt(path, info); }
 
-std::string DecodeText(std::string_view content) {
-  if (!content.empty() && static_cast<unsigned char>(content[0]) == 1) {
-    std::string out;
-    const size_t units = (content.size() - 1) / 2;
-    for (size_t i = 0; i < units; ++i) {
-      const unsigned lo = static_cast<unsigned char>(content[1 + 2 * i]);
-      const unsigned hi = static_cast<unsigned char>(content[2 + 2 * i]);
-      const char16_t unit = static_cast<char16_t>(lo | (hi << 8));
-      if (unit == 0) break;
-      if (lo == 0xFF) continue;  // the mark FF FE, and every unit xxFF
-      out += WideUnitToAnsi(unit);
-    }
-    return TrimText(out);
-  }
-  return TrimText(content);
+namespace {
+
+constexpr unsigned char kLatin1 = 0, kUtf16 = 1, kUtf16Be = 2, kUtf8 = 3;
+
+unsigned char EncodingOf(std::string_view content) {
+  return content.empty() ? kLatin1 : static_cast<unsigned char>(content[0]);
 }
 
-std::string PickText(std::string_view first, std::string_view second) {
-  std::string t = DecodeText(first);
-  if (t.empty()) t = DecodeText(second);
+// UTF-16 text up to its first zero unit. A first unit FE FF (as read with
+// the byte order `big_endian`) is a byte-order mark; with `follow_mark` a
+// first unit FF FE is one too and turns the order round.
+std::u16string Utf16Units(std::string_view bytes, bool big_endian, bool follow_mark) {
+  std::u16string out;
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const unsigned b0 = static_cast<unsigned char>(bytes[i]);
+    const unsigned b1 = static_cast<unsigned char>(bytes[i + 1]);
+    const char16_t unit = static_cast<char16_t>(big_endian ? b0 << 8 | b1 : b1 << 8 | b0);
+    if (unit == 0) break;
+    if (i == 0 && unit == 0xFEFF) continue;
+    if (i == 0 && unit == 0xFFFE && follow_mark) {
+      big_endian = !big_endian;
+      continue;
+    }
+    out += unit;
+  }
+  return out;
+}
+
+// Single-byte text, trimmed, and its UTF-8 form through the code page.
+FrameText AnsiText(std::string_view bytes) {
+  std::string ansi = TrimText(bytes);
+  std::string utf8 = AnsiToUtf8(ansi);
+  return {std::move(ansi), std::move(utf8)};
+}
+
+// The first `count` code points of UTF-8 text.
+std::string FirstCodePoints(const std::string& utf8, size_t count) {
+  size_t end = 0;
+  for (size_t n = 0; end < utf8.size() && n < count; ++n) {
+    ++end;
+    while (end < utf8.size() && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) ++end;
+  }
+  return utf8.substr(0, end);
+}
+
+}  // namespace
+
+FrameText DecodeText(std::string_view content) {
+  const unsigned char encoding = EncodingOf(content);
+  if (encoding >= kUtf16 && encoding <= kUtf8) {
+    const std::string_view text = content.substr(1);
+    std::u16string units;
+    if (encoding == kUtf8) {
+      units = Utf8ToWide(text.substr(0, text.find('\0')));
+    } else {
+      units = Utf16Units(text, encoding == kUtf16Be, encoding == kUtf16);
+    }
+    return {TrimText(WideToAnsi(units)), TrimText(WideToUtf8(units))};
+  }
+  // The bytes as they are, encoding byte included (trimmed away when it is 0).
+  return AnsiText(content);
+}
+
+FrameText PickText(std::string_view first, std::string_view second) {
+  FrameText t = DecodeText(first);
+  if (t.Ansi.empty()) t = DecodeText(second);
   return t;
 }
 
 uint16_t ParseTrack(std::string_view slot) {
-  std::string t = DecodeText(slot);
+  std::string t = DecodeText(slot).Ansi;
   const size_t slash = t.find('/');
   if (slash != std::string::npos) t.resize(slash);
   const std::optional<int32_t> value = ParseWholeNumber(t, kTrackTextNumber);
@@ -180,27 +226,31 @@ uint16_t ParseTrack(std::string_view slot) {
   return static_cast<uint16_t>(static_cast<uint32_t>(*value) & 0xFFFF);
 }
 
-std::string PickYear(std::string_view first, std::string_view second) {
-  std::string t = DecodeText(first);
-  if (t.empty()) {
+FrameText PickYear(std::string_view first, std::string_view second) {
+  FrameText t = DecodeText(first);
+  if (t.Ansi.empty()) {
     t = DecodeText(second);
-    if (t.size() > 4) t.resize(4);
+    if (t.Ansi.size() > 4) t.Ansi.resize(4);
+    t.Utf8 = FirstCodePoints(t.Utf8, 4);
   }
   return t;
 }
 
-std::string CleanGenre(std::string_view slot) {
-  std::string t = DecodeText(slot);
-  const size_t close = t.rfind(')');
-  if (close != std::string::npos) t.erase(0, close + 1);
+FrameText CleanGenre(std::string_view slot) {
+  FrameText t = DecodeText(slot);
+  for (std::string* s : {&t.Ansi, &t.Utf8}) {
+    const size_t close = s->rfind(')');
+    if (close != std::string::npos) s->erase(0, close + 1);
+  }
   return t;
 }
 
-std::string TextAfterDescription(std::string_view content, bool with_language) {
+FrameText TextAfterDescription(std::string_view content, bool with_language) {
   if (content.empty()) return {};
   const char encoding = content[0];
   std::string_view rest = content.substr(std::min<size_t>(with_language ? 4 : 1, content.size()));
-  if (static_cast<unsigned char>(encoding) == 1) {
+  const unsigned char e = static_cast<unsigned char>(encoding);
+  if (e == kUtf16 || e == kUtf16Be) {
     for (size_t i = 0; i + 1 < rest.size(); i += 2) {
       if (rest[i] == 0 && rest[i + 1] == 0) {
         rest.remove_prefix(i + 2);
@@ -233,6 +283,12 @@ void TID3v2::Reset() {
   Copyright.clear();
   Language.clear();
   Url.clear();
+  utf8_ = {};
+}
+
+void TID3v2::Set(std::string TID3v2::*field, std::string TextsUtf8::*utf8, FrameText text) {
+  this->*field = std::move(text.Ansi);
+  utf8_.*utf8 = std::move(text.Utf8);
 }
 
 bool TID3v2::Load(const std::string& path) {
@@ -255,32 +311,44 @@ bool TID3v2::Load(File& file, int64_t size) {
   ReadFrames(file, info.FileSize, info);
 
   const TagInfo& s = info;
-  Title = PickText(s.Text(Slot::Title), s.Text(Slot::ContentGroup));
-  Artist = PickText(s.Text(Slot::Artist), s.Text(Slot::OriginalArtist));
-  Album = PickText(s.Text(Slot::Album), s.Text(Slot::OriginalAlbum));
+  using T = TID3v2;
+  using U = TextsUtf8;
+  Set(&T::Title, &U::Title, PickText(s.Text(Slot::Title), s.Text(Slot::ContentGroup)));
+  Set(&T::Artist, &U::Artist, PickText(s.Text(Slot::Artist), s.Text(Slot::OriginalArtist)));
+  Set(&T::Album, &U::Album, PickText(s.Text(Slot::Album), s.Text(Slot::OriginalAlbum)));
   Track = ParseTrack(s.Text(Slot::Track));
-  TrackText = DecodeText(s.Text(Slot::Track));
-  Year = PickYear(s.Text(Slot::Year), s.Text(Slot::RecordingTime));
-  Genre = CleanGenre(s.Text(Slot::Genre));
-  Comment = TextAfterDescription(s.Text(Slot::Comment), true);
-  Composer = DecodeText(s.Text(Slot::Composer));
-  EncodedBy = DecodeText(s.Text(Slot::EncodedBy));
-  Copyright = DecodeText(s.Text(Slot::Copyright));
-  Language = DecodeText(s.Text(Slot::Language));
-  Url = TextAfterDescription(s.Text(Slot::Url), false);
+  Set(&T::TrackText, &U::TrackText, DecodeText(s.Text(Slot::Track)));
+  Set(&T::Year, &U::Year, PickYear(s.Text(Slot::Year), s.Text(Slot::RecordingTime)));
+  Set(&T::Genre, &U::Genre, CleanGenre(s.Text(Slot::Genre)));
+  Set(&T::Comment, &U::Comment, TextAfterDescription(s.Text(Slot::Comment), true));
+  Set(&T::Composer, &U::Composer, DecodeText(s.Text(Slot::Composer)));
+  Set(&T::EncodedBy, &U::EncodedBy, DecodeText(s.Text(Slot::EncodedBy)));
+  Set(&T::Copyright, &U::Copyright, DecodeText(s.Text(Slot::Copyright)));
+  Set(&T::Language, &U::Language, DecodeText(s.Text(Slot::Language)));
+  Set(&T::Url, &U::Url, TextAfterDescription(s.Text(Slot::Url), false));
   return true;
 }
 
-void TID3v2::SetTitle(std::string_view v) { Title = TrimText(v); }
-void TID3v2::SetArtist(std::string_view v) { Artist = TrimText(v); }
-void TID3v2::SetAlbum(std::string_view v) { Album = TrimText(v); }
-void TID3v2::SetYear(std::string_view v) { Year = TrimText(v); }
-void TID3v2::SetGenre(std::string_view v) { Genre = TrimText(v); }
-void TID3v2::SetComment(std::string_view v) { Comment = TrimText(v); }
-void TID3v2::SetComposer(std::string_view v) { Composer = TrimText(v); }
-void TID3v2::SetEncodedBy(std::string_view v) { EncodedBy = TrimText(v); }
-void TID3v2::SetCopyright(std::string_view v) { Copyright = TrimText(v); }
-void TID3v2::SetLanguage(std::string_view v) { Language = TrimText(v); }
-void TID3v2::SetUrl(std::string_view v) { Url = TrimText(v); }
+void TID3v2::SetTitle(std::string_view v) { Set(&TID3v2::Title, &TextsUtf8::Title, AnsiText(v)); }
+void TID3v2::SetArtist(std::string_view v) { Set(&TID3v2::Artist, &TextsUtf8::Artist, AnsiText(v)); }
+void TID3v2::SetAlbum(std::string_view v) { Set(&TID3v2::Album, &TextsUtf8::Album, AnsiText(v)); }
+void TID3v2::SetYear(std::string_view v) { Set(&TID3v2::Year, &TextsUtf8::Year, AnsiText(v)); }
+void TID3v2::SetGenre(std::string_view v) { Set(&TID3v2::Genre, &TextsUtf8::Genre, AnsiText(v)); }
+void TID3v2::SetComment(std::string_view v) {
+  Set(&TID3v2::Comment, &TextsUtf8::Comment, AnsiText(v));
+}
+void TID3v2::SetComposer(std::string_view v) {
+  Set(&TID3v2::Composer, &TextsUtf8::Composer, AnsiText(v));
+}
+void TID3v2::SetEncodedBy(std::string_view v) {
+  Set(&TID3v2::EncodedBy, &TextsUtf8::EncodedBy, AnsiText(v));
+}
+void TID3v2::SetCopyright(std::string_view v) {
+  Set(&TID3v2::Copyright, &TextsUtf8::Copyright, AnsiText(v));
+}
+void TID3v2::SetLanguage(std::string_view v) {
+  Set(&TID3v2::Language, &TextsUtf8::Language, AnsiText(v));
+}
+void TID3v2::SetUrl(std::string_view v) { Set(&TID3v2::Url, &TextsUtf8::Url, AnsiText(v)); }
 
 }  // namespace lirobox

@@ -37,8 +37,21 @@ bool ReadTagHeader(File& file, int64_t size, TagInfo& info);
 // Header + body + footer, counted from the first byte of the file; 0 when the
 // tag would reach past the end of the file.
 int64_t TotalTagSize(const TagInfo& info);
-// Frame content (encoding byte first) to single-byte ANSI text, trimmed.
-std::string DecodeText(std::string_view content);
+// One text of a frame in the two forms the tag keeps: single-byte text of the
+// ANSI code page (what the fields have always held) and the same text in UTF-8.
+struct FrameText {
+  std::string Ansi;
+  std::string Utf8;
+  bool operator==(const FrameText&) const = default;
+};
+// Frame content (encoding byte first) to text, both forms trimmed. Encoding
+// 0: the bytes as they are (ANSI), through the code page (UTF-8). 1: UTF-16,
+// little-endian unless the mark FE FF says otherwise. 2: UTF-16BE, a first
+// unit FE FF skipped. 3: UTF-8. For 1 to 3 a zero unit ends the text, text
+// that is not well-formed gives U+FFFD, and the ANSI form is the text
+// converted unit by unit. Other encoding bytes: taken as encoding 0 with the
+// encoding byte kept (and trimmed away when it is 0x20 or below).
+FrameText DecodeText(std::string_view content);
 
 // Internal routines of the reader, shared with the writer and the tests.
 //
@@ -46,20 +59,25 @@ std::string DecodeText(std::string_view content);
 std::string TrimText(std::string_view text);
 // Puts a 500-byte frame content into the slot whose id (FrameIdsV3 when
 // info.MajorVersion > 2, else FrameIdsV2) equals `id`, when its encoding byte
-// is 0 or 1.
+// is 0 to 3.
 void StoreFrame(std::string_view id, const std::string& content, TagInfo& info);
 // The frame loops (10-byte frame headers for major versions 3 and 4, 6-byte
 // for 2): fill info.FrameTexts from the file, whose header is already in info.
 void ReadFramesV3(const std::string& path, TagInfo& info);
 void ReadFramesV2(const std::string& path, TagInfo& info);
 // Deriving the fields from the slots.
-std::string PickText(std::string_view first, std::string_view second);
+// The first text, or the second when the first's ANSI form is empty.
+FrameText PickText(std::string_view first, std::string_view second);
 // The low 16 bits of the number in front of the first "/" (kTrackTextNumber
 // in metadata/whole_number.h); 0 when there is no number there.
 uint16_t ParseTrack(std::string_view slot);
-std::string PickYear(std::string_view first, std::string_view second);
-std::string CleanGenre(std::string_view slot);
-std::string TextAfterDescription(std::string_view content, bool with_language);
+// As PickText; the second is cut to four characters (ANSI: four bytes).
+FrameText PickYear(std::string_view first, std::string_view second);
+FrameText CleanGenre(std::string_view slot);
+// The text after the language (when `with_language`) and the description of
+// a comment or URL frame; the description ends at a zero unit for encodings
+// 1 and 2, at a zero byte otherwise.
+FrameText TextAfterDescription(std::string_view content, bool with_language);
 
 class TID3v2 {
  public:
@@ -76,7 +94,22 @@ class TID3v2 {
   // Takes the tag off the start of the file.
   bool Remove(const std::string& path) const;
 
-  // Setters trim leading and trailing bytes of 0x20 or below.
+  // The text fields in UTF-8 (the fields themselves are ANSI).
+  const std::string& TitleUtf8() const { return utf8_.Title; }
+  const std::string& ArtistUtf8() const { return utf8_.Artist; }
+  const std::string& AlbumUtf8() const { return utf8_.Album; }
+  const std::string& TrackTextUtf8() const { return utf8_.TrackText; }
+  const std::string& YearUtf8() const { return utf8_.Year; }
+  const std::string& GenreUtf8() const { return utf8_.Genre; }
+  const std::string& CommentUtf8() const { return utf8_.Comment; }
+  const std::string& ComposerUtf8() const { return utf8_.Composer; }
+  const std::string& EncodedByUtf8() const { return utf8_.EncodedBy; }
+  const std::string& CopyrightUtf8() const { return utf8_.Copyright; }
+  const std::string& LanguageUtf8() const { return utf8_.Language; }
+  const std::string& UrlUtf8() const { return utf8_.Url; }
+
+  // Setters trim leading and trailing bytes of 0x20 or below; the UTF-8 form
+  // is the trimmed text through the code page.
   void SetTitle(std::string_view v);
   void SetArtist(std::string_view v);
   void SetAlbum(std::string_view v);
@@ -96,6 +129,16 @@ class TID3v2 {
   std::string Title, Artist, Album;
   uint16_t Track;
   std::string TrackText, Year, Genre, Comment, Composer, EncodedBy, Copyright, Language, Url;
+
+ private:
+  struct TextsUtf8 {
+    std::string Title, Artist, Album, TrackText, Year, Genre, Comment, Composer, EncodedBy,
+        Copyright, Language, Url;
+  };
+  // Sets an ANSI field and its UTF-8 form.
+  void Set(std::string TID3v2::*field, std::string TextsUtf8::*utf8, FrameText text);
+
+  TextsUtf8 utf8_;
 };
 
 }  // namespace lirobox

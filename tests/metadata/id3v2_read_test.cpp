@@ -365,27 +365,28 @@ TEST_F(ID3v2Read, FallbacksOnlyWhenThePrimaryGivesNothing) {
 
 // ---------------------------------------------------------------- frame loop
 
-TEST_F(ID3v2Read, LaterFrameReplacesEarlierUnlessItsEncodingIsRejected) {
+TEST_F(ID3v2Read, LaterFrameReplacesEarlierUnlessItsEncodingIsUnknown) {
   struct Case {
     const char* name;
     unsigned second_encoding;
     std::string title;
   } cases[] = {
-      {"Latin1", 0, "Second"}, {"Utf16", 1, "Second"}, {"Utf16BE", 2, "First"},
-      {"Utf8", 3, "First"},    {"Byte4", 4, "First"},  {"ByteFF", 0xFF, "First"},
+      {"Latin1", 0, "Second"}, {"Utf16", 1, "Second"}, {"Utf16BE", 2, "Second"},
+      {"Utf8", 3, "Second"},   {"Byte4", 4, "First"},  {"ByteFF", 0xFF, "First"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Bytes second = c.second_encoding == 1 ? Utf16(u"Second")
-                                          : Bytes().u8(c.second_encoding).ascii("Second");
+    Bytes second = c.second_encoding == 1   ? Utf16(u"Second")
+                   : c.second_encoding == 2 ? Bytes().u8(2).utf16be(u"Second", false)
+                                            : Bytes().u8(c.second_encoding).ascii("Second");
     Bytes frames =
         Frame(3, "TIT2", Latin1("First")).append(Frame(3, "TIT2", second)).append(Frame(3, "TPE1", Latin1("A")));
     TID3v2 t = Load(TagFile(3, frames));
     EXPECT_EQ(t.Title, c.title);
     EXPECT_EQ(t.Artist, "A");
   }
-  // A lone frame in a rejected encoding gives nothing.
-  EXPECT_EQ(Load(TagFile(4, Frame(4, "TIT2", Bytes().u8(3).ascii("UTF-8")))).Title, "");
+  // A lone frame in an unknown encoding gives nothing.
+  EXPECT_EQ(Load(TagFile(4, Frame(4, "TIT2", Bytes().u8(4).ascii("Text")))).Title, "");
 }
 
 TEST_F(ID3v2Read, ExtendedHeaderYieldsNoFrames) {
@@ -583,13 +584,14 @@ TEST(ID3v2Text, DecodeText) {
       {"Latin1BytesAsTheyAre", Bytes().u8({0, 0xE9, 0xFF, 0x80}).str(), "\xE9\xFF\x80"},
       {"EncodingByteOnly0", Bytes().u8(0).str(), ""},
       {"EncodingByteOnly1", Bytes().u8(1).str(), ""},
-      {"Encoding2TakenWhole", Bytes().u8(2).ascii("x").str(), "x"},  // 0x02 is trimmed
-      {"Encoding3TakenWhole", Bytes().u8(3).ascii("x").str(), "x"},
+      {"Encoding2Utf16BE", Bytes().u8(2).utf16be(u"x", false).str(), "x"},
+      {"Encoding3Utf8", Bytes().u8(3).ascii("x").str(), "x"},
+      {"Encoding4TakenWhole", Bytes().u8(4).ascii("x").str(), "x"},  // 0x04 is trimmed
       {"EncodingAboveBlank", Bytes().u8('A').ascii("bc").str(), "Abc"},
       {"Utf16AB", Bytes().u8({1, 0xFF, 0xFE, 0x41, 0x00, 0x42, 0x00}).str(), "AB"},
       {"Utf16NoBom", Bytes().u8({1, 0x41, 0x00}).str(), "A"},
-      {"Utf16UnitFFDropped", Bytes().u8({1, 0xFF, 0xFE, 0x41, 0, 0xFF, 0x00, 0x42, 0}).str(), "AB"},
-      {"Utf16UnitxxFFDropped", Bytes().u8({1, 0x41, 0, 0xFF, 0x01, 0x42, 0}).str(), "AB"},
+      {"Utf16UnitFFKept", Bytes().u8({1, 0xFF, 0xFE, 0x41, 0, 0xFF, 0x00, 0x42, 0}).str(), "A\xFF" "B"},
+      {"Utf16UnitxxFFKept", Bytes().u8({1, 0x41, 0, 0xFF, 0x01, 0x42, 0}).str(), "A?B"},
       {"Utf16StopsAtZeroUnit", Bytes().u8({1, 0xFF, 0xFE, 0x41, 0, 0, 0, 0x42, 0}).str(), "A"},
       {"Utf16OddLengthDropsLastByte", Bytes().u8({1, 0x41, 0, 0x42}).str(), "A"},
       {"Utf16Trimmed", Bytes().u8(1).utf16le(u"  Hi\t ").zeros(100).str(), "Hi"},
@@ -597,11 +599,11 @@ TEST(ID3v2Text, DecodeText) {
       {"Utf16Latin1", Bytes().u8(1).utf16le(u"Caf\u00E9").str(), "Caf\xE9"},
       {"Utf16Euro", Bytes().u8(1).utf16le(u"\u20AC5").str(), "\x80" "5"},
       {"Utf16NotInCodePage", Bytes().u8(1).utf16le(u"\u0416").str(), "?"},
-      {"Utf16BigEndianComesOutWrong", Bytes().u8(1).utf16be(u"A").str(), "??"},
+      {"Utf16BigEndianMark", Bytes().u8(1).utf16be(u"A").str(), "A"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(DecodeText(c.content), c.text);
+    EXPECT_EQ(DecodeText(c.content).Ansi, c.text);
   }
 }
 
@@ -643,21 +645,21 @@ TEST(ID3v2Text, CleanGenre) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(CleanGenre(Latin1(c.text).str()), c.genre);
+    EXPECT_EQ(CleanGenre(Latin1(c.text).str()).Ansi, c.genre);
   }
 }
 
 TEST(ID3v2Text, PickTextAndPickYear) {
-  EXPECT_EQ(PickText(Latin1("a").str(), Latin1("b").str()), "a");
-  EXPECT_EQ(PickText("", Latin1("b").str()), "b");
-  EXPECT_EQ(PickText(Latin1(" ").str(), Latin1("b").str()), "b");
-  EXPECT_EQ(PickText("", ""), "");
-  EXPECT_EQ(PickYear(Latin1("1999").str(), Latin1("2004-05-01").str()), "1999");
-  EXPECT_EQ(PickYear(Latin1("19999").str(), ""), "19999");  // the first is not cut
-  EXPECT_EQ(PickYear("", Latin1("2004-05-01").str()), "2004");
-  EXPECT_EQ(PickYear("", Latin1("  2004").str()), "2004");
-  EXPECT_EQ(PickYear("", Latin1("20").str()), "20");
-  EXPECT_EQ(PickYear("", Utf16(u"2010-01").str()), "2010");
+  EXPECT_EQ(PickText(Latin1("a").str(), Latin1("b").str()).Ansi, "a");
+  EXPECT_EQ(PickText("", Latin1("b").str()).Ansi, "b");
+  EXPECT_EQ(PickText(Latin1(" ").str(), Latin1("b").str()).Ansi, "b");
+  EXPECT_EQ(PickText("", "").Ansi, "");
+  EXPECT_EQ(PickYear(Latin1("1999").str(), Latin1("2004-05-01").str()).Ansi, "1999");
+  EXPECT_EQ(PickYear(Latin1("19999").str(), "").Ansi, "19999");  // the first is not cut
+  EXPECT_EQ(PickYear("", Latin1("2004-05-01").str()).Ansi, "2004");
+  EXPECT_EQ(PickYear("", Latin1("  2004").str()).Ansi, "2004");
+  EXPECT_EQ(PickYear("", Latin1("20").str()).Ansi, "20");
+  EXPECT_EQ(PickYear("", Utf16(u"2010-01").str()).Ansi, "2010");
 }
 
 TEST(ID3v2Text, TextAfterDescription) {
@@ -686,12 +688,15 @@ TEST(ID3v2Text, TextAfterDescription) {
        "http://b.example/"},
       {"UrlUtf16Description", Bytes().u8(1).utf16le(u"d").u8({0, 0}).ascii("http://c.example/").str(),
        false, "????????"},  // the URL is decoded as UTF-16 too: 8 units
-      {"Encoding2UsesZeroByte", Bytes().u8(2).ascii("eng").ascii("d").u8(0).ascii("Txt").str(), true,
+      {"Encoding2UsesZeroUnit",
+       Bytes().u8(2).ascii("eng").utf16be(u"d", false).u8({0, 0}).utf16be(u"Txt", false).str(), true,
+       "Txt"},
+      {"Encoding3UsesZeroByte", Bytes().u8(3).ascii("eng").ascii("d").u8(0).ascii("Txt").str(), true,
        "Txt"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(TextAfterDescription(c.content, c.with_language), c.text);
+    EXPECT_EQ(TextAfterDescription(c.content, c.with_language).Ansi, c.text);
   }
 }
 
@@ -730,7 +735,7 @@ TEST_F(ID3v2Read, Utf16FramesDecodeUnitByUnit) {
                      .append(Frame(3, "TALB", Utf16(u"\u20AC \u0416")));
   TID3v2 t = Load(TagFile(3, frames));
   EXPECT_EQ(t.Title, "AB");
-  EXPECT_EQ(t.Artist, "x\xE9");
+  EXPECT_EQ(t.Artist, "\xFFx\xE9");
   EXPECT_EQ(t.Album, "\x80 ?");
 }
 
@@ -908,6 +913,7 @@ TEST_P(MutagenInterop, FieldsEqualWhatMutagenWrote) {
   EXPECT_EQ(t.MajorVersion, version);
   EXPECT_EQ(std::to_string(t.TagSize) + "\n", out);  // mutagen's own tag size
   EXPECT_EQ(t.Title, "Caf\xE9 ? \x80");
+  EXPECT_EQ(t.TitleUtf8(), "Caf\u00E9 \u0416 \u20AC");
   EXPECT_EQ(t.Artist, "Latin Artist");
   EXPECT_EQ(t.Album, "Album");
   EXPECT_EQ(t.Track, 3);
@@ -925,9 +931,9 @@ TEST_P(MutagenInterop, FieldsEqualWhatMutagenWrote) {
 INSTANTIATE_TEST_SUITE_P(V23AndV24, MutagenInterop, ::testing::Values(3, 4),
                          [](const auto& info) { return "v2_" + std::to_string(info.param); });
 
-// mutagen's default for v2.4 is UTF-8 (encoding 3), which this reader does
-// not accept: those frames give nothing, the others still come through.
-TEST(MutagenInteropUtf8, Utf8FramesAreDropped) {
+// mutagen's default for v2.4 is UTF-8 (encoding 3); such frames are read
+// beside the others.
+TEST(MutagenInteropUtf8, Utf8FramesAreRead) {
   SKIP_ON_WINDOWS();
   std::string py = testing::PythonWithModule("mutagen");
   if (py.empty()) GTEST_SKIP() << "python3 with mutagen not available";
@@ -945,7 +951,7 @@ TEST(MutagenInteropUtf8, Utf8FramesAreDropped) {
   TID3v2 t;
   ASSERT_TRUE(t.Load(path));
   EXPECT_EQ(t.MajorVersion, 4);
-  EXPECT_EQ(t.Title, "");
+  EXPECT_EQ(t.Title, "Utf8 title");
   EXPECT_EQ(t.Artist, "Artist");
 }
 
