@@ -1,5 +1,6 @@
 // The ID3v2 reader over a file, and the text helpers over the raw input.
 #include "fuzz/fuzz_file.h"
+#include "metadata/codepage.h"
 #include "metadata/id3v2.h"
 #include "metadata/id3v2_header.h"
 #include "metadata/whole_number.h"
@@ -12,6 +13,11 @@ bool Trimmed(const std::string& s) {
   return s.empty() || (static_cast<unsigned char>(s.front()) > 0x20 &&
                        static_cast<unsigned char>(s.back()) > 0x20);
 }
+
+// Well-formed UTF-8: decoding it and encoding it again gives the same bytes.
+bool WellFormed(const std::string& s) { return WideToUtf8(Utf8ToWide(s)) == s; }
+
+bool Trimmed(const FrameText& t) { return Trimmed(t.Ansi) && Trimmed(t.Utf8) && WellFormed(t.Utf8); }
 
 }  // namespace
 
@@ -36,6 +42,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The genre loses everything up to its last ')' and the year may be the
   // first four bytes of a date: neither is trimmed again.
   FUZZ_CHECK(tag.Genre.size() <= 499 && tag.Year.size() <= 499);
+  // The UTF-8 forms: well-formed, trimmed where the ANSI field is, empty
+  // where it is.
+  const std::pair<const std::string*, const std::string*> forms[] = {
+      {&tag.Title, &tag.TitleUtf8()},         {&tag.Artist, &tag.ArtistUtf8()},
+      {&tag.Album, &tag.AlbumUtf8()},         {&tag.TrackText, &tag.TrackTextUtf8()},
+      {&tag.Comment, &tag.CommentUtf8()},     {&tag.Composer, &tag.ComposerUtf8()},
+      {&tag.EncodedBy, &tag.EncodedByUtf8()}, {&tag.Copyright, &tag.CopyrightUtf8()},
+      {&tag.Language, &tag.LanguageUtf8()},   {&tag.Url, &tag.UrlUtf8()},
+      {&tag.Genre, &tag.GenreUtf8()},         {&tag.Year, &tag.YearUtf8()},
+  };
+  for (const auto& [ansi, utf8] : forms) {
+    FUZZ_CHECK(WellFormed(*utf8) && ansi->empty() == utf8->empty());
+    if (ansi != &tag.Genre && ansi != &tag.Year) FUZZ_CHECK(Trimmed(*utf8));
+  }
 
   // The helpers take any content.
   std::string_view content(reinterpret_cast<const char*>(data), size);
@@ -46,10 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (WholeNumberRules rules : {kIniNumber, kTrackTextNumber, kTrackFieldNumber}) {
     ParseWholeNumber(content, rules);
   }
-  CleanGenre(content);
+  FUZZ_CHECK(WellFormed(CleanGenre(content).Utf8));
+  FUZZ_CHECK(WellFormed(AnsiToUtf8(content)));
   size_t half = size / 2;
   PickText(content.substr(0, half), content.substr(half));
-  PickYear(content.substr(0, half), content.substr(half));
+  FUZZ_CHECK(WellFormed(PickYear(content.substr(0, half), content.substr(half)).Utf8));
   TagInfo info;
   ReadTagHeader(path, info);
   TotalTagSize(info);
