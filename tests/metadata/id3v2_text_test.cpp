@@ -1,0 +1,367 @@
+// TID3v2 text decoding in every encoding: each text of a table, written in
+// encodings 0 to 3 (UTF-16 with either mark or none) into the title, comment
+// and URL frames of ID3v2.2, 2.3 and 2.4 tags, read back through the UTF-8
+// getters and the ANSI fields (code page 1252 natively and under Wine); the
+// code page conversions the reader builds on; and tags written by mutagen in
+// each encoding (native only).
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "metadata/codepage.h"
+#include "metadata/id3v2.h"
+#include "tests/support/bytes.h"
+#include "tests/support/interop.h"
+#include "tests/support/temp_dir.h"
+
+namespace lirobox {
+namespace {
+
+using testing::Bytes;
+using testing::TempDir;
+using testing::WriteAll;
+
+constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
+
+// One text of the table: how each encoding stores it, and what it reads as.
+struct TextCase {
+  const char* name;
+  std::u16string units;               // encodings 1 and 2
+  std::string utf8_bytes;             // encoding 3
+  std::optional<std::string> single;  // encoding 0, when the code page has the text
+  std::string utf8;                   // the UTF-8 getter
+  std::string ansi;                   // the ANSI field, code page 1252
+};
+
+const std::vector<TextCase>& Texts() {
+  static const std::vector<TextCase> texts = {
+      {"Ascii", u"Hello", "Hello", "Hello", "Hello", "Hello"},
+      {"Latin1WithYDiaeresis", u"Caf\u00E9 \u00FF", "Caf\xC3\xA9 \xC3\xBF", "Caf\xE9 \xFF",
+       "Caf\xC3\xA9 \xC3\xBF", "Caf\xE9 \xFF"},
+      {"CodePage1252", u"\u20AC\u0081\u0178", "\xE2\x82\xAC\xC2\x81\xC5\xB8", "\x80\x81\x9F",
+       "\xE2\x82\xAC\xC2\x81\xC5\xB8", "\x80\x81\x9F"},
+      {"Cyrillic", u"\u041F\u0440\u0438", "\xD0\x9F\xD1\x80\xD0\xB8", std::nullopt,
+       "\xD0\x9F\xD1\x80\xD0\xB8", "???"},
+      // Outside the BMP: a surrogate pair, two units, two '?' in ANSI.
+      {"CjkAndAstral", u"\u6F22\u5B57 \U0001D11E", "\xE6\xBC\xA2\xE5\xAD\x97 \xF0\x9D\x84\x9E",
+       std::nullopt, "\xE6\xBC\xA2\xE5\xAD\x97 \xF0\x9D\x84\x9E", "?? ??"},
+      {"LoneSurrogates", std::u16string{u'a', char16_t{0xD800}, u'b', char16_t{0xDC00}}, "",
+       std::nullopt, std::string("a") + kReplacement + "b" + kReplacement, "a?b?"},
+      // A cut sequence, a stray continuation byte, an invalid lead byte, an
+      // encoded surrogate, an overlong form: one U+FFFD per maximal part.
+      {"InvalidUtf8", u"", "a\xC3(b\xE2\x82" "c\xF5\xED\xA0\xC0\xAF", std::nullopt,
+       std::string("a") + kReplacement + "(b" + kReplacement + "c" + kReplacement + kReplacement +
+           kReplacement + kReplacement + kReplacement,
+       "a?(b?c?????"},
+      {"Empty", u"", "", "", "", ""},
+  };
+  return texts;
+}
+
+bool HasText(const TextCase& text, unsigned encoding) {
+  if (encoding == 0) return text.single.has_value();
+  if (std::string_view(text.name) == "InvalidUtf8") return encoding == 3;
+  if (std::string_view(text.name) == "LoneSurrogates") return encoding == 1 || encoding == 2;
+  return true;
+}
+
+enum class Mark { None, LittleEndian, BigEndian };
+
+struct Encoding {
+  const char* name;
+  unsigned byte;
+  Mark mark;
+};
+
+// Encoding 2 with the mark FE FF: allowed, and skipped.
+constexpr Encoding kEncodings[] = {
+    {"Latin1", 0, Mark::None},       {"Utf16LeMark", 1, Mark::LittleEndian},
+    {"Utf16BeMark", 1, Mark::BigEndian}, {"Utf16NoMark", 1, Mark::None},
+    {"Utf16Be", 2, Mark::None},      {"Utf16BeWithMark", 2, Mark::BigEndian},
+    {"Utf8", 3, Mark::None},
+};
+
+// One string in an encoding, with its terminator when `terminated`.
+Bytes Encode(const TextCase& text, const Encoding& e, bool terminated) {
+  Bytes b;
+  switch (e.byte) {
+    case 0:
+      b.ascii(*text.single);
+      if (terminated) b.u8(0);
+      break;
+    case 3:
+      b.ascii(text.utf8_bytes);
+      if (terminated) b.u8(0);
+      break;
+    default:
+      // Encoding 1 without a mark is little-endian; encoding 2 big-endian.
+      if (e.mark == Mark::LittleEndian || (e.byte == 1 && e.mark == Mark::None)) {
+        b.utf16le(text.units, e.mark != Mark::None);
+      } else {
+        b.utf16be(text.units, e.mark != Mark::None);
+      }
+      if (terminated) b.u8({0, 0});
+  }
+  return b;
+}
+
+// What follows a terminated text in its frame (a second value, junk).
+Bytes Junk(const Encoding& e) {
+  const TextCase other{"", u"zz", "zz", "zz", "", ""};
+  return Encode(other, e, false);
+}
+
+Bytes Frame(unsigned major, std::string_view id, const Bytes& content) {
+  if (major == 2) return Bytes().frame2(id, content);
+  if (major == 4) return Bytes().frame4(id, content);
+  return Bytes().frame(id, content);
+}
+
+std::string TagFile(unsigned major, const Bytes& frames) {
+  Bytes body = Bytes().append(frames).zeros(16);
+  return Bytes()
+      .id3v2Header(major, 0, 0, static_cast<uint32_t>(body.size()))
+      .append(body)
+      .fill(400, 0xF5)
+      .str();
+}
+
+// How a text ends in its frame: at the frame's end, or at a terminator that
+// other bytes follow (for encoding 0 a zero byte is kept as it always was,
+// so its terminated case has nothing after the zero).
+enum class Ending { FrameEnd, Terminator };
+
+TEST(ID3v2TextDecoding, EveryEncodingVersionMarkAndText) {
+  TempDir dir;
+  const std::string path = dir.File("t.mp3");
+  int checked = 0;
+  for (unsigned major : {2u, 3u, 4u}) {
+    const bool v2 = major == 2;
+    for (const Encoding& e : kEncodings) {
+      for (const TextCase& text : Texts()) {
+        if (!HasText(text, e.byte)) continue;
+        for (Ending ending : {Ending::FrameEnd, Ending::Terminator}) {
+          SCOPED_TRACE(std::string("v2.") + std::to_string(major) + " " + e.name + " " + text.name +
+                       (ending == Ending::FrameEnd ? " unterminated" : " terminated"));
+          const bool terminated = ending == Ending::Terminator;
+          Bytes value = Encode(text, e, terminated);
+          if (terminated && e.byte != 0) value.append(Junk(e));
+          const Bytes description = Encode(TextCase{"", u"d", "d", "d", "", ""}, e, true);
+          Bytes frames = Frame(major, v2 ? "TT2" : "TIT2", Bytes().u8(e.byte).append(value))
+                             .append(Frame(major, v2 ? "COM" : "COMM",
+                                           Bytes().u8(e.byte).ascii("eng").append(description).append(value)))
+                             .append(Frame(major, v2 ? "WXX" : "WXXX",
+                                           Bytes().u8(e.byte).append(description).append(value)));
+          WriteAll(path, TagFile(major, frames));
+          TID3v2 t;
+          ASSERT_TRUE(t.Load(path));
+          EXPECT_EQ(t.TitleUtf8(), text.utf8);
+          EXPECT_EQ(t.Title, text.ansi);
+          EXPECT_EQ(t.CommentUtf8(), text.utf8);
+          EXPECT_EQ(t.Comment, text.ansi);
+          EXPECT_EQ(t.UrlUtf8(), text.utf8);
+          EXPECT_EQ(t.Url, text.ansi);
+          ++checked;
+        }
+      }
+    }
+  }
+  // Per version and ending: 4 texts in encoding 0, 7 in each of the five
+  // UTF-16 variants, 7 in UTF-8.
+  EXPECT_EQ(checked, 3 * 2 * (4 + 5 * 7 + 7));
+}
+
+// Every text field has its UTF-8 getter, fed from its own frame (and the
+// fallback frames), and derived as the ANSI field is.
+TEST(ID3v2TextDecoding, EveryFieldHasItsUtf8Form) {
+  TempDir dir;
+  const std::string path = dir.File("t.mp3");
+  auto utf8 = [](std::u16string_view s) { return Bytes().u8(3).ascii(WideToUtf8(s)); };
+  Bytes frames = Frame(4, "TIT1", utf8(u"Gr\u00FCppe"))
+                     .append(Frame(4, "TOPE", Bytes().u8(2).utf16be(u"\u0416 orig", false)))
+                     .append(Frame(4, "TALB", Bytes().u8(1).utf16be(u"\u00FFlbum")))
+                     .append(Frame(4, "TRCK", utf8(u"7/9")))
+                     .append(Frame(4, "TDRC", utf8(u"\u0662\u0660\u0660\u0664-05")))
+                     .append(Frame(4, "TCON", utf8(u"(17)R\u00F6ck")))
+                     .append(Frame(4, "TCOM", utf8(u"Comp\u00F6ser")))
+                     .append(Frame(4, "TENC", Bytes().u8(0).u8({'E', 0xE9})))
+                     .append(Frame(4, "TCOP", utf8(u"\u00A9 2004")))
+                     .append(Frame(4, "TLAN", utf8(u"rus")))
+                     .append(Frame(4, "COMM", Bytes().u8(3).ascii("eng").u8(0).ascii("\xC3\xA9t\xC3\xA9")));
+  WriteAll(path, TagFile(4, frames));
+  TID3v2 t;
+  ASSERT_TRUE(t.Load(path));
+  struct Field {
+    const char* name;
+    const std::string& ansi;
+    const std::string& utf8;
+    std::string want_ansi, want_utf8;
+  } fields[] = {
+      {"Title", t.Title, t.TitleUtf8(), "Gr\xFCppe", "Gr\xC3\xBCppe"},
+      {"Artist", t.Artist, t.ArtistUtf8(), "? orig", "\xD0\x96 orig"},
+      {"Album", t.Album, t.AlbumUtf8(), "\xFFlbum", "\xC3\xBFlbum"},
+      {"TrackText", t.TrackText, t.TrackTextUtf8(), "7/9", "7/9"},
+      // Four characters of the date: four bytes in ANSI, four code points in UTF-8.
+      {"Year", t.Year, t.YearUtf8(), "????", "\xD9\xA2\xD9\xA0\xD9\xA0\xD9\xA4"},
+      {"Genre", t.Genre, t.GenreUtf8(), "R\xF6" "ck", "R\xC3\xB6" "ck"},
+      {"Comment", t.Comment, t.CommentUtf8(), "\xE9t\xE9", "\xC3\xA9t\xC3\xA9"},
+      {"Composer", t.Composer, t.ComposerUtf8(), "Comp\xF6ser", "Comp\xC3\xB6ser"},
+      {"EncodedBy", t.EncodedBy, t.EncodedByUtf8(), "E\xE9", "E\xC3\xA9"},
+      {"Copyright", t.Copyright, t.CopyrightUtf8(), "\xA9 2004", "\xC2\xA9 2004"},
+      {"Language", t.Language, t.LanguageUtf8(), "rus", "rus"},
+      {"Url", t.Url, t.UrlUtf8(), "", ""},
+  };
+  for (const Field& f : fields) {
+    SCOPED_TRACE(f.name);
+    EXPECT_EQ(f.ansi, f.want_ansi);
+    EXPECT_EQ(f.utf8, f.want_utf8);
+  }
+  EXPECT_EQ(t.Track, 7);
+
+  // The setters keep both forms; Reset clears both.
+  t.SetTitle(" \xE9t\xE9\x80 ");
+  EXPECT_EQ(t.Title, "\xE9t\xE9\x80");
+  EXPECT_EQ(t.TitleUtf8(), "\xC3\xA9t\xC3\xA9\xE2\x82\xAC");
+  t.Reset();
+  EXPECT_EQ(t.TitleUtf8(), "");
+  EXPECT_EQ(t.ArtistUtf8(), "");
+}
+
+// ---------------------------------------------------------------- code page
+
+TEST(CodePageUnicode, Utf16AndUtf8) {
+  struct Case {
+    const char* name;
+    std::u16string wide;
+    std::string utf8;
+  } cases[] = {
+      {"Ascii", u"Az", "Az"},
+      {"TwoBytes", u"\u00E9\u0416", "\xC3\xA9\xD0\x96"},
+      {"ThreeBytes", u"\u20AC\uFFFD", "\xE2\x82\xAC\xEF\xBF\xBD"},
+      {"Astral", u"\U0001D11E\U0010FFFF", "\xF0\x9D\x84\x9E\xF4\x8F\xBF\xBF"},
+      {"Zero", std::u16string(1, u'\0'), std::string(1, '\0')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(WideToUtf8(c.wide), c.utf8);
+    EXPECT_EQ(Utf8ToWide(c.utf8), c.wide);
+  }
+  const std::u16string fffd(1, u'\uFFFD');
+  EXPECT_EQ(WideToUtf8(std::u16string{char16_t{0xDC00}, char16_t{0xD800}}), std::string(kReplacement) + kReplacement);
+  struct Bad {
+    const char* name;
+    std::string utf8;
+    size_t replacements;
+  } bad[] = {
+      {"StrayContinuation", "\x80", 1}, {"CutTwoByte", "\xC3", 1},   {"CutThreeByte", "\xE2\x82", 1},
+      {"CutFourByte", "\xF0\x9D\x84", 1}, {"OverlongC0", "\xC0\x80", 2}, {"OverlongE0", "\xE0\x80\x80", 3},
+      {"Surrogate", "\xED\xA0\x80", 3}, {"AboveMax", "\xF4\x90\x80\x80", 4}, {"LeadF5", "\xF5", 1},
+      {"LeadFF", "\xFF", 1},
+  };
+  for (const auto& c : bad) {
+    SCOPED_TRACE(c.name);
+    std::u16string want;
+    for (size_t i = 0; i < c.replacements; ++i) want += fffd;
+    EXPECT_EQ(Utf8ToWide(c.utf8), want);
+    EXPECT_EQ(Utf8ToWide("<" + c.utf8 + ">"), u"<" + want + u">");
+  }
+}
+
+// Code page 1252 (natively the fixed table, under Wine the code page that
+// en_US.UTF-8 gives).
+TEST(CodePageUnicode, AnsiToUtf8Follows1252) {
+  EXPECT_EQ(AnsiToUtf8("A\xE9\xFF"), "A\xC3\xA9\xC3\xBF");
+  EXPECT_EQ(AnsiToUtf8("\x80\x9F"), "\xE2\x82\xAC\xC5\xB8");
+  EXPECT_EQ(AnsiToUtf8("\x81"), "\xC2\x81");  // undefined in 1252: the C1 control
+  EXPECT_EQ(AnsiToUtf8(std::string("a\0b", 3)), std::string("a\0b", 3));
+}
+
+// ---------------------------------------------------------------- mutagen
+
+#ifdef _WIN32
+#define SKIP_ON_WINDOWS() GTEST_SKIP() << "interop with taggers runs natively only"
+#else
+#define SKIP_ON_WINDOWS() (void)0
+#endif
+
+// Tags written by mutagen in each encoding, ID3v2.3 and ID3v2.4 (mutagen
+// turns encodings 2 and 3 into 1 for ID3v2.3): the UTF-8 getters give what
+// it wrote.
+class MutagenEncodings : public ::testing::TestWithParam<std::tuple<int, int>> {};
+
+TEST_P(MutagenEncodings, Utf8GettersGiveWhatMutagenWrote) {
+  SKIP_ON_WINDOWS();
+  const std::string py = testing::PythonWithModule("mutagen");
+  if (py.empty()) GTEST_SKIP() << "python3 with mutagen not available";
+  const auto [version, encoding] = GetParam();
+  struct Case {
+    const char* name;
+    std::string text;  // UTF-8
+    std::string ansi;
+  } cases[] = {
+      {"Ascii", "Hello", "Hello"},
+      {"Latin1", "Caf\xC3\xA9 \xC3\xBF", "Caf\xE9 \xFF"},
+      {"Cyrillic", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82", "??????"},
+      {"Cjk", "\xE6\xBC\xA2\xE5\xAD\x97 \xF0\x9D\x84\x9E", "?? ??"},
+  };
+  const std::string script =
+      "import sys\n"
+      "from mutagen.id3 import ID3, TIT2, TPE1, TALB, COMM, TCOM, WXXX\n"
+      "text = sys.argv[3].encode('utf-8', 'surrogateescape').decode('utf-8')\n"
+      "enc = int(sys.argv[4])\n"
+      "t = ID3()\n"
+      "for frame in (TIT2, TPE1, TALB, TCOM):\n"
+      "    t.add(frame(encoding=enc, text=text))\n"
+      "t.add(COMM(encoding=enc, lang='eng', desc=text, text=text))\n"
+      "t.add(WXXX(encoding=enc, desc=text, url='http://example.com/'))\n"
+      "t.save(sys.argv[1], v2_version=int(sys.argv[2]))\n"
+      "t = ID3(sys.argv[1])\n"
+      "assert t.version[1] == int(sys.argv[2]), t.version\n"
+      "print(int(t['TIT2'].encoding))\n";
+  TempDir dir;
+  for (const Case& c : cases) {
+    if (encoding == 0 && c.ansi.find('?') != std::string::npos) continue;  // not in Latin-1
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.File(std::string(c.name) + ".mp3");
+    WriteAll(path, std::string(1000, '\xF5'));
+    std::string out;
+    ASSERT_TRUE(testing::RunCapture(py + " -c " + testing::ShellQuote(script) + " " +
+                                        testing::ShellQuote(path) + " " + std::to_string(version) +
+                                        " " + testing::ShellQuote(c.text) + " " +
+                                        std::to_string(encoding),
+                                    out))
+        << out;
+    // What mutagen stored: v2.3 has only encodings 0 and 1.
+    const int stored = version == 3 && encoding > 1 ? 1 : encoding;
+    EXPECT_EQ(out, std::to_string(stored) + "\n");
+    TID3v2 t;
+    ASSERT_TRUE(t.Load(path));
+    EXPECT_EQ(t.MajorVersion, version);
+    for (const std::string* s :
+         {&t.TitleUtf8(), &t.ArtistUtf8(), &t.AlbumUtf8(), &t.ComposerUtf8(), &t.CommentUtf8()}) {
+      EXPECT_EQ(*s, c.text);
+    }
+    for (const std::string* s : {&t.Title, &t.Artist, &t.Album, &t.Composer, &t.Comment}) {
+      EXPECT_EQ(*s, c.ansi);
+    }
+    // The URL is read in the frame's encoding, as the description is;
+    // mutagen writes it in ISO-8859-1 always, which only encodings 0 and 3
+    // read back.
+    if (stored == 0 || stored == 3) {
+      EXPECT_EQ(t.UrlUtf8(), "http://example.com/");
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(VersionsAndEncodings, MutagenEncodings,
+                         ::testing::Combine(::testing::Values(3, 4), ::testing::Values(0, 1, 2, 3)),
+                         [](const auto& info) {
+                           return "v2_" + std::to_string(std::get<0>(info.param)) + "_encoding" +
+                                  std::to_string(std::get<1>(info.param));
+                         });
+
+}  // namespace
+}  // namespace lirobox
