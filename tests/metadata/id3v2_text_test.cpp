@@ -6,6 +6,11 @@
 // each encoding (native only).
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -278,6 +283,46 @@ TEST(CodePageUnicode, AnsiToUtf8Follows1252) {
   EXPECT_EQ(AnsiToUtf8("\x81"), "\xC2\x81");  // undefined in 1252: the C1 control
   EXPECT_EQ(AnsiToUtf8(std::string("a\0b", 3)), std::string("a\0b", 3));
 }
+
+#ifdef _WIN32
+// Runs when the test is started with LANG=ru_RU.UTF-8 under Wine (ANSI code
+// page 1251); elsewhere it skips itself, unless LIROBOX_EXPECT_ACP=1251 says
+// that this run is the one for code page 1251.
+TEST(ID3v2CodePage1251, CyrillicInEveryEncoding) {
+  if (GetACP() != 1251) {
+    const char* expect = std::getenv("LIROBOX_EXPECT_ACP");
+    ASSERT_FALSE(expect != nullptr && std::string(expect) == "1251")
+        << "ANSI code page is " << GetACP() << ", not 1251";
+    GTEST_SKIP() << "ANSI code page is " << GetACP() << ", not 1251";
+  }
+  const std::string ansi = "\xCF\xF0\xE8\xE2\xE5\xF2 \xFF";  // Привет я
+  const std::string utf8 = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xD1\x8F";
+  const std::u16string wide = u"\u041F\u0440\u0438\u0432\u0435\u0442 \u044F";
+  const Bytes contents[] = {
+      Bytes().u8(0).ascii(ansi),
+      Bytes().u8(1).utf16le(wide),
+      Bytes().u8(1).utf16be(wide),
+      Bytes().u8(2).utf16be(wide, false),
+      Bytes().u8(3).ascii(utf8),
+  };
+  TempDir dir;
+  const std::string path = dir.File("t.mp3");
+  for (const Bytes& content : contents) {
+    SCOPED_TRACE(static_cast<int>(content[0]));
+    WriteAll(path, TagFile(3, Frame(3, "TIT2", content)));
+    TID3v2 t;
+    ASSERT_TRUE(t.Load(path));
+    EXPECT_EQ(t.Title, ansi);
+    EXPECT_EQ(t.TitleUtf8(), utf8);
+  }
+  // Text the code page lacks.
+  WriteAll(path, TagFile(3, Frame(3, "TIT2", Bytes().u8(3).ascii("\xC3\xA9\xE2\x82\xAC"))));
+  TID3v2 t;
+  ASSERT_TRUE(t.Load(path));
+  EXPECT_EQ(t.Title, "?\x88");  // no é in 1251; € is 0x88
+  EXPECT_EQ(t.TitleUtf8(), "\xC3\xA9\xE2\x82\xAC");
+}
+#endif
 
 // ---------------------------------------------------------------- mutagen
 
