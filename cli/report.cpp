@@ -37,21 +37,6 @@ class JsonObject {
   std::string body_;
 };
 
-void AppendUtf8(std::string& out, char16_t unit) {
-  if (unit < 0x80) {
-    out += static_cast<char>(unit);
-  } else if (unit < 0x800) {
-    out += static_cast<char>(0xC0 | (unit >> 6));
-    out += static_cast<char>(0x80 | (unit & 0x3F));
-  } else {
-    // Units from the code page are never surrogates; a lone one would be
-    // written as it is, which keeps the output length predictable.
-    out += static_cast<char>(0xE0 | (unit >> 12));
-    out += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (unit & 0x3F));
-  }
-}
-
 std::string Hex2(unsigned value) {
   static const char kDigits[] = "0123456789abcdef";
   return {kDigits[(value >> 4) & 0xF], kDigits[value & 0xF]};
@@ -119,16 +104,19 @@ std::string JsonNumber(double value) {
 
 std::string DisplayText(std::string_view ansi) {
   std::string out;
+  std::u16string printable;  // the units since the last control character
   for (char16_t unit : AnsiToWide(ansi)) {
     // C0 and C1 control characters (1252 maps five bytes to C1 ones).
     if (unit < 0x20 || (unit >= 0x7F && unit < 0xA0)) {
+      out += WideToUtf8(printable);
+      printable.clear();
       out += "\\x";
       out += Hex2(unit);
     } else {
-      AppendUtf8(out, unit);
+      printable += unit;
     }
   }
-  return out;
+  return out + WideToUtf8(printable);
 }
 
 std::string DisplayPath(const std::string& path) {
