@@ -169,4 +169,19 @@ std::u16string Utf8ToWide(std::string_view text) {
 
 std::string AnsiToUtf8(std::string_view text) { return WideToUtf8(AnsiToWide(text)); }
 
+std::string Utf8ToAnsi(std::string_view text) {
+  const std::u16string units = Utf8ToWide(text);
+  std::string out;
+  out.reserve(units.size());
+  for (size_t i = 0; i < units.size(); ++i) {
+    if (IsHighSurrogate(units[i]) && i + 1 < units.size() && IsLowSurrogate(units[i + 1])) {
+      out += '?';
+      ++i;
+    } else {
+      out += WideUnitToAnsi(units[i]);
+    }
+  }
+  return out;
+}
+
 }  // namespace lirobox

@@ -28,5 +28,8 @@ std::string WideToUtf8(std::u16string_view text);
 std::u16string Utf8ToWide(std::string_view text);
 // A single-byte text of the code page to UTF-8.
 std::string AnsiToUtf8(std::string_view text);
+// UTF-8 to the code page, character by character: a character the code page
+// lacks (a surrogate pair or U+FFFD for bad bytes included) becomes one '?'.
+std::string Utf8ToAnsi(std::string_view text);
 
 }  // namespace lirobox

@@ -183,6 +183,13 @@ FrameText AnsiText(std::string_view bytes) {
   return {std::move(ansi), std::move(utf8)};
 }
 
+// UTF-8 text, trimmed, and its ANSI form converted unit by unit.
+FrameText Utf8Text(std::string_view utf8) {
+  std::string text = TrimText(utf8);
+  std::string ansi = WideToAnsi(Utf8ToWide(text));
+  return {std::move(ansi), std::move(text)};
+}
+
 // The first `count` code points of UTF-8 text.
 std::string FirstCodePoints(const std::string& utf8, size_t count) {
   size_t end = 0;
@@ -350,5 +357,39 @@ void TID3v2::SetLanguage(std::string_view v) {
   Set(&TID3v2::Language, &TextsUtf8::Language, AnsiText(v));
 }
 void TID3v2::SetUrl(std::string_view v) { Set(&TID3v2::Url, &TextsUtf8::Url, AnsiText(v)); }
+
+void TID3v2::SetTitleUtf8(std::string_view v) {
+  Set(&TID3v2::Title, &TextsUtf8::Title, Utf8Text(v));
+}
+void TID3v2::SetArtistUtf8(std::string_view v) {
+  Set(&TID3v2::Artist, &TextsUtf8::Artist, Utf8Text(v));
+}
+void TID3v2::SetAlbumUtf8(std::string_view v) {
+  Set(&TID3v2::Album, &TextsUtf8::Album, Utf8Text(v));
+}
+void TID3v2::SetYearUtf8(std::string_view v) {
+  Set(&TID3v2::Year, &TextsUtf8::Year, Utf8Text(v));
+}
+void TID3v2::SetGenreUtf8(std::string_view v) {
+  Set(&TID3v2::Genre, &TextsUtf8::Genre, Utf8Text(v));
+}
+void TID3v2::SetCommentUtf8(std::string_view v) {
+  Set(&TID3v2::Comment, &TextsUtf8::Comment, Utf8Text(v));
+}
+void TID3v2::SetComposerUtf8(std::string_view v) {
+  Set(&TID3v2::Composer, &TextsUtf8::Composer, Utf8Text(v));
+}
+void TID3v2::SetEncodedByUtf8(std::string_view v) {
+  Set(&TID3v2::EncodedBy, &TextsUtf8::EncodedBy, Utf8Text(v));
+}
+void TID3v2::SetCopyrightUtf8(std::string_view v) {
+  Set(&TID3v2::Copyright, &TextsUtf8::Copyright, Utf8Text(v));
+}
+void TID3v2::SetLanguageUtf8(std::string_view v) {
+  Set(&TID3v2::Language, &TextsUtf8::Language, Utf8Text(v));
+}
+void TID3v2::SetUrlUtf8(std::string_view v) {
+  Set(&TID3v2::Url, &TextsUtf8::Url, Utf8Text(v));
+}
 
 }  // namespace lirobox

@@ -122,6 +122,19 @@ class TID3v2 {
   void SetLanguage(std::string_view v);
   void SetUrl(std::string_view v);
   void SetTrack(uint16_t v) { Track = v; }
+  // The same from UTF-8 text; the ANSI field is the trimmed text converted
+  // unit by unit, as the reader converts decoded text.
+  void SetTitleUtf8(std::string_view v);
+  void SetArtistUtf8(std::string_view v);
+  void SetAlbumUtf8(std::string_view v);
+  void SetYearUtf8(std::string_view v);
+  void SetGenreUtf8(std::string_view v);
+  void SetCommentUtf8(std::string_view v);
+  void SetComposerUtf8(std::string_view v);
+  void SetEncodedByUtf8(std::string_view v);
+  void SetCopyrightUtf8(std::string_view v);
+  void SetLanguageUtf8(std::string_view v);
+  void SetUrlUtf8(std::string_view v);
 
   bool Present;
   uint8_t MajorVersion;

@@ -46,5 +46,29 @@ TEST(CodePage, AnsiToWideRoundTripsEveryDefinedByte) {
   EXPECT_EQ(WideToAnsi(wide), all);
 }
 
+// One '?' per character the code page lacks, however many units or bytes
+// the character takes.
+TEST(CodePage, Utf8ToAnsiGivesOneByteOrOneQuestionMarkPerCharacter) {
+  const struct {
+    const char* name;
+    std::string utf8;
+    std::string ansi;
+  } cases[] = {
+      {"Ascii", "Song 1", "Song 1"},
+      {"Latin1", "Caf\xC3\xA9 \xC3\xBF", "Caf\xE9 \xFF"},
+      {"Euro", "\xE2\x82\xAC", "\x80"},
+      {"Cyrillic", "\xD0\x9C\xD0\xB8\xD1\x80", "???"},
+      {"Japanese", "\xE6\x97\xA5\xE6\x9C\xAC", "??"},
+      {"OutsideTheBasicPlane", "a\xF0\x9F\x8E\xB5" "b", "a?b"},
+      {"BrokenSequence", "a\xE6\x97" "b", "a?b"},
+      {"Empty", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Utf8ToAnsi(c.utf8), c.ansi);
+    if (c.ansi.find('?') == std::string::npos) EXPECT_EQ(AnsiToUtf8(c.ansi), c.utf8);
+  }
+}
+
 }  // namespace
 }  // namespace lirobox
