@@ -1,6 +1,81 @@
 #include "player/player_link.h"
 
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+#include "metadata/codepage.h"
+
 namespace lirobox {
+namespace {
+
+// Windows never maps the first 64 KB of a process: an answer below this is
+// a number, not an address.
+constexpr uint64_t kLowestAddress = 0x10000;
+constexpr uint64_t kPageBytes = 4096;
+
+// The bytes of a zero-terminated text of unitBytes-byte units at `address`
+// in the player's memory, the zero left out. Read page by page, so a text
+// that ends just before an unreadable page is still read. nullopt when a
+// page cannot be read before the zero or no zero comes within
+// kMaxPlayerTextUnits units.
+std::optional<std::string> ReadPlayerText(PlayerLink& link, uint64_t address, size_t unitBytes) {
+  const size_t limit = kMaxPlayerTextUnits * unitBytes;
+  std::string bytes;
+  size_t scanned = 0;  // bytes of whole units already looked at
+  while (bytes.size() < limit) {
+    const uint64_t at = address + bytes.size();
+    const size_t chunk = static_cast<size_t>(
+        std::min<uint64_t>(limit - bytes.size(), kPageBytes - at % kPageBytes));
+    const size_t old = bytes.size();
+    bytes.resize(old + chunk);
+    if (!link.ReadWinampMemory(at, bytes.data() + old, chunk)) return std::nullopt;
+    for (; scanned + unitBytes <= bytes.size(); scanned += unitBytes) {
+      bool zero = true;
+      for (size_t i = 0; i < unitBytes; ++i) zero = zero && bytes[scanned + i] == '\0';
+      if (zero) {
+        bytes.resize(scanned);
+        return bytes;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> AskFolder(PlayerLink& link, int32_t command, bool wide) {
+  const uint64_t address = link.AskWinamp(command);
+  if (address < kLowestAddress) return std::nullopt;
+  std::optional<std::string> bytes = ReadPlayerText(link, address, wide ? 2 : 1);
+  if (!bytes || bytes->empty()) return std::nullopt;
+  std::string folder;
+  if (wide) {
+    std::u16string units(bytes->size() / 2, u'\0');
+    std::memcpy(units.data(), bytes->data(), units.size() * 2);
+    folder = WideToUtf8(units);
+  } else {
+    folder = AnsiToUtf8(*bytes);
+  }
+  if (folder.back() != '\\' && folder.back() != '/') folder += '\\';
+  return folder;
+}
+
+}  // namespace
+
+uint64_t PlayerLink::AskWinamp(int32_t) { return 0; }
+
+bool PlayerLink::ReadWinampMemory(uint64_t, void*, size_t) { return false; }
+
+std::string PlayerLink::PlaylistFolder(const std::string& programFolder) {
+  struct Question {
+    int32_t command;
+    bool wide;
+  };
+  for (Question q : {Question{IPC_GETM3UDIRECTORYW, true}, Question{IPC_GETM3UDIRECTORY, false},
+                     Question{IPC_GETINIDIRECTORY, false}}) {
+    if (std::optional<std::string> folder = AskFolder(*this, q.command, q.wide)) return *folder;
+  }
+  return programFolder;
+}
 
 int32_t PlayerLink::WritePlaylist() { return SendWinamp(WM_WA_IPC, 0, IPC_WRITEPLAYLIST); }
 

@@ -4,6 +4,7 @@
 // logic can be tested with a fake; the real link (Windows only) lives in
 // player_link_win.cpp and is made by MakeWinampLink.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -27,6 +28,24 @@ class PlayerLink {
   // not reported: nothing is added then.
   virtual void AddToPlaylist(const std::string& m3uPath) = 0;
 
+  // The whole answer of a running player to WM_WA_IPC `command` (wParam 0);
+  // for the folder questions the address of a text in the player's memory.
+  // The player is not started for it: 0 when none runs. The default stands
+  // for a player that knows none of the folder questions.
+  virtual uint64_t AskWinamp(int32_t command);
+  // Copies n bytes at `address` of the player's memory into buffer; false
+  // when they cannot all be read, or no player runs.
+  virtual bool ReadWinampMemory(uint64_t address, void* buffer, size_t n);
+
+  // The folder that holds the player's playlist files (winamp.m3u and
+  // winamp.m3u8), in UTF-8, ending in a backslash. Asked of the running
+  // player in this order: 338 (UTF-16), 337 (ANSI), 335 (its settings
+  // folder, ANSI; where players before 5.11 keep the playlist); an answer
+  // that is below 0x10000, unreadable, empty or not ended within 1024 units
+  // counts as "not known" and the next question is asked. When none is
+  // known (an older player, or none running), programFolder, as given.
+  std::string PlaylistFolder(const std::string& programFolder);
+
   // The player writes winamp.m3u; the current position (0-based), or -1.
   int32_t WritePlaylist();
   // The player empties its playlist.
@@ -39,6 +58,9 @@ class PlayerLink {
   void Stop();
   void Play();
 };
+
+// The longest folder text read from the player, its terminating zero included.
+inline constexpr size_t kMaxPlayerTextUnits = 1024;
 
 // Bounds of the waits of the real link, in milliseconds.
 struct WinampLinkOptions {

@@ -1,4 +1,5 @@
-// The real link to the player: FindWindowA, SendMessageA and StartProcess.
+// The real link to the player: FindWindowA, SendMessageA and StartProcess;
+// ReadProcessMemory for the texts the player answers with.
 #include <windows.h>
 
 #include "player/player_link.h"
@@ -31,6 +32,33 @@ class WinampLink final : public PlayerLink {
     LRESULT r = SendMessageA(w, msg, static_cast<WPARAM>(static_cast<intptr_t>(wParam)),
                              static_cast<LPARAM>(lParam));
     return static_cast<int32_t>(r);
+  }
+
+  uint64_t AskWinamp(int32_t command) override {
+    HWND w = FindWinampWindow();
+    if (w == nullptr) return 0;
+    const LRESULT r = SendMessageA(w, WM_WA_IPC, 0, static_cast<LPARAM>(command));
+    uint64_t answer = static_cast<uint64_t>(static_cast<uintptr_t>(r));
+    // A 32-bit player's answer reaches a 64-bit caller sign-extended; no
+    // 64-bit process has an address with all upper 32 bits set.
+    if ((answer >> 32) == 0xFFFFFFFFu) answer &= 0xFFFFFFFFu;
+    return answer;
+  }
+
+  bool ReadWinampMemory(uint64_t address, void* buffer, size_t n) override {
+    if (address > UINTPTR_MAX - n) return false;
+    HWND w = FindWinampWindow();
+    if (w == nullptr) return false;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    if (pid == 0) return false;
+    HANDLE p = OpenProcess(PROCESS_VM_READ, FALSE, pid);
+    if (p == nullptr) return false;
+    SIZE_T got = 0;
+    const BOOL ok = ReadProcessMemory(p, reinterpret_cast<LPCVOID>(static_cast<uintptr_t>(address)),
+                                      buffer, n, &got);
+    CloseHandle(p);
+    return ok && got == n;
   }
 
   void AddToPlaylist(const std::string& m3uPath) override {

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <limits>
+
+#include "metadata/codepage.h"
+#include "player/winamp_messages.h"
 
 namespace lirobox {
 namespace {
@@ -10,6 +14,41 @@ namespace {
 constexpr size_t kReadChunk = 64 * 1024;
 constexpr char kCtrlZ = 26;
 constexpr std::string_view kCrLf = "\r\n";
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+// A UTF-8 line is read up to this many bytes before it is cut to
+// kMaxUtf8LineUnits: four bytes a character, and a byte-order mark.
+constexpr size_t kMaxUtf8LineBytes = 4 * kMaxUtf8LineUnits + kUtf8Bom.size();
+
+// Cuts a UTF-8 text after the last whole character that fits in maxUnits
+// UTF-16 units (a character above U+FFFF takes two).
+void CapUtf8Units(std::string& text, size_t maxUnits) {
+  size_t units = 0;
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    const size_t need = lead >= 0xF0 ? 2 : 1;
+    if (units + need > maxUnits) {
+      text.resize(i);
+      return;
+    }
+    units += need;
+    ++i;
+    while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
+  }
+}
+
+// The time of the last write of a file (not a folder) at a UTF-8 path.
+std::optional<std::filesystem::file_time_type> WriteTimeOf(const std::string& path) {
+  try {
+    const std::filesystem::path p(std::u8string(path.begin(), path.end()));
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(p, error)) return std::nullopt;
+    const auto time = std::filesystem::last_write_time(p, error);
+    if (error) return std::nullopt;
+    return time;
+  } catch (const std::exception&) {  // a path the system cannot name
+    return std::nullopt;
+  }
+}
 
 void AppendLine(std::string& out, std::string_view line) {
   out.append(line);
@@ -27,6 +66,16 @@ std::vector<char> IndexMask(const TDynamicArrayI& set, int32_t count) {
 }
 
 }  // namespace
+
+PlayerPlaylist PlayerPlaylistFile(const std::string& folder) {
+  const std::string ansi = folder + kWinampPlaylistName;
+  const std::string utf8 = folder + kWinampPlaylistUtf8Name;
+  const auto utf8Time = WriteTimeOf(utf8);
+  if (!utf8Time) return {ansi, false};
+  const auto ansiTime = WriteTimeOf(ansi);
+  if (ansiTime && *utf8Time < *ansiTime) return {ansi, false};
+  return {utf8, true};
+}
 
 bool IsInfoLine(std::string_view line) { return line.substr(0, kInfoPrefix.size()) == kInfoPrefix; }
 
@@ -49,21 +98,23 @@ bool InIndexSet(int32_t index, const TDynamicArrayI& set) {
 
 // ---- PlaylistReader ----
 
-void PlaylistReader::Bind(const std::string& path) {
+void PlaylistReader::Bind(const std::string& path, PlaylistText text) {
   Close();
   path_ = path;
+  text_ = text;
 }
 
 bool PlaylistReader::Open() {
   Close();
   failed_ = false;
+  firstLine_ = true;
   if (!file_.Open(path_, OpenMode::Read)) return false;
   if (buffer_.size() != kReadChunk) buffer_.assign(kReadChunk, 0);
   return true;
 }
 
-bool PlaylistReader::Open(const std::string& path) {
-  Bind(path);
+bool PlaylistReader::Open(const std::string& path, PlaylistText text) {
+  Bind(path, text);
   return Open();
 }
 
@@ -102,6 +153,20 @@ bool PlaylistReader::AtEnd() {
 }
 
 bool PlaylistReader::ReadLine(std::string& line) {
+  const bool first = firstLine_;
+  firstLine_ = false;
+  if (text_ != PlaylistText::Utf8) {
+    if (!ReadRawLine(line, kMaxLineBytes)) return false;
+    if (text_ == PlaylistText::Ansi) line = AnsiToUtf8(line);
+    return true;
+  }
+  if (!ReadRawLine(line, kMaxUtf8LineBytes)) return false;
+  if (first && line.starts_with(kUtf8Bom)) line.erase(0, kUtf8Bom.size());
+  CapUtf8Units(line, kMaxUtf8LineUnits);
+  return true;
+}
+
+bool PlaylistReader::ReadRawLine(std::string& line, size_t maxBytes) {
   line.clear();
   if (!file_.IsOpen() || failed_) return false;
   for (;;) {
@@ -110,10 +175,10 @@ bool PlaylistReader::ReadLine(std::string& line) {
     size_t avail = end_ - pos_;
     const char* nl = static_cast<const char*>(std::memchr(start, '\n', avail));
     size_t take = nl ? static_cast<size_t>(nl - start) : avail;
-    for (size_t i = 0; i < take && line.size() < kMaxLineBytes; ++i) {
+    for (size_t i = 0; i < take && line.size() < maxBytes; ++i) {
       if (start[i] != '\r') line.push_back(start[i]);
     }
-    // Bytes past the 255th are skipped up to the line feed.
+    // Bytes past the cap are skipped up to the line feed.
     pos_ += take;
     if (nl) {
       ++pos_;
@@ -211,9 +276,9 @@ void PlaylistSnapshot::Clear() {
   entries_.clear();
 }
 
-bool PlaylistSnapshot::Load(const std::string& path) {
+bool PlaylistSnapshot::Load(const std::string& path, PlaylistText text) {
   PlaylistReader file;
-  file.Bind(path);
+  file.Bind(path, text);
   return Load(file);
 }
 

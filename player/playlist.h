@@ -15,6 +15,12 @@
 // - entries are numbered from 0 in file order, like the player's positions.
 // Paths are compared byte for byte: no case folding, no trimming.
 //
+// A reader gives the lines as the file holds them (PlaylistText::AsWritten),
+// or in UTF-8: from the ANSI code page (Ansi: winamp.m3u), or as they are
+// from a UTF-8 file whose byte-order mark, when there is one, is dropped
+// (Utf8: winamp.m3u8). A UTF-8 line holds at most 1023 UTF-16 units (the
+// longest path the file manager passes) and is cut between characters.
+//
 // Written files start with "#EXTM3U" and end every line with CR LF.
 //
 // Nothing here throws; failures come back as false or std::nullopt.
@@ -32,6 +38,7 @@
 namespace lirobox {
 
 inline constexpr size_t kMaxLineBytes = 255;
+inline constexpr size_t kMaxUtf8LineUnits = 1023;
 inline constexpr std::string_view kM3uHeader = "#EXTM3U";
 inline constexpr std::string_view kInfoPrefix = "#EXTINF:";
 
@@ -57,6 +64,21 @@ class TDynamicArrayI {
 // Linear scan of the set, first to last: true at the first equal element.
 bool InIndexSet(int32_t index, const TDynamicArrayI& set);
 
+// How the lines of a playlist file are given (see the top of this file).
+enum class PlaylistText { AsWritten, Ansi, Utf8 };
+
+// The player's playlist file to read in `folder` (the player's playlist
+// folder, ending in a separator): winamp.m3u8 when that file is there and
+// not older than winamp.m3u (the player writes both, and only the UTF-8 one
+// holds every name), else winamp.m3u. A missing winamp.m3u is still the
+// answer when there is no winamp.m3u8 either.
+struct PlayerPlaylist {
+  std::string path;
+  bool utf8 = false;
+  PlaylistText Text() const { return utf8 ? PlaylistText::Utf8 : PlaylistText::Ansi; }
+};
+PlayerPlaylist PlayerPlaylistFile(const std::string& folder);
+
 // A playlist file opened for reading, line by line. The reader is bound to a
 // path (Bind) and can be opened again from the start (Open) as often as
 // needed. Other programs may still read the file while it is open.
@@ -67,19 +89,22 @@ class PlaylistReader {
   PlaylistReader& operator=(const PlaylistReader&) = delete;
 
   // Binds the reader to a path; closes it when it was open.
-  void Bind(const std::string& path);
+  void Bind(const std::string& path, PlaylistText text = PlaylistText::AsWritten);
+  void Bind(const PlayerPlaylist& playlist) { Bind(playlist.path, playlist.Text()); }
   const std::string& Path() const { return path_; }
+  PlaylistText Text() const { return text_; }
   // Opens the bound file from its start (an open file is closed first).
   bool Open();
-  // Bind(path), then Open().
-  bool Open(const std::string& path);
+  // Bind(path, text), then Open().
+  bool Open(const std::string& path, PlaylistText text = PlaylistText::AsWritten);
   void Close();
   bool IsOpen() const { return file_.IsOpen(); }
 
   // True at the end of the data or at a Ctrl-Z; also when the reader is not
   // open or a read failed.
   bool AtEnd();
-  // Reads one line (at most 255 bytes, carriage returns dropped). At the end
+  // Reads one line (at most 255 bytes, carriage returns dropped; in the
+  // form the reader gives, see PlaylistText). At the end
   // of the file the line is empty and the result is still true; false when
   // the reader is not open or a read fails.
   bool ReadLine(std::string& line);
@@ -93,8 +118,11 @@ class PlaylistReader {
 
  private:
   bool Fill();  // more bytes into buffer_; false at the end or on error
+  bool ReadRawLine(std::string& line, size_t maxBytes);
 
   std::string path_;
+  PlaylistText text_ = PlaylistText::AsWritten;
+  bool firstLine_ = true;  // the next line is the file's first
   File file_;
   std::vector<char> buffer_;
   size_t pos_ = 0;
@@ -157,7 +185,7 @@ class PlaylistSnapshot {
 
   // Reads the file at path (header dropped, entries as ReadEntry gives
   // them). On failure the snapshot is empty and the result false.
-  bool Load(const std::string& path);
+  bool Load(const std::string& path, PlaylistText text = PlaylistText::AsWritten);
   // The same through a bound reader, opened again from its start and left
   // open, as FindEntry leaves it.
   bool Load(PlaylistReader& file);

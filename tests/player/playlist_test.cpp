@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -596,6 +599,129 @@ TEST(PlaylistWriter, FailuresAreReported) {
   EXPECT_FALSE(w.Create(dir.File("temp3.m3u")));
   fault::Disarm();
   EXPECT_FALSE(w.IsOpen());
+}
+
+// ---- the player's playlist files ----
+
+TEST(PlayerPlaylistFile, TheUtf8FileWhenItIsNotOlder) {
+  using Clock = std::filesystem::file_time_type::clock;
+  const auto now = Clock::now();
+  struct Case {
+    const char* name;
+    std::optional<int> ansiAge, utf8Age;  // seconds before now; nullopt: no file
+    bool utf8FolderInstead = false;       // "winamp.m3u8" is a folder
+    bool chooseUtf8;
+  };
+  const Case cases[] = {
+      {"Utf8Newer", 10, 5, false, true},
+      {"SameTime", 10, 10, false, true},
+      {"Utf8Older", 5, 10, false, false},
+      {"OnlyUtf8", std::nullopt, 10, false, true},
+      {"OnlyAnsi", 10, std::nullopt, false, false},
+      {"Neither", std::nullopt, std::nullopt, false, false},
+      {"Utf8IsAFolder", 10, std::nullopt, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string folder = dir.File("");
+    const std::filesystem::path base = dir.Path();
+    if (c.ansiAge) {
+      WriteAll(folder + "winamp.m3u", "#EXTM3U\r\n");
+      std::filesystem::last_write_time(base / "winamp.m3u", now - std::chrono::seconds(*c.ansiAge));
+    }
+    if (c.utf8Age) {
+      WriteAll(folder + "winamp.m3u8", "#EXTM3U\r\n");
+      std::filesystem::last_write_time(base / "winamp.m3u8", now - std::chrono::seconds(*c.utf8Age));
+    }
+    if (c.utf8FolderInstead) std::filesystem::create_directory(base / "winamp.m3u8");
+    const PlayerPlaylist chosen = PlayerPlaylistFile(folder);
+    EXPECT_EQ(chosen.path, folder + (c.chooseUtf8 ? "winamp.m3u8" : "winamp.m3u"));
+    EXPECT_EQ(chosen.utf8, c.chooseUtf8);
+    EXPECT_EQ(chosen.Text(), c.chooseUtf8 ? PlaylistText::Utf8 : PlaylistText::Ansi);
+  }
+}
+
+TEST(PlaylistReader, GivesUtf8FromEitherFile) {
+  // Latin-1, Cyrillic and Japanese names; the ANSI file holds what code page
+  // 1252 can (the player writes '?' for the rest).
+  const std::string latin = "C:\\M\xC3\xBCsik\\Caf\xC3\xA9.mp3";
+  const std::string cyrillic = "C:\\\xD0\x9C\xD1\x83\xD0\xB7\xD1\x8B\xD0\xBA\xD0\xB0.mp3";
+  const std::string japanese = "C:\\\xE9\x9F\xB3\xE6\xA5\xBD.mp3";
+  const std::string utf8Body = "#EXTINF:5,Caf\xC3\xA9\r\n" + latin + "\r\n" + cyrillic + "\r\n" + japanese + "\r\n";
+  const std::string ansiBody = "#EXTINF:5,Caf\xE9\r\nC:\\M\xFCsik\\Caf\xE9.mp3\r\nC:\\??????.mp3\r\n";
+  struct Case {
+    const char* name;
+    std::string data;
+    PlaylistText text;
+    std::vector<Entry> entries;
+  };
+  const std::vector<Entry> all = {{latin, "#EXTINF:5,Caf\xC3\xA9"}, {cyrillic, ""}, {japanese, ""}};
+  const Case cases[] = {
+      {"Utf8WithBom", "\xEF\xBB\xBF#EXTM3U\r\n" + utf8Body, PlaylistText::Utf8, all},
+      {"Utf8WithoutBom", "#EXTM3U\r\n" + utf8Body, PlaylistText::Utf8, all},
+      // Without a header the first line is still dropped, mark and all.
+      {"Utf8BomBeforeAPath", "\xEF\xBB\xBF" + latin + "\n" + japanese + "\n", PlaylistText::Utf8,
+       {{japanese, ""}}},
+      // A mark further on is text of the line.
+      {"Utf8MarkNotAtTheStart", "#EXTM3U\n\xEF\xBB\xBFx\n", PlaylistText::Utf8, {{"\xEF\xBB\xBFx", ""}}},
+      {"Ansi", "#EXTM3U\r\n" + ansiBody, PlaylistText::Ansi,
+       {{latin, "#EXTINF:5,Caf\xC3\xA9"}, {"C:\\??????.mp3", ""}}},
+      {"AsWrittenKeepsTheBytes", "#EXTM3U\r\n" + ansiBody, PlaylistText::AsWritten,
+       {{"C:\\M\xFCsik\\Caf\xE9.mp3", "#EXTINF:5,Caf\xE9"}, {"C:\\??????.mp3", ""}}},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string p = dir.File("list.m3u8");
+    WriteAll(p, c.data);
+    PlaylistSnapshot s;
+    ASSERT_TRUE(s.Load(p, c.text));
+    std::vector<Entry> got;
+    for (const auto& e : s.Entries()) got.push_back({e.path, e.info});
+    EXPECT_EQ(got, c.entries);
+    // The same lines through a bound reader, as the plugin reads them.
+    PlaylistReader r;
+    r.Bind(p, c.text);
+    EXPECT_EQ(r.Text(), c.text);
+    if (!c.entries.empty()) {
+      EXPECT_EQ(FindEntry(r, c.entries.back().path), static_cast<int32_t>(c.entries.size()) - 1);
+    }
+  }
+}
+
+TEST(PlaylistReader, Utf8LinesHoldUpTo1023Units) {
+  const std::string e2 = "\xC3\xA9";              // U+00E9, one unit
+  const std::string smile = "\xF0\x9F\x98\x80";   // U+1F600, two units
+  auto times = [](const std::string& s, size_t n) {
+    std::string out;
+    for (size_t i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::string line;
+    std::string kept;
+  };
+  const Case cases[] = {
+      {"AsciiAtTheLimit", Repeat('a', 1023), Repeat('a', 1023)},
+      {"AsciiOverTheLimit", Repeat('a', 1100), Repeat('a', 1023)},
+      {"TwoByteCharacters", times(e2, 1100), times(e2, 1023)},
+      {"PairsAreNotSplit", Repeat('a', 1022) + smile, Repeat('a', 1022)},
+      {"PairsCountTwice", times(smile, 600), times(smile, 511)},
+      {"LongestUtf8Line", times(smile, 1100), times(smile, 511)},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string p = dir.File("long.m3u8");
+    WriteAll(p, "\xEF\xBB\xBF#EXTM3U\r\n" + c.line + "\r\nC:\\next.mp3\r\n");
+    PlaylistSnapshot s;
+    ASSERT_TRUE(s.Load(p, PlaylistText::Utf8));
+    ASSERT_EQ(s.Count(), 2);
+    EXPECT_EQ(s.Entry(0).path, c.kept);
+    EXPECT_EQ(s.Entry(1).path, "C:\\next.mp3");
+  }
 }
 
 // ---- a long playlist ----
