@@ -9,6 +9,7 @@
 #include "cli/ordered_run.h"
 #include "cli/os.h"
 #include "cli/report.h"
+#include "metadata/codepage.h"
 
 namespace lirobox {
 namespace {
@@ -24,10 +25,14 @@ void Write(std::FILE* stream, const std::string& text) {
 
 int Run(int argc, char** argv) {
   PrepareConsole();
-  std::vector<std::string> args(argv + 1, argv + argc);
+  std::vector<std::string> args = CommandLineArguments(argc, argv);
   Options options;
   std::string error;
-  if (!ParseArguments(args, options, error)) {
+  if (ParseArguments(args, options, error) && options.code_page != 0 &&
+      !SelectCodePage(options.code_page)) {
+    error = "code page " + std::to_string(options.code_page) + " is not supported";
+  }
+  if (!error.empty()) {
     std::fprintf(stderr, "liroinfo: %s\n%s", error.c_str(), kUsage);
     return 2;
   }
@@ -63,7 +68,7 @@ int Run(int argc, char** argv) {
   bool all_loaded = true;
   RunInOrder<std::string>(
       [&](std::string& path) { return reader.Next(path); }, jobs, kWindowPerJob * jobs,
-      [&](std::string&& path) { return ProcessFile(path, options.mode); },
+      [&](std::string&& path) { return ProcessFile(path, options.mode, options.texts); },
       [&](size_t i, Outcome&& o) {
         all_loaded = all_loaded && o.loaded;
         if (shared_terminal || !o.message.empty()) {

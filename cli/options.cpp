@@ -3,37 +3,65 @@
 #include <charconv>
 
 #include "cli/os.h"
+#include "metadata/codepage.h"
 
 namespace lirobox {
 
 const char* const kUsage =
-    "usage: liroinfo [--json | --length] [--jobs N] FILE... | @LISTFILE\n"
+    "usage: liroinfo [--json | --length] [--ansi] [--codepage N] [--jobs N]\n"
+    "                FILE... | @LISTFILE\n"
     "\n"
     "Shows the ID3v1 and ID3v2 tags and the MPEG audio properties of MP3 files.\n"
     "\n"
-    "  (default)   a readable report per file\n"
-    "  --json      one JSON object per file and line; every text byte is written\n"
-    "              as the code point of the same value\n"
-    "  --length    the play time in whole seconds, a tab, the path\n"
-    "  --jobs N    analyse N files at a time (default: one per processor core)\n"
-    "  @LISTFILE   the paths in LISTFILE, one a line; lines beginning with # are\n"
-    "              skipped, so an M3U playlist works\n"
-    "  --          what follows are file names, even if they begin with - or @\n"
+    "  (default)     a readable report per file, in UTF-8\n"
+    "  --json        one JSON object per file and line, in UTF-8\n"
+    "  --length      the play time in whole seconds, a tab, the path\n"
+    "  --ansi        tag texts as single-byte text of the code page; in JSON every\n"
+    "                byte is written as the code point of the same value\n"
+    "  --codepage N  the code page of single-byte text (ID3v1 tags, ID3v2 text\n"
+    "                without an encoding, list files that are not UTF-8);\n"
+    "                default: the system's, 1252 where there is none\n"
+    "  --jobs N      analyse N files at a time (default: one per processor core)\n"
+    "  @LISTFILE     the paths in LISTFILE, one a line, in UTF-8 or in the code\n"
+    "                page; lines beginning with # are skipped, so an M3U\n"
+    "                playlist works\n"
+    "  --            what follows are file names, even if they begin with - or @\n"
     "\n"
     "Results come in the order of the input. Exit status: 0 when every file was\n"
     "read, 1 when some could not be, 2 for a usage error.\n";
 
 namespace {
 
-bool ParseJobs(std::string_view text, int& jobs) {
+// A whole number from `low` to `high`, digits only.
+bool ParseNumber(std::string_view text, int low, int high, int& number) {
   int value = 0;
   const char* end = text.data() + text.size();
   auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (text.empty() || ec != std::errc() || ptr != end || value < 1 || value > kMaxJobs) {
+  if (text.empty() || ec != std::errc() || ptr != end || value < low || value > high) {
     return false;
   }
-  jobs = value;
+  number = value;
   return true;
+}
+
+// The value of an option given as "--name VALUE" or "--name=VALUE" at
+// args[i]; false when `a` is neither, or when VALUE is missing (error set).
+bool OptionValue(const std::vector<std::string>& args, size_t& i, std::string_view name,
+                 std::string& value, std::string& error) {
+  const std::string& a = args[i];
+  if (a == name) {
+    if (i + 1 >= args.size()) {
+      error = std::string(name) + " needs a number";
+      return false;
+    }
+    value = args[++i];
+    return true;
+  }
+  if (a.size() > name.size() && a.compare(0, name.size(), name) == 0 && a[name.size()] == '=') {
+    value = a.substr(name.size() + 1);
+    return true;
+  }
+  return false;
 }
 
 bool CheckListFile(const std::string& list, std::string& error) {
@@ -76,22 +104,21 @@ bool ParseArguments(const std::vector<std::string>& args, Options& options, std:
         }
         options.mode = mode;
         mode_set = true;
-      } else if (a == "--jobs" || a.rfind("--jobs=", 0) == 0) {
-        std::string value;
-        if (a == "--jobs") {
-          if (i + 1 >= args.size()) {
-            error = "--jobs needs a number";
-            return false;
-          }
-          value = args[++i];
-        } else {
-          value = a.substr(7);
-        }
-        if (!ParseJobs(value, options.jobs)) {
+      } else if (a == "--ansi") {
+        options.texts = TextForm::Ansi;
+      } else if (std::string value; OptionValue(args, i, "--jobs", value, error)) {
+        if (!ParseNumber(value, 1, kMaxJobs, options.jobs)) {
           error = "--jobs needs a whole number from 1 to " + std::to_string(kMaxJobs) +
                   ", not '" + value + "'";
           return false;
         }
+      } else if (OptionValue(args, i, "--codepage", value, error)) {
+        if (!ParseNumber(value, 1, 65535, options.code_page)) {
+          error = "--codepage needs a code page number, not '" + value + "'";
+          return false;
+        }
+      } else if (!error.empty()) {
+        return false;
       } else {
         error = "unknown option " + a;
         return false;
@@ -120,6 +147,10 @@ bool ListLine(std::string_view& line, bool first_line) {
   return !line.empty() && line[0] != '#';
 }
 
+std::string ListPath(std::string_view line) {
+  return IsWellFormedUtf8(line) ? std::string(line) : AnsiToUtf8(line);
+}
+
 std::vector<std::string> ParseListText(std::string_view text) {
   std::vector<std::string> paths;
   bool first = true;
@@ -127,7 +158,7 @@ std::vector<std::string> ParseListText(std::string_view text) {
     size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    if (ListLine(line, first)) paths.emplace_back(line);
+    if (ListLine(line, first)) paths.push_back(ListPath(line));
     first = false;
   }
   return paths;
@@ -145,7 +176,7 @@ bool PathReader::Next(std::string& path) {
         bool first = first_line_;
         first_line_ = false;
         if (ListLine(view, first)) {
-          path.assign(view);
+          path = ListPath(view);
           return true;
         }
         continue;

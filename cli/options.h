@@ -1,6 +1,6 @@
 #pragma once
 // The command line of liroinfo:
-//   liroinfo [--json | --length] [--jobs N] FILE... | @LISTFILE
+//   liroinfo [--json | --length] [--ansi] [--codepage N] [--jobs N] FILE... | @LISTFILE
 
 #include <string>
 #include <string_view>
@@ -16,6 +16,12 @@ enum class OutputMode {
   Length,  // play time in whole seconds, a tab, the path
 };
 
+// How tag texts are written.
+enum class TextForm {
+  Unicode,  // UTF-8: ID3v2 texts as decoded, single-byte texts through the code page
+  Ansi,     // the ANSI getters' bytes (in JSON each byte the code point of its value)
+};
+
 // One path argument, or a list file (an argument that begins with @).
 struct Input {
   bool list = false;
@@ -25,7 +31,9 @@ struct Input {
 
 struct Options {
   OutputMode mode = OutputMode::Report;
-  int jobs = 0;  // 0: one per processor core
+  TextForm texts = TextForm::Unicode;
+  int code_page = 0;  // 0: the system's (natively 1252)
+  int jobs = 0;       // 0: one per processor core
   bool help = false;
   std::vector<Input> inputs;  // in the order given
 };
@@ -36,8 +44,9 @@ extern const char* const kUsage;
 
 // Parses the arguments that follow the program name. False on a usage error,
 // with `error` saying what is wrong: an unknown option, no files, a bad
-// --jobs, a list file that cannot be opened. List files are only opened
-// here; PathReader reads them.
+// --jobs or --codepage number, a list file that cannot be opened. List files
+// are only opened here; PathReader reads them. Whether this system has the
+// code page is for the caller to ask (SelectCodePage).
 bool ParseArguments(const std::vector<std::string>& args, Options& options, std::string& error);
 
 // The rule for one line of a list file: a UTF-8 byte-order mark at the start
@@ -45,8 +54,12 @@ bool ParseArguments(const std::vector<std::string>& args, Options& options, std:
 // unless it is empty or begins with '#'. An M3U playlist is such a file.
 // Paths are taken as written (relative ones from the current folder).
 bool ListLine(std::string_view& line, bool first_line);
+// A path line of a list file in the one internal form, UTF-8: the line as it
+// is when it is well-formed UTF-8, else single-byte text of the code page.
+std::string ListPath(std::string_view line);
 
-// The paths of a whole list file's text, by the rule of ListLine.
+// The paths of a whole list file's text, by the rules of ListLine and
+// ListPath.
 std::vector<std::string> ParseListText(std::string_view text);
 
 // The paths of the inputs, one at a time and in order, reading list files a

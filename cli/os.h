@@ -1,14 +1,22 @@
 #pragma once
 // The few operating-system questions liroinfo asks that the file layer does
-// not answer: what kind of thing a path names (so a folder, a pipe or a
-// missing file gets a clear message instead of a load attempt), whether a
-// stream is a terminal, and how to put the console into UTF-8.
+// not answer: the arguments, what kind of thing a path names (so a folder, a
+// pipe or a missing file gets a clear message instead of a load attempt),
+// whether a stream is a terminal, and how to put the console into UTF-8.
+// Paths are UTF-8 on Windows (the file layer's form); natively they are
+// the bytes the file system takes.
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace lirobox {
+
+// The arguments after the program name: natively argv as it is; on Windows
+// the Unicode command line (GetCommandLineW) in UTF-8, so any path comes
+// through.
+std::vector<std::string> CommandLineArguments(int argc, char** argv);
 
 enum class PathKind {
   File,       // a regular file (it may still be unreadable)

@@ -24,6 +24,10 @@ std::string ErrnoText(int error) {
 
 }  // namespace
 
+std::vector<std::string> CommandLineArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
 PathStatus ExaminePath(const std::string& path) {
   PathStatus status;
   struct stat st;

@@ -1,9 +1,11 @@
-// Win32 side of the questions in os.h: the single-byte (A) functions, as the
-// file layer uses them.
+// Win32 side of the questions in os.h: the Unicode (W) functions, with the
+// UTF-8 paths converted as the file layer converts them.
 #include <windows.h>
 #include <io.h>
+#include <shellapi.h>
 
 #include "cli/os.h"
+#include "metadata/codepage.h"
 
 namespace lirobox {
 namespace {
@@ -23,7 +25,25 @@ std::string ErrorText(DWORD error) {
   }
 }
 
+std::wstring WidePath(const std::string& path) {
+  const std::u16string units = Utf8ToWide(path);
+  return std::wstring(units.begin(), units.end());
+}
+
 }  // namespace
+
+std::vector<std::string> CommandLineArguments(int, char**) {
+  std::vector<std::string> args;
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return args;
+  for (int i = 1; i < count; ++i) {
+    const std::wstring_view arg(wide[i]);
+    args.push_back(WideToUtf8(std::u16string(arg.begin(), arg.end())));
+  }
+  LocalFree(wide);
+  return args;
+}
 
 PathStatus ExaminePath(const std::string& path) {
   PathStatus status;
@@ -32,7 +52,7 @@ PathStatus ExaminePath(const std::string& path) {
     return status;
   }
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
+  if (!GetFileAttributesExW(WidePath(path).c_str(), GetFileExInfoStandard, &data)) {
     DWORD error = GetLastError();
     status.kind = (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION)
                       ? PathKind::Denied
@@ -51,8 +71,8 @@ PathStatus ExaminePath(const std::string& path) {
 }
 
 bool ProbeOpen(const std::string& path, std::string& reason) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     reason = ErrorText(GetLastError());
     return false;

@@ -12,11 +12,34 @@ namespace {
 
 const char* Bool(bool v) { return v ? "true" : "false"; }
 
-// Builds one JSON object in the order the keys are added.
+// The path as FormatJson and FormatLength write it: the form it was given
+// in, except that the ANSI form of the Windows build wants the ANSI path.
+std::string OutputPath(const std::string& path, TextForm texts) {
+#ifdef _WIN32
+  if (texts == TextForm::Ansi) return Utf8ToAnsi(path);
+#endif
+  (void)texts;
+  return path;
+}
+
+// Builds one JSON object in the order the keys are added, with the texts in
+// one form.
 class JsonObject {
  public:
-  JsonObject& Text(std::string_view key, std::string_view value) {
-    return Raw(key, JsonString(value));
+  explicit JsonObject(TextForm texts) : texts_(texts) {}
+
+  // Single-byte text of the code page.
+  JsonObject& Text(std::string_view key, std::string_view single_byte) {
+    return Raw(key, texts_ == TextForm::Ansi ? JsonString(single_byte)
+                                             : JsonUtf8String(AnsiToUtf8(single_byte)));
+  }
+  // A text the tag holds in both forms.
+  JsonObject& Text(std::string_view key, std::string_view ansi, std::string_view utf8) {
+    return Raw(key, texts_ == TextForm::Ansi ? JsonString(ansi) : JsonUtf8String(utf8));
+  }
+  JsonObject& Path(std::string_view key, const std::string& path) {
+    const std::string out = OutputPath(path, texts_);
+    return Raw(key, texts_ == TextForm::Ansi ? JsonString(out) : JsonUtf8String(out));
   }
   JsonObject& Int(std::string_view key, int64_t value) { return Raw(key, std::to_string(value)); }
   JsonObject& Flag(std::string_view key, bool value) { return Raw(key, Bool(value)); }
@@ -34,6 +57,7 @@ class JsonObject {
     body_ += value;
     return *this;
   }
+  TextForm texts_;
   std::string body_;
 };
 
@@ -83,6 +107,32 @@ std::string JsonString(std::string_view bytes) {
   return out;
 }
 
+std::string JsonUtf8String(std::string_view utf8) {
+  if (!IsWellFormedUtf8(utf8)) return JsonUtf8String(WideToUtf8(Utf8ToWide(utf8)));
+  std::string out;
+  out.reserve(utf8.size() + 2);
+  out += '"';
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const unsigned char b = static_cast<unsigned char>(utf8[i]);
+    if (b == '"' || b == '\\') {
+      out += '\\';
+      out += utf8[i];
+    } else if (b < 0x20 || b == 0x7F) {
+      out += "\\u00";
+      out += Hex2(b);
+    } else if (b == 0xC2 && static_cast<unsigned char>(utf8[i + 1]) < 0xA0) {
+      // U+0080 to U+009F: C2 and the code point's own value (well-formed, so
+      // a continuation byte follows).
+      out += "\\u00";
+      out += Hex2(static_cast<unsigned char>(utf8[++i]));
+    } else {
+      out += utf8[i];
+    }
+  }
+  out += '"';
+  return out;
+}
+
 std::string JsonNumber(double value) {
   if (!std::isfinite(value)) return "null";
   char buf[400];
@@ -102,10 +152,12 @@ std::string JsonNumber(double value) {
   return text;
 }
 
-std::string DisplayText(std::string_view ansi) {
+namespace {
+
+std::string DisplayUnits(std::u16string_view units) {
   std::string out;
   std::u16string printable;  // the units since the last control character
-  for (char16_t unit : AnsiToWide(ansi)) {
+  for (char16_t unit : units) {
     // C0 and C1 control characters (1252 maps five bytes to C1 ones).
     if (unit < 0x20 || (unit >= 0x7F && unit < 0xA0)) {
       out += WideToUtf8(printable);
@@ -119,21 +171,27 @@ std::string DisplayText(std::string_view ansi) {
   return out + WideToUtf8(printable);
 }
 
+}  // namespace
+
+std::string DisplayText(std::string_view ansi) { return DisplayUnits(AnsiToWide(ansi)); }
+
+std::string DisplayUtf8(std::string_view utf8) { return DisplayUnits(Utf8ToWide(utf8)); }
+
 std::string DisplayPath(const std::string& path) {
 #ifdef _WIN32
-  return DisplayText(path);
+  return DisplayUtf8(path);
 #else
   return path;
 #endif
 }
 
-std::string FormatJson(const FileResult& r) {
+std::string FormatJson(const FileResult& r, TextForm texts) {
   const TID3v1& v1 = r.id3v1;
   const TID3v2& v2 = r.id3v2;
   const TMPEGaudio& m = r.mpeg;
   const FrameData& f = m.FirstFrame;
 
-  JsonObject id3v1;
+  JsonObject id3v1(texts);
   id3v1.Flag("loaded", r.id3v1_loaded)
       .Flag("present", v1.Present)
       .Int("version", v1.Version)
@@ -145,26 +203,26 @@ std::string FormatJson(const FileResult& r) {
       .Int("track", v1.Track)
       .Int("genre_index", v1.GenreIndex);
 
-  JsonObject id3v2;
+  JsonObject id3v2(texts);
   id3v2.Flag("loaded", r.id3v2_loaded)
       .Flag("present", v2.Present)
       .Int("major_version", v2.MajorVersion)
       .Int("tag_size", v2.TagSize)
-      .Text("title", v2.Title)
-      .Text("artist", v2.Artist)
-      .Text("album", v2.Album)
+      .Text("title", v2.Title, v2.TitleUtf8())
+      .Text("artist", v2.Artist, v2.ArtistUtf8())
+      .Text("album", v2.Album, v2.AlbumUtf8())
       .Int("track", v2.Track)
-      .Text("track_text", v2.TrackText)
-      .Text("year", v2.Year)
-      .Text("genre", v2.Genre)
-      .Text("comment", v2.Comment)
-      .Text("composer", v2.Composer)
-      .Text("encoded_by", v2.EncodedBy)
-      .Text("copyright", v2.Copyright)
-      .Text("language", v2.Language)
-      .Text("url", v2.Url);
+      .Text("track_text", v2.TrackText, v2.TrackTextUtf8())
+      .Text("year", v2.Year, v2.YearUtf8())
+      .Text("genre", v2.Genre, v2.GenreUtf8())
+      .Text("comment", v2.Comment, v2.CommentUtf8())
+      .Text("composer", v2.Composer, v2.ComposerUtf8())
+      .Text("encoded_by", v2.EncodedBy, v2.EncodedByUtf8())
+      .Text("copyright", v2.Copyright, v2.CopyrightUtf8())
+      .Text("language", v2.Language, v2.LanguageUtf8())
+      .Text("url", v2.Url, v2.UrlUtf8());
 
-  JsonObject vbr;
+  JsonObject vbr(texts);
   vbr.Flag("found", m.VBR.Found)
       .Text("id", VbrId(m.VBR))
       .Int("frames", m.VBR.Frames)
@@ -172,7 +230,7 @@ std::string FormatJson(const FileResult& r) {
       .Int("scale", m.VBR.Scale)
       .Text("vendor_id", m.VBR.VendorID);
 
-  JsonObject mpeg;
+  JsonObject mpeg(texts);
   mpeg.Flag("loaded", r.mpeg_loaded)
       .Int("file_size", m.FileSize)
       .Flag("found", f.Found)
@@ -194,12 +252,12 @@ std::string FormatJson(const FileResult& r) {
       .Int("encoder_id", m.EncoderID())
       .Text("encoder", m.Encoder());
 
-  JsonObject file;
-  file.Text("path", r.path).Object("id3v1", id3v1).Object("id3v2", id3v2).Object("mpeg", mpeg);
+  JsonObject file(texts);
+  file.Path("path", r.path).Object("id3v1", id3v1).Object("id3v2", id3v2).Object("mpeg", mpeg);
   return file.Str() + "\n";
 }
 
-std::string FormatReport(const FileResult& r) {
+std::string FormatReport(const FileResult& r, TextForm texts) {
   std::string out = DisplayPath(r.path) + "\n";
 
   const TID3v1& v1 = r.id3v1;
@@ -235,19 +293,22 @@ std::string FormatReport(const FileResult& r) {
     } else {
       out += ", " + std::to_string(v2.TagSize) + " bytes\n";
     }
-    Line(out, "  ", "Title", DisplayText(v2.Title));
-    Line(out, "  ", "Artist", DisplayText(v2.Artist));
-    Line(out, "  ", "Album", DisplayText(v2.Album));
+    auto text = [texts](const std::string& ansi, const std::string& utf8) {
+      return texts == TextForm::Ansi ? DisplayText(ansi) : DisplayUtf8(utf8);
+    };
+    Line(out, "  ", "Title", text(v2.Title, v2.TitleUtf8()));
+    Line(out, "  ", "Artist", text(v2.Artist, v2.ArtistUtf8()));
+    Line(out, "  ", "Album", text(v2.Album, v2.AlbumUtf8()));
     Line(out, "  ", "Track", std::to_string(v2.Track));
-    Line(out, "  ", "Track text", DisplayText(v2.TrackText));
-    Line(out, "  ", "Year", DisplayText(v2.Year));
-    Line(out, "  ", "Genre", DisplayText(v2.Genre));
-    Line(out, "  ", "Comment", DisplayText(v2.Comment));
-    Line(out, "  ", "Composer", DisplayText(v2.Composer));
-    Line(out, "  ", "Encoded by", DisplayText(v2.EncodedBy));
-    Line(out, "  ", "Copyright", DisplayText(v2.Copyright));
-    Line(out, "  ", "Language", DisplayText(v2.Language));
-    Line(out, "  ", "URL", DisplayText(v2.Url));
+    Line(out, "  ", "Track text", text(v2.TrackText, v2.TrackTextUtf8()));
+    Line(out, "  ", "Year", text(v2.Year, v2.YearUtf8()));
+    Line(out, "  ", "Genre", text(v2.Genre, v2.GenreUtf8()));
+    Line(out, "  ", "Comment", text(v2.Comment, v2.CommentUtf8()));
+    Line(out, "  ", "Composer", text(v2.Composer, v2.ComposerUtf8()));
+    Line(out, "  ", "Encoded by", text(v2.EncodedBy, v2.EncodedByUtf8()));
+    Line(out, "  ", "Copyright", text(v2.Copyright, v2.CopyrightUtf8()));
+    Line(out, "  ", "Language", text(v2.Language, v2.LanguageUtf8()));
+    Line(out, "  ", "URL", text(v2.Url, v2.UrlUtf8()));
   }
 
   out += r.mpeg_loaded || r.mpeg.FirstFrame.Found ? "MPEG information:\n"
@@ -263,26 +324,27 @@ std::string FormatReport(const FileResult& r) {
   return out;
 }
 
-std::string FormatLength(const FileResult& r) {
-  return std::to_string(WholeSeconds(r.mpeg.Duration())) + "\t" + r.path + "\n";
+std::string FormatLength(const FileResult& r, TextForm texts) {
+  return std::to_string(WholeSeconds(r.mpeg.Duration())) + "\t" + OutputPath(r.path, texts) +
+         "\n";
 }
 
-std::string FormatResult(const FileResult& result, OutputMode mode) {
+std::string FormatResult(const FileResult& result, OutputMode mode, TextForm texts) {
   switch (mode) {
-    case OutputMode::Json: return FormatJson(result);
-    case OutputMode::Length: return FormatLength(result);
+    case OutputMode::Json: return FormatJson(result, texts);
+    case OutputMode::Length: return FormatLength(result, texts);
     case OutputMode::Report: break;
   }
   if (result.status.kind != PathKind::File) return {};
-  return FormatReport(result);
+  return FormatReport(result, texts);
 }
 
-Outcome ProcessFile(const std::string& path, OutputMode mode) {
+Outcome ProcessFile(const std::string& path, OutputMode mode, TextForm texts) {
   Outcome o;
   try {
     FileResult r = AnalyseFile(path, mode);
     o.loaded = Loaded(r, mode);
-    o.output = FormatResult(r, mode);
+    o.output = FormatResult(r, mode, texts);
     if (!o.loaded) o.message = "liroinfo: " + DisplayPath(path) + ": " + FailureReason(r) + "\n";
   } catch (const std::exception& e) {
     o = Outcome{};

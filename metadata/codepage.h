@@ -2,15 +2,26 @@
 // Conversions between UTF-16 and the single-byte ANSI code page, and between
 // UTF-16 and UTF-8 (the one Unicode form of texts held in std::string).
 //
-// On Windows these are WideCharToMultiByte / MultiByteToWideChar with CP_ACP,
-// no best-fit mapping and '?' for a character the code page lacks. The native
-// build has no ANSI code page: it uses a fixed Windows-1252 table with the same
-// rule, so native results equal Wine's under code page 1252.
+// On Windows these are WideCharToMultiByte / MultiByteToWideChar with the
+// system's ANSI code page (CP_ACP) unless SelectCodePage chose another, no
+// best-fit mapping and '?' for a character the code page lacks. The native
+// build has no ANSI code page: it uses fixed tables of Windows-1252 (the
+// default) and Windows-1251 with the same rule, so native results equal
+// Wine's under the same code page.
 
 #include <string>
 #include <string_view>
 
 namespace lirobox {
+
+// Makes code page `number` the one every conversion below uses, for the
+// whole process; call it before any thread converts text. 0 goes back to the
+// default. False, and nothing changed, for a number this system cannot use:
+// natively anything but 1252 and 1251; on Windows anything that is not an
+// installed single-byte code page in which ASCII is itself.
+bool SelectCodePage(int number);
+// The number of the code page in use (on Windows by default GetACP()).
+int CodePageNumber();
 
 // One UTF-16 unit, converted on its own; '?' when the code page lacks it.
 std::string WideUnitToAnsi(char16_t unit);
@@ -26,6 +37,8 @@ std::string WideToUtf8(std::u16string_view text);
 // continuation byte, a cut sequence, an overlong form, a surrogate or a code
 // point above U+10FFFF) becomes one U+FFFD.
 std::u16string Utf8ToWide(std::string_view text);
+// True when the whole text is well-formed UTF-8 (ASCII included).
+bool IsWellFormedUtf8(std::string_view text);
 // A single-byte text of the code page to UTF-8.
 std::string AnsiToUtf8(std::string_view text);
 // UTF-8 to the code page, character by character: a character the code page

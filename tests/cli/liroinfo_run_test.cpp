@@ -2,6 +2,7 @@
 // Windows builds) and checks what it writes and its exit status.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #ifdef _WIN32
@@ -58,14 +59,10 @@ class Liroinfo : public ::testing::Test {
     r.err = Unix(r.err);
     return r;
   }
-  // Built as single-byte text, so a name may hold any byte of the ANSI code
-  // page (std::filesystem would convert it).
+  // A file in the test's folder; `name` is UTF-8 on Windows, natively any
+  // bytes.
   std::string Make(const std::string& name, const std::string& bytes) {
-#ifdef _WIN32
-    std::string path = dir_.Path().string() + "\\" + name;
-#else
-    std::string path = dir_.Path().string() + "/" + name;
-#endif
+    std::string path = dir_.File(name);
     WriteAll(path, bytes);
     return path;
   }
@@ -166,7 +163,7 @@ TEST_F(Liroinfo, ShortFileWithoutVbrHeaderIsNamed) {
   EXPECT_TRUE(lines[0]["mpeg"]["found"].boolean);
 }
 
-TEST_F(Liroinfo, JsonKeepsTheExactBytesOfTheTags) {
+TEST_F(Liroinfo, AnsiJsonKeepsTheExactBytesOfTheTags) {
   Bytes frames = Bytes()
                      .frame("TIT2", Bytes::Utf16Text(u"Caf\u00e9 \u20ac"))
                      .frame("TPE1", Bytes::Latin1Text("Art\xEEst"))
@@ -182,7 +179,7 @@ TEST_F(Liroinfo, JsonKeepsTheExactBytesOfTheTags) {
 #else
   std::string path = Make("tagged \xE9.mp3", file);
 #endif
-  ProgramResult r = Run({"--json", path});
+  ProgramResult r = Run({"--json", "--ansi", path});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   std::vector<JsonValue> lines = JsonLines(r.out);
   ASSERT_EQ(lines.size(), 1u);
@@ -221,6 +218,145 @@ TEST_F(Liroinfo, JsonKeepsTheExactBytesOfTheTags) {
   EXPECT_EQ(m["vbr"]["scale"].Int(), 57);
   EXPECT_EQ(m["vbr"]["vendor_id"].Bytes(), "LAME3.99");
   EXPECT_EQ(m["encoder"].Bytes(), "LAME 3.99");
+}
+
+// One file whose tags hold text in every encoding, read in both text forms
+// and both native code pages (under Wine the system's, 1252 and 1251).
+TEST_F(Liroinfo, JsonGivesTagTextsInUnicodeOrAnsi) {
+  // UTF-8, UTF-16 with a byte-order mark, UTF-16BE and single bytes.
+  Bytes frames =
+      Bytes()
+          .frame4("TIT2", Bytes().u8(3).raw("\xD0\x9C\xD0\xB8\xD1\x80 \xE6\x97\xA5"))
+          .frame4("TPE1", Bytes::Utf16Text(u"\u00c4rzte \u00ff"))
+          .frame4("TALB", Bytes().u8(2).utf16be(u"\u0410\u043b\u044c\u0431\u043e\u043c", false))
+          .frame4("TCOM", Bytes::Latin1Text("Caf\xE9"));
+  Bytes file = Bytes()
+                   .id3v2Header(4, 0, 0, static_cast<uint32_t>(frames.size() + 16))
+                   .append(frames)
+                   .zeros(16)
+                   .append(VbrAudio(1000))
+                   .append(testing::Id3v1Block("Caf\xE9 \x80", "\xCC\xE8\xF0", "", "", "", 1, 0));
+  std::string path = Make("texts.mp3", file);
+  struct Texts {
+    // UTF-8 for the Unicode form, the bytes for --ansi.
+    std::string title, artist, album, composer, v1_title, v1_artist;
+  };
+  const Texts unicode1252 = {"\xD0\x9C\xD0\xB8\xD1\x80 \xE6\x97\xA5", "\xC3\x84rzte \xC3\xBF",
+                             "\xD0\x90\xD0\xBB\xD1\x8C\xD0\xB1\xD0\xBE\xD0\xBC", "Caf\xC3\xA9",
+                             "Caf\xC3\xA9 \xE2\x82\xAC", "\xC3\x8C\xC3\xA8\xC3\xB0"};
+  const Texts unicode1251 = {"\xD0\x9C\xD0\xB8\xD1\x80 \xE6\x97\xA5", "\xC3\x84rzte \xC3\xBF",
+                             "\xD0\x90\xD0\xBB\xD1\x8C\xD0\xB1\xD0\xBE\xD0\xBC", "Caf\xD0\xB9",
+                             "Caf\xD0\xB9 \xD0\x82", "\xD0\x9C\xD0\xB8\xD1\x80"};
+  const Texts ansi1252 = {"??? ?",    "\xC4rzte \xFF", "??????",
+                          "Caf\xE9", "Caf\xE9 \x80",  "\xCC\xE8\xF0"};
+  const Texts ansi1251 = {"\xCC\xE8\xF0 ?", "?rzte ?",       "\xC0\xEB\xFC\xE1\xEE\xEC",
+                          "Caf\xE9",        "Caf\xE9 \x80", "\xCC\xE8\xF0"};
+  // Without --codepage the system's code page: natively 1252; under Wine
+  // 1252 or, in the run for code page 1251, 1251.
+#ifdef _WIN32
+  const bool system1251 = GetACP() == 1251;
+  const char* expect = std::getenv("LIROBOX_EXPECT_ACP");
+  ASSERT_TRUE(expect == nullptr || system1251 || std::string(expect) != "1251")
+      << "ANSI code page is " << GetACP() << ", not 1251";
+#else
+  const bool system1251 = false;
+#endif
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    const Texts& texts;
+  } cases[] = {
+      {"Unicode", {}, system1251 ? unicode1251 : unicode1252},
+      {"Unicode1252", {"--codepage", "1252"}, unicode1252},
+      {"Unicode1251", {"--codepage", "1251"}, unicode1251},
+      {"Ansi", {"--ansi"}, system1251 ? ansi1251 : ansi1252},
+      {"Ansi1252", {"--ansi", "--codepage", "1252"}, ansi1252},
+      {"Ansi1251", {"--ansi", "--codepage=1251"}, ansi1251},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = c.options;
+    args.push_back("--json");
+    args.push_back(path);
+    ProgramResult r = Run(args);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    std::vector<JsonValue> lines = JsonLines(r.out);
+    ASSERT_EQ(lines.size(), 1u);
+    const JsonValue& v2 = lines[0]["id3v2"];
+    const JsonValue& v1 = lines[0]["id3v1"];
+    const bool ansi = !c.options.empty() && c.options[0] == "--ansi";
+    auto text = [ansi](const JsonValue& v) { return ansi ? v.Bytes() : v.Utf8(); };
+    EXPECT_EQ(text(v2["title"]), c.texts.title);
+    EXPECT_EQ(text(v2["artist"]), c.texts.artist);
+    EXPECT_EQ(text(v2["album"]), c.texts.album);
+    EXPECT_EQ(text(v2["composer"]), c.texts.composer);
+    EXPECT_EQ(text(v1["title"]), c.texts.v1_title);
+    EXPECT_EQ(text(v1["artist"]), c.texts.v1_artist);
+    if (!ansi) {
+      // The readable report shows the same texts.
+      args.erase(args.end() - 2);
+      ProgramResult report = Run(args);
+      EXPECT_EQ(report.exit_code, 0) << report.err;
+      const std::string out = "\n" + report.out;
+      EXPECT_NE(out.find("\n  Title: " + c.texts.title + "\n"), std::string::npos) << report.out;
+      EXPECT_NE(out.find("\n  Artist: " + c.texts.v1_artist + "\n"), std::string::npos)
+          << report.out;
+    }
+  }
+}
+
+TEST_F(Liroinfo, CodePageMustBeOneThisSystemHas) {
+  for (std::string page : {"1250x", "0", "37", "65001", "99999"}) {
+    SCOPED_TRACE(page);
+    ProgramResult r = Run({"--codepage", page, "a.mp3"});
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("liroinfo: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(page), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("usage: liroinfo"), std::string::npos) << r.err;
+  }
+}
+
+// File names outside the code page, on the command line and in list files
+// in UTF-8 (with and without a byte-order mark) or in the code page 1252.
+TEST_F(Liroinfo, PathsInUnicodeFromTheCommandLineAndListFiles) {
+  const std::string folder = dir_.File("");
+  struct Case {
+    const char* name;
+    std::string file_name;  // UTF-8
+    std::string ansi_name;  // the same in code page 1252; "" when it has none
+  } cases[] = {
+      {"Latin", "Caf\xC3\xA9 \xE2\x82\xAC.mp3", "Caf\xE9 \x80.mp3"},
+      {"Japanese", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.mp3", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Make(c.file_name, VbrAudio(10000));
+    const std::string expected = "261\t" + path + "\n";
+    ProgramResult arg = Run({"--length", path});
+    EXPECT_EQ(arg.exit_code, 0) << arg.err;
+    EXPECT_EQ(arg.out, expected);
+    ProgramResult json = Run({"--json", path});
+    EXPECT_EQ(json.exit_code, 0) << json.err;
+    std::vector<JsonValue> lines = JsonLines(json.out);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["path"].Utf8(), path);
+
+    std::vector<std::pair<std::string, std::string>> lists = {
+        {"utf8-bom.m3u", "\xEF\xBB\xBF#EXTM3U\r\n" + path + "\r\n"},
+        {"utf8.m3u", path + "\n"},
+        {"bom-first.txt", "\xEF\xBB\xBF" + path + "\n"},
+    };
+    if (!c.ansi_name.empty()) {
+      lists.push_back({"ansi.m3u", "#EXTM3U\r\n" + folder + c.ansi_name + "\r\n"});
+    }
+    for (const auto& [list_name, text] : lists) {
+      SCOPED_TRACE(list_name);
+      ProgramResult r = Run({"--length", "--codepage", "1252", "@" + Make(list_name, text)});
+      EXPECT_EQ(r.exit_code, 0) << r.err;
+      EXPECT_EQ(r.out, expected);
+    }
+  }
 }
 
 TEST_F(Liroinfo, ResultsKeepTheInputOrderWhateverTheJobs) {

@@ -23,6 +23,8 @@ TEST(ParseArguments, AcceptsTheDocumentedForms) {
     int jobs;
     bool help;
     std::vector<Input> inputs;
+    TextForm texts = TextForm::Unicode;
+    int code_page = 0;
   } cases[] = {
       {"OneFile", {"a.mp3"}, OutputMode::Report, 0, false, {{false, "a.mp3"}}},
       {"Json", {"--json", "a", "b"}, OutputMode::Json, 0, false, {{false, "a"}, {false, "b"}}},
@@ -40,6 +42,12 @@ TEST(ParseArguments, AcceptsTheDocumentedForms) {
       {"DashDashEndsOptions", {"--", "--json", "@x"}, OutputMode::Report, 0, false,
        {{false, "--json"}, {false, "@x"}}},
       {"LoneDashIsAFile", {"-"}, OutputMode::Report, 0, false, {{false, "-"}}},
+      {"Ansi", {"--json", "--ansi", "a"}, OutputMode::Json, 0, false, {{false, "a"}},
+       TextForm::Ansi},
+      {"CodePage", {"--codepage", "1251", "a"}, OutputMode::Report, 0, false, {{false, "a"}},
+       TextForm::Unicode, 1251},
+      {"CodePageWithEquals", {"a", "--codepage=1252", "--ansi"}, OutputMode::Report, 0, false,
+       {{false, "a"}}, TextForm::Ansi, 1252},
       {"Help", {"--help"}, OutputMode::Report, 0, true, {}},
       {"ShortHelp", {"-h", "a"}, OutputMode::Report, 0, true, {{false, "a"}}},
   };
@@ -52,6 +60,8 @@ TEST(ParseArguments, AcceptsTheDocumentedForms) {
     EXPECT_EQ(o.jobs, c.jobs);
     EXPECT_EQ(o.help, c.help);
     EXPECT_EQ(o.inputs, c.inputs);
+    EXPECT_EQ(o.texts, c.texts);
+    EXPECT_EQ(o.code_page, c.code_page);
   }
 }
 
@@ -76,6 +86,10 @@ TEST(ParseArguments, RejectsUsageErrors) {
       {"JobsEmpty", {"--jobs=", "a"}, "''"},
       {"JobsTooMany", {"--jobs", "513", "a"}, "'513'"},
       {"JobsOverflow", {"--jobs", "99999999999999999999", "a"}, "99999999999999999999"},
+      {"CodePageMissing", {"a", "--codepage"}, "--codepage needs a number"},
+      {"CodePageNotANumber", {"--codepage", "cp1251", "a"}, "'cp1251'"},
+      {"CodePageZero", {"--codepage=0", "a"}, "'0'"},
+      {"CodePageTooLarge", {"--codepage", "70000", "a"}, "'70000'"},
       {"ListWithoutName", {"@"}, "@"},
       {"ListMissing", {"@" + dir.File("missing.m3u")}, "missing.m3u: no such file"},
       {"ListIsAFolder", {"@" + folder}, "is a directory"},
@@ -158,7 +172,12 @@ TEST(ParseListText, TakesOnePathALine) {
       {"BlanksKept", "My Song .mp3 \n", {"My Song .mp3 "}},
       {"ByteOrderMark", "\xEF\xBB\xBF#EXTM3U\na\n", {"a"}},
       {"ByteOrderMarkBeforeAPath", "\xEF\xBB\xBF" "a\n", {"a"}},
-      {"HighBytes", "M\xFCsic\\\xE9.mp3\n", {"M\xFCsic\\\xE9.mp3"}},
+      // A line that is well-formed UTF-8 is taken as it is, any other line
+      // through the code page (1252 here), line by line.
+      {"Utf8", "M\xC3\xBCsic\\\xE6\x97\xA5.mp3\n", {"M\xC3\xBCsic\\\xE6\x97\xA5.mp3"}},
+      {"Utf8WithByteOrderMark", "\xEF\xBB\xBF\xC3\xA9.mp3\n", {"\xC3\xA9.mp3"}},
+      {"AnsiLine", "M\xFCsic\\\xE9 \x80.mp3\n", {"M\xC3\xBCsic\\\xC3\xA9 \xE2\x82\xAC.mp3"}},
+      {"EachLineOnItsOwn", "\xC3\xA9\r\n\xE9\r\n", {"\xC3\xA9", "\xC3\xA9"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

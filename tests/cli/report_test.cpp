@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 
+#include "metadata/codepage.h"
 #include "tests/cli/json_reader.h"
 
 namespace lirobox {
@@ -95,6 +96,43 @@ TEST(JsonString, AllBytesSurviveAndTheOutputIsAscii) {
   EXPECT_EQ(v.Bytes(), all);
 }
 
+// UTF-8 text: printable characters raw, controls escaped, ill-formed bytes
+// replaced; the output always reads back as the text it stands for.
+TEST(JsonUtf8String, WritesCharactersRawAndControlsEscaped) {
+  struct Case {
+    const char* name;
+    std::string in;
+    std::string out;
+    std::string reads_as;  // UTF-8; "" for the same as `in`
+  } cases[] = {
+      {"Empty", "", R"("")", ""},
+      {"Ascii", "Hello, World! ~", R"("Hello, World! ~")", ""},
+      {"QuoteAndBackslash", "say \"C:\\\"", R"("say \"C:\\\"")", ""},
+      {"C0ControlsAndDelete", std::string("\0\x01\n\x1F\x7F", 5),
+       R"("\u0000\u0001\u000a\u001f\u007f")", ""},
+      {"C1Controls", "\xC2\x80\xC2\x85\xC2\x9F", R"("\u0080\u0085\u009f")", ""},
+      {"NoBreakSpaceAndLatin1", "\xC2\xA0\xC3\xA9\xC3\xBF", "\"\xC2\xA0\xC3\xA9\xC3\xBF\"", ""},
+      {"Cyrillic", "\xD0\x9C\xD0\xB8\xD1\x80", "\"\xD0\x9C\xD0\xB8\xD1\x80\"", ""},
+      {"Japanese", "\xE6\x97\xA5\xE6\x9C\xAC", "\"\xE6\x97\xA5\xE6\x9C\xAC\"", ""},
+      {"OutsideTheBasicPlane", "\xF0\x9F\x8E\xB5", "\"\xF0\x9F\x8E\xB5\"", ""},
+      {"ReplacementCharacterItself", "\xEF\xBF\xBD", "\"\xEF\xBF\xBD\"", ""},
+      {"Latin1BytesAreIllFormed", "Caf\xE9", "\"Caf\xEF\xBF\xBD\"", "Caf\xEF\xBF\xBD"},
+      {"CutSequence", "a\xE6\x97", "\"a\xEF\xBF\xBD\"", "a\xEF\xBF\xBD"},
+      {"EncodedSurrogate", "\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"",
+       "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string json = JsonUtf8String(c.in);
+    EXPECT_EQ(json, c.out);
+    EXPECT_TRUE(IsWellFormedUtf8(json));
+    JsonValue v;
+    std::string error;
+    ASSERT_TRUE(JsonReader::Parse(json, v, error)) << error;
+    EXPECT_EQ(v.Utf8(), c.reads_as.empty() ? c.in : c.reads_as);
+  }
+}
+
 TEST(JsonNumber, HasSixDecimalsAtLeastAndReadsBackExactly) {
   struct Case {
     const char* name;
@@ -120,24 +158,31 @@ TEST(JsonNumber, HasSixDecimalsAtLeastAndReadsBackExactly) {
   }
 }
 
-TEST(DisplayText, ConvertsThroughTheCodePageAndEscapesControls) {
+// DisplayText converts single-byte text through the code page (1252 here),
+// DisplayUtf8 takes UTF-8; both escape control characters.
+TEST(DisplayText, ConvertsToUtf8AndEscapesControls) {
   struct Case {
     const char* name;
+    std::string (*display)(std::string_view);
     std::string in;
     std::string out;
   } cases[] = {
-      {"Ascii", "Concert A", "Concert A"},
-      {"LatinSmallEAcute", "Caf\xE9", "Caf\xC3\xA9"},
-      {"EuroSign", "\x80", "\xE2\x82\xAC"},
-      {"ZeroByte", std::string("a\0b", 3), "a\\x00b"},
-      {"LineFeedAndTab", "a\nb\tc", "a\\x0ab\\x09c"},
-      {"Delete", "\x7F", "\\x7f"},
-      {"UndefinedIn1252IsC1", "\x81", "\\x81"},
-      {"NoBreakSpace", "\xA0", "\xC2\xA0"},
+      {"Ascii", DisplayText, "Concert A", "Concert A"},
+      {"LatinSmallEAcute", DisplayText, "Caf\xE9", "Caf\xC3\xA9"},
+      {"EuroSign", DisplayText, "\x80", "\xE2\x82\xAC"},
+      {"ZeroByte", DisplayText, std::string("a\0b", 3), "a\\x00b"},
+      {"LineFeedAndTab", DisplayText, "a\nb\tc", "a\\x0ab\\x09c"},
+      {"Delete", DisplayText, "\x7F", "\\x7f"},
+      {"UndefinedIn1252IsC1", DisplayText, "\x81", "\\x81"},
+      {"NoBreakSpace", DisplayText, "\xA0", "\xC2\xA0"},
+      {"Utf8Ascii", DisplayUtf8, "Concert A", "Concert A"},
+      {"Utf8Japanese", DisplayUtf8, "\xE6\x97\xA5\xE6\x9C\xAC", "\xE6\x97\xA5\xE6\x9C\xAC"},
+      {"Utf8LineFeedAndC1", DisplayUtf8, "a\n\xC2\x85", "a\\x0a\\x85"},
+      {"Utf8IllFormed", DisplayUtf8, "Caf\xE9", "Caf\xEF\xBF\xBD"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(DisplayText(c.in), c.out);
+    EXPECT_EQ(c.display(c.in), c.out);
   }
 }
 
@@ -160,17 +205,23 @@ TEST(FormatJson, KeysComeInTheDocumentedOrder) {
   FileResult full = empty;
   full.mpeg = Mpeg1Layer3(4000000);
   SetXing(full.mpeg, "LAME3.90");
-  for (const FileResult* r : {&empty, &full}) {
-    JsonValue v = ParseLine(FormatJson(*r));
-    std::vector<std::string> keys;
-    testing::KeyPaths(v, "", keys);
-    EXPECT_EQ(keys, expected);
+  for (TextForm texts : {TextForm::Ansi, TextForm::Unicode}) {
+    for (const FileResult* r : {&empty, &full}) {
+      JsonValue v = ParseLine(FormatJson(*r, texts));
+      std::vector<std::string> keys;
+      testing::KeyPaths(v, "", keys);
+      EXPECT_EQ(keys, expected);
+    }
   }
 }
 
 TEST(FormatJson, WritesTheValuesOfTheObjects) {
   FileResult r;
-  r.path = std::string("C:\\M\xFCsic\\\"a\".mp3");
+#ifdef _WIN32
+  r.path = "C:\\M\xC3\xBCsic\\\"a\".mp3";  // UTF-8, the form of paths on Windows
+#else
+  r.path = "C:\\M\xFCsic\\\"a\".mp3";
+#endif
   r.id3v1_loaded = true;
   r.id3v1.Present = true;
   r.id3v1.Version = 2;
@@ -190,8 +241,8 @@ TEST(FormatJson, WritesTheValuesOfTheObjects) {
   r.mpeg.FirstFrame.Position = 12;
   r.mpeg.FirstFrame.LeadingZeros = true;
 
-  JsonValue v = ParseLine(FormatJson(r));
-  EXPECT_EQ(v["path"].Bytes(), r.path);
+  JsonValue v = ParseLine(FormatJson(r, TextForm::Ansi));
+  EXPECT_EQ(v["path"].Bytes(), "C:\\M\xFCsic\\\"a\".mp3");
   const JsonValue& v1 = v["id3v1"];
   EXPECT_TRUE(v1["loaded"].boolean);
   EXPECT_TRUE(v1["present"].boolean);
@@ -233,6 +284,47 @@ TEST(FormatJson, WritesTheValuesOfTheObjects) {
   EXPECT_EQ(m["encoder"].Bytes(), "LAME");
 }
 
+// The Unicode form: ID3v2 texts from the UTF-8 getters, single-byte texts
+// (ID3v1, the MPEG texts) through the code page (1252 here).
+TEST(FormatJson, WritesUnicodeTexts) {
+  FileResult r;
+  r.path = "dir/\xE6\x97\xA5\xE6\x9C\xAC.mp3";
+  r.id3v1_loaded = true;
+  r.id3v1.Present = true;
+  r.id3v1.Title = "Caf\xE9 \x80";
+  r.id3v1.Comment = std::string("a\0b", 3);
+  r.id3v2_loaded = true;
+  r.id3v2.Present = true;
+  r.id3v2.MajorVersion = 4;
+  r.id3v2.SetTitleUtf8("\xD0\x9C\xD0\xB8\xD1\x80");
+  r.id3v2.SetArtistUtf8("\xE6\x97\xA5\xE6\x9C\xAC \xC3\xBF");
+  r.id3v2.SetCommentUtf8("line\r\nbreak \"q\"");
+  r.mpeg = Mpeg1Layer3(4000000);
+  SetXing(r.mpeg, std::string("LAME3.9\xFF", 8));
+
+  const std::string line = FormatJson(r, TextForm::Unicode);
+  EXPECT_TRUE(IsWellFormedUtf8(line));
+  JsonValue v = ParseLine(line);
+  EXPECT_EQ(v["path"].Utf8(), r.path);
+  EXPECT_EQ(v["id3v1"]["title"].Utf8(), "Caf\xC3\xA9 \xE2\x82\xAC");
+  EXPECT_EQ(v["id3v1"]["comment"].Utf8(), std::string("a\0b", 3));
+  EXPECT_EQ(v["id3v2"]["title"].Utf8(), "\xD0\x9C\xD0\xB8\xD1\x80");
+  EXPECT_EQ(v["id3v2"]["artist"].Utf8(), "\xE6\x97\xA5\xE6\x9C\xAC \xC3\xBF");
+  EXPECT_EQ(v["id3v2"]["comment"].Utf8(), "line\r\nbreak \"q\"");
+  EXPECT_EQ(v["mpeg"]["vbr"]["vendor_id"].Utf8(), "LAME3.9\xC3\xBF");
+  EXPECT_EQ(v["mpeg"]["layer"].Utf8(), "Layer III");
+
+  // The same result in the ANSI form: the ANSI fields' bytes.
+  JsonValue a = ParseLine(FormatJson(r, TextForm::Ansi));
+  EXPECT_EQ(a["id3v1"]["title"].Bytes(), r.id3v1.Title);
+  EXPECT_EQ(a["id3v2"]["title"].Bytes(), "???");
+  EXPECT_EQ(a["id3v2"]["artist"].Bytes(), "?? \xFF");
+  EXPECT_EQ(a["mpeg"]["vbr"]["vendor_id"].Bytes(), r.mpeg.VBR.VendorID);
+#ifndef _WIN32
+  EXPECT_EQ(a["path"].Bytes(), r.path) << "natively the path's bytes";
+#endif
+}
+
 TEST(FormatJson, VbrIdLosesOnlyTrailingZeroBytes) {
   struct Case {
     const char* name;
@@ -248,17 +340,17 @@ TEST(FormatJson, VbrIdLosesOnlyTrailingZeroBytes) {
     SCOPED_TRACE(c.name);
     FileResult r;
     r.mpeg.VBR.ID = c.id;
-    EXPECT_EQ(ParseLine(FormatJson(r))["mpeg"]["vbr"]["id"].Bytes(), c.expected);
+    EXPECT_EQ(ParseLine(FormatJson(r, TextForm::Ansi))["mpeg"]["vbr"]["id"].Bytes(), c.expected);
   }
 }
 
 TEST(FormatLength, WritesWholeSecondsTabPath) {
   FileResult r;
   r.path = "dir/My Song.mp3";
-  EXPECT_EQ(FormatLength(r), "0\tdir/My Song.mp3\n") << "no frame: 0 seconds";
+  EXPECT_EQ(FormatLength(r, TextForm::Unicode), "0\tdir/My Song.mp3\n") << "no frame: 0 seconds";
   // 4,014,400 bytes at 128 kbit/s: 250.9 seconds.
   r.mpeg = Mpeg1Layer3(4014400);
-  EXPECT_EQ(FormatLength(r), "250\tdir/My Song.mp3\n");
+  EXPECT_EQ(FormatLength(r, TextForm::Unicode), "250\tdir/My Song.mp3\n");
 }
 
 TEST(FormatReport, ShowsBothTagsAndTheMpegLines) {
@@ -267,6 +359,7 @@ TEST(FormatReport, ShowsBothTagsAndTheMpegLines) {
     std::function<void(FileResult&)> setup;
     std::vector<std::string> lines;  // each must appear as a whole line
     std::vector<std::string> absent;
+    TextForm texts = TextForm::Ansi;
   } cases[] = {
       {"NoTags",
        [](FileResult& r) {
@@ -335,6 +428,31 @@ TEST(FormatReport, ShowsBothTagsAndTheMpegLines) {
        {"MPEG information:", "  Bitrate: 92 kbps (VBR)", "  VBR information:",
         "    VBR ID: Xing"},
        {}},
+      {"Id3v2UnicodeTexts",
+       [](FileResult& r) {
+         r.id3v1_loaded = r.id3v2_loaded = true;
+         r.id3v1.Present = true;
+         r.id3v1.Title = "Caf\xE9 \x80";
+         r.id3v2.Present = true;
+         r.id3v2.MajorVersion = 4;
+         r.id3v2.TagSize = 100;
+         r.id3v2.SetTitleUtf8("\xD0\x9C\xD0\xB8\xD1\x80 \xE6\x97\xA5");
+         r.id3v2.SetArtistUtf8("a\nb \xC3\xBF");
+       },
+       {"  Title: Caf\xC3\xA9 \xE2\x82\xAC", "  Title: \xD0\x9C\xD0\xB8\xD1\x80 \xE6\x97\xA5",
+        "  Artist: a\\x0ab \xC3\xBF"},
+       {"  Title: ???"},
+       TextForm::Unicode},
+      {"Id3v2AnsiFieldsWithAnsi",
+       [](FileResult& r) {
+         r.id3v2_loaded = true;
+         r.id3v2.Present = true;
+         r.id3v2.MajorVersion = 4;
+         r.id3v2.TagSize = 100;
+         r.id3v2.SetTitleUtf8("\xD0\x9C\xD0\xB8\xD1\x80 \xC3\xA9");
+       },
+       {"  Title: ??? \xC3\xA9"},
+       {}},
       {"MpegTextsWrittenLikeTagTexts",
        [](FileResult& r) {
          r.mpeg_loaded = true;
@@ -350,7 +468,7 @@ TEST(FormatReport, ShowsBothTagsAndTheMpegLines) {
     r.path = "a.mp3";
     r.status.kind = PathKind::File;
     c.setup(r);
-    std::string text = FormatReport(r);
+    std::string text = FormatReport(r, c.texts);
     ASSERT_GE(text.size(), 2u);
     EXPECT_EQ(text.substr(text.size() - 2), "\n\n") << "an empty line ends each file";
     std::string framed = "\n" + text;
@@ -367,9 +485,9 @@ TEST(FormatResult, LeavesTheReportOutForAPathThatIsNoFile) {
   FileResult r;
   r.path = "missing.mp3";
   r.status.kind = PathKind::Missing;
-  EXPECT_EQ(FormatResult(r, OutputMode::Report), "");
-  EXPECT_EQ(FormatResult(r, OutputMode::Length), "0\tmissing.mp3\n");
-  JsonValue v = ParseLine(FormatResult(r, OutputMode::Json));
+  EXPECT_EQ(FormatResult(r, OutputMode::Report, TextForm::Unicode), "");
+  EXPECT_EQ(FormatResult(r, OutputMode::Length, TextForm::Unicode), "0\tmissing.mp3\n");
+  JsonValue v = ParseLine(FormatResult(r, OutputMode::Json, TextForm::Unicode));
   EXPECT_FALSE(v["id3v1"]["loaded"].boolean);
   EXPECT_FALSE(v["id3v2"]["loaded"].boolean);
   EXPECT_FALSE(v["mpeg"]["loaded"].boolean);

@@ -13,7 +13,9 @@ struct ProgramResult {
   std::string err;
 };
 
-// `scratch` is a folder for the two capture files.
+// `scratch` is a folder for the two capture files. The program, the
+// arguments and `scratch` are paths and texts in the library's form (UTF-8 on
+// Windows, where the program gets them as its Unicode command line).
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::string& scratch);
 

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "metadata/codepage.h"
 #include "tests/cli/run_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -29,9 +30,14 @@ std::string Quote(const std::string& arg) {
   return out;
 }
 
+std::wstring Wide(const std::string& utf8) {
+  const std::u16string units = Utf8ToWide(utf8);
+  return std::wstring(units.begin(), units.end());
+}
+
 HANDLE CreateCapture(const std::string& path) {
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-  return CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
+  return CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
@@ -49,15 +55,17 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
                           OPEN_EXISTING, 0, nullptr);
   std::string command = Quote(program);
   for (const std::string& a : args) command += " " + Quote(a);
-  STARTUPINFOA si{};
+  STARTUPINFOW si{};
   si.cb = sizeof si;
   si.dwFlags = STARTF_USESTDHANDLES;
   si.hStdInput = in;
   si.hStdOutput = out;
   si.hStdError = err;
   PROCESS_INFORMATION pi{};
-  BOOL started = CreateProcessA(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0,
-                                nullptr, nullptr, &si, &pi);
+  // The Unicode command line, so an argument may hold any character.
+  std::wstring wide_command = Wide(command);
+  BOOL started = CreateProcessW(Wide(program).c_str(), wide_command.data(), nullptr, nullptr,
+                                TRUE, 0, nullptr, nullptr, &si, &pi);
   CloseHandle(out);
   CloseHandle(err);
   if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
