@@ -183,6 +183,16 @@ FrameText AnsiText(std::string_view bytes) {
   return {std::move(ansi), std::move(utf8)};
 }
 
+// ISO-8859-1 text, trimmed: the bytes as they are (ANSI) and each byte as the
+// code point of the same value (UTF-8).
+FrameText Latin1Text(std::string_view bytes) {
+  std::string ansi = TrimText(bytes);
+  std::u16string units;
+  for (char c : ansi) units += static_cast<char16_t>(static_cast<unsigned char>(c));
+  std::string utf8 = WideToUtf8(units);
+  return {std::move(ansi), std::move(utf8)};
+}
+
 // UTF-8 text, trimmed, and its ANSI form converted unit by unit.
 FrameText Utf8Text(std::string_view utf8) {
   std::string text = TrimText(utf8);
@@ -267,6 +277,10 @@ FrameText TextAfterDescription(std::string_view content, bool with_language) {
   } else {
     const size_t zero = rest.find('\0');
     if (zero != std::string_view::npos) rest.remove_prefix(zero + 1);
+  }
+  // The URL is ISO-8859-1 whatever the description's encoding.
+  if (!with_language && e >= kUtf16 && e <= kUtf8) {
+    return Latin1Text(rest.substr(0, rest.find('\0')));
   }
   std::string text(1, encoding);
   text.append(rest.data(), rest.size());

@@ -76,7 +76,10 @@ FrameText PickYear(std::string_view first, std::string_view second);
 FrameText CleanGenre(std::string_view slot);
 // The text after the language (when `with_language`) and the description of
 // a comment or URL frame; the description ends at a zero unit for encodings
-// 1 and 2, at a zero byte otherwise.
+// 1 and 2, at a zero byte otherwise. The URL (no language) after a
+// description in encoding 1, 2 or 3 is ISO-8859-1 up to a zero byte: its
+// bytes as they are (ANSI) and each byte as the code point of the same value
+// (UTF-8); after one in encoding 0 it is single-byte text as the others.
 FrameText TextAfterDescription(std::string_view content, bool with_language);
 
 class TID3v2 {

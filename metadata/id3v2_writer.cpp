@@ -100,50 +100,6 @@ void AppendUtf16(std::string& out, std::u16string_view units) {
   }
 }
 
-// UTF-8 to UTF-16; a byte that starts no valid sequence becomes U+FFFD.
-std::u16string DecodeUtf8(std::string_view s) {
-  std::u16string out;
-  size_t i = 0;
-  while (i < s.size()) {
-    uint8_t b = Byte(s, i);
-    uint32_t cp = 0xFFFD;
-    size_t len = 1;
-    size_t need = b < 0x80             ? 0
-                  : (b & 0xE0) == 0xC0 ? 1
-                  : (b & 0xF0) == 0xE0 ? 2
-                  : (b & 0xF8) == 0xF0 ? 3
-                                       : 4;
-    if (need == 0) {
-      cp = b;
-    } else if (need < 4 && i + need < s.size()) {
-      uint32_t v = b & (0x3F >> need);
-      bool ok = true;
-      for (size_t k = 1; k <= need; ++k) {
-        uint8_t c = Byte(s, i + k);
-        if ((c & 0xC0) != 0x80) {
-          ok = false;
-          break;
-        }
-        v = v << 6 | (c & 0x3F);
-      }
-      constexpr uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-      if (ok && v >= kMin[need] && v <= 0x10FFFF && !(v >= 0xD800 && v <= 0xDFFF)) {
-        cp = v;
-        len = need + 1;
-      }
-    }
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(cp));
-    }
-    i += len;
-  }
-  return out;
-}
-
 // UTF-16 without a byte-order mark, most significant byte first; a mark that
 // is there anyway is followed.
 std::u16string DecodeUtf16Be(std::string_view s) {
@@ -177,7 +133,7 @@ size_t FindTerminator(std::string_view s, uint8_t enc, size_t& size) {
 }
 
 void AppendReencoded(std::string& out, std::string_view s, uint8_t enc) {
-  AppendUtf16(out, enc == kUtf8 ? DecodeUtf8(s) : DecodeUtf16Be(s));
+  AppendUtf16(out, enc == kUtf8 ? Utf8ToWide(s) : DecodeUtf16Be(s));
 }
 
 // Content (encoding byte 2 or 3 first) re-encoded as UTF-16 with a mark,
@@ -304,21 +260,27 @@ bool IsV23FrameId(std::string_view id) {
   return std::find(kV23FrameIds.begin(), kV23FrameIds.end(), id) != kV23FrameIds.end();
 }
 
+std::string FieldText(const std::string& ansi, const std::string& utf8) {
+  if (WideToAnsi(Utf8ToWide(utf8)) == ansi) return utf8;
+  return AnsiToUtf8(ansi);
+}
+
 void FillFrameTexts(const TID3v2& tag, TagInfo& info) {
   for (std::string& slot : info.FrameTexts) slot.clear();  // the last four stay empty
-  info.Text(Slot::Title) = tag.Title;
-  info.Text(Slot::Artist) = tag.Artist;
-  info.Text(Slot::Album) = tag.Album;
+  info.Text(Slot::Title) = FieldText(tag.Title, tag.TitleUtf8());
+  info.Text(Slot::Artist) = FieldText(tag.Artist, tag.ArtistUtf8());
+  info.Text(Slot::Album) = FieldText(tag.Album, tag.AlbumUtf8());
   if (tag.Track != 0) info.Text(Slot::Track) = std::to_string(tag.Track);
-  info.Text(Slot::Year) = tag.Year;
-  info.Text(Slot::Genre) = tag.Genre;  // no genre number added
+  info.Text(Slot::Year) = FieldText(tag.Year, tag.YearUtf8());
+  info.Text(Slot::Genre) = FieldText(tag.Genre, tag.GenreUtf8());  // no genre number added
   // COMM: "eng", the empty description's terminator, the comment.
-  if (!tag.Comment.empty()) info.Text(Slot::Comment) = std::string("eng\0", 4) + tag.Comment;
-  info.Text(Slot::Composer) = tag.Composer;
-  info.Text(Slot::EncodedBy) = tag.EncodedBy;
-  info.Text(Slot::Copyright) = tag.Copyright;
-  info.Text(Slot::Language) = tag.Language;
-  // WXXX: the empty description's terminator, the URL.
+  const std::string comment = FieldText(tag.Comment, tag.CommentUtf8());
+  if (!comment.empty()) info.Text(Slot::Comment) = std::string("eng\0", 4) + comment;
+  info.Text(Slot::Composer) = FieldText(tag.Composer, tag.ComposerUtf8());
+  info.Text(Slot::EncodedBy) = FieldText(tag.EncodedBy, tag.EncodedByUtf8());
+  info.Text(Slot::Copyright) = FieldText(tag.Copyright, tag.CopyrightUtf8());
+  info.Text(Slot::Language) = FieldText(tag.Language, tag.LanguageUtf8());
+  // WXXX: the empty description's terminator, the URL's bytes.
   if (!tag.Url.empty()) info.Text(Slot::Url) = std::string(1, '\0') + tag.Url;
 }
 
@@ -330,8 +292,7 @@ std::string SlotFrameContent(int slot, std::string_view text) {
     out.append(text);
     return out;
   }
-  // Other text goes out as UTF-16 so that every reader sees the characters of
-  // the code page it was typed in.
+  // Other text goes out as UTF-16, so that no character is lost.
   std::string out(1, static_cast<char>(kUtf16));
   if (slot == static_cast<int>(SlotIndex(Slot::Comment))) {
     // "eng" 00 <comment>: the language stays, the empty description becomes
@@ -341,7 +302,7 @@ std::string SlotFrameContent(int slot, std::string_view text) {
     out.append("\xFF\xFE\0\0", 4);
     text.remove_prefix(std::min<size_t>(4, text.size()));
   }
-  AppendUtf16(out, AnsiToWide(text));
+  AppendUtf16(out, Utf8ToWide(text));
   return out;
 }
 
@@ -388,10 +349,11 @@ bool ReadCarriedFrames(const std::string& path, const TagInfo& info, std::string
       (info.Flags & kTagUnsynchronisation) || TotalTagSize(info) == 0) {
     return true;
   }
-  // The body size as the header declares it; 7-bit bytes keep it below 2^28.
-  const std::optional<uint32_t> declared = info.BodySize(HeaderRules::Strict);
-  if (!declared || *declared == 0) return true;
-  const uint32_t body_size = *declared;
+  // The body size as the reader takes it (size bytes with a top bit set
+  // used whole): the old tag that the new one replaces, whose frames Load
+  // read.
+  const uint32_t body_size = *info.BodySize(HeaderRules::Loose);
+  if (body_size == 0) return true;
   if (kHeaderSize + body_size > info.FileSize) return true;
   File f;
   if (!f.Open(path, OpenMode::Read) || !f.Seek(kHeaderSize)) return false;

@@ -8,9 +8,10 @@
 //   then zero padding.
 // Slot frame: id(4) size(4, plain big-endian) flags(2, zero) content.
 //   content = 00 <text>                        plain ASCII text
-//           = 01 FF FE <UTF-16LE text>         text with a byte >= 0x80
+//           = 01 FF FE <UTF-16LE text>         any other text
 //   "COMM": 00 "eng" 00 <text>  or  01 "eng" FF FE 00 00 FF FE <UTF-16LE text>
-//   "WXXX": 00 00 <url>, always ISO-8859-1
+//   "WXXX": 00 00 <url>, always ISO-8859-1 (the bytes of the ANSI field)
+// Each text is written from the field's UTF-8 form, so no character is lost.
 
 #include <cstdint>
 #include <string>
@@ -26,13 +27,20 @@ inline constexpr int64_t kTagBodyLimit = int64_t{1} << 28;
 // A tag written by copying the file is padded to this length.
 inline constexpr int64_t kRewriteTagSize = 4096;
 
-// Fills FrameTexts from the fields: slot texts as written ("TRCK" in decimal,
-// "COMM" as "eng" 00 <comment>, "WXXX" as 00 <url>), empty slots where there
-// is nothing to write.
+// The UTF-8 text that a field is written from: its UTF-8 form, or, when the
+// ANSI field no longer is that form converted (the field was assigned
+// directly), the ANSI field through the code page.
+std::string FieldText(const std::string& ansi, const std::string& utf8);
+
+// Fills FrameTexts from the fields: slot texts as written, in UTF-8 (see
+// FieldText; "TRCK" in decimal, "COMM" as "eng" 00 <comment>), "WXXX" as
+// 00 <url> with the URL field's bytes; empty slots where there is nothing to
+// write.
 void FillFrameTexts(const TID3v2& tag, TagInfo& info);
 
 // Content of the frame for slot `slot` (0-based) holding `text` as
-// FillFrameTexts puts it: the encoding byte, then the text.
+// FillFrameTexts puts it: the encoding byte, then the text (ASCII and the
+// URL as they are, other text as UTF-16).
 std::string SlotFrameContent(int slot, std::string_view text);
 
 // Sets RewriteNeeded, PaddingSize and the header fields for a tag whose frames
@@ -51,8 +59,9 @@ bool IsV23FrameId(std::string_view id);
 // from other versions or from an unsynchronised tag.
 void CarryOverFrames(std::string_view body, uint8_t major, uint8_t flags, std::string& out);
 
-// Reads the old tag of the file named by `info` (whose header was read) and
-// carries its frames over into `out`. False only when the file could not be
+// Reads the old tag of the file named by `info` (whose header was read), its
+// body measured as the reader measures it (TotalTagSize: size bytes with a
+// top bit set are used whole), and carries its frames over into `out`. False only when the file could not be
 // read; a tag with nothing to keep gives true and no bytes.
 bool ReadCarriedFrames(const std::string& path, const TagInfo& info, std::string& out);
 

@@ -290,6 +290,67 @@ TEST(Id3v2Interop, MutagenAndFfprobeReadWhatWeWrite) {
   }
 }
 
+// Text set through the UTF-8 setters, every field at once: mutagen and Load
+// read back what was set. The URL is ISO-8859-1 (the ANSI field's bytes,
+// '?' where code page 1252 lacks a character).
+TEST(Id3v2Interop, Utf8TextsReadBackByMutagenAndLoad) {
+  TempDir dir;
+  Mutagen mutagen(dir);
+  if (!mutagen.Available()) GTEST_SKIP() << "python3 with mutagen not available";
+  struct Case {
+    const char* name;
+    std::string text;  // UTF-8
+  } cases[] = {
+      {"Ascii", "Hello"},
+      {"Latin1", "Caf\xC3\xA9 cr\xC3\xA8me"},
+      {"Cyrillic", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"},
+      {"Cjk", "\xE6\xBC\xA2\xE5\xAD\x97"},
+      {"YDiaeresis", "\xC3\xBF"},
+      {"Emoji", "a \xF0\x9F\x98\x80 b"},
+      {"Empty", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string p = dir.File(std::string(c.name) + ".mp3");
+    WriteAll(p, SilentMp3());
+    TID3v2 tag;
+    using Setter = void (TID3v2::*)(std::string_view);
+    for (Setter set : {&TID3v2::SetTitleUtf8, &TID3v2::SetArtistUtf8, &TID3v2::SetAlbumUtf8,
+                       &TID3v2::SetYearUtf8, &TID3v2::SetGenreUtf8, &TID3v2::SetCommentUtf8,
+                       &TID3v2::SetComposerUtf8, &TID3v2::SetEncodedByUtf8,
+                       &TID3v2::SetCopyrightUtf8, &TID3v2::SetLanguageUtf8}) {
+      (tag.*set)(c.text);
+    }
+    const std::string url = c.text.empty() ? "" : "http://x/" + c.text;
+    tag.SetUrlUtf8(url);
+    ASSERT_TRUE(tag.Save(p));
+
+    const std::vector<std::string> after = mutagen.Dump(p);
+    const std::string want = c.text.empty() ? "<none>" : c.text;
+    for (const char* id : {"TIT2", "TPE1", "TALB", "TYER", "TCON", "TCOM", "TENC", "TCOP", "TLAN"}) {
+      SCOPED_TRACE(id);
+      EXPECT_EQ(Find(after, id), want);
+    }
+    EXPECT_EQ(Find(after, "COMM"), c.text.empty() ? "<none>" : "eng||" + c.text);
+    // The URL's bytes read as ISO-8859-1.
+    std::u16string url_latin1;
+    for (char ch : tag.Url) url_latin1 += static_cast<char16_t>(static_cast<unsigned char>(ch));
+    EXPECT_EQ(Find(after, "WXXX"), c.text.empty() ? "<none>" : "|" + WideToUtf8(url_latin1));
+
+    TID3v2 loaded;
+    ASSERT_TRUE(loaded.Load(p));
+    for (const std::string* s :
+         {&loaded.TitleUtf8(), &loaded.ArtistUtf8(), &loaded.AlbumUtf8(), &loaded.YearUtf8(),
+          &loaded.GenreUtf8(), &loaded.CommentUtf8(), &loaded.ComposerUtf8(),
+          &loaded.EncodedByUtf8(), &loaded.CopyrightUtf8(), &loaded.LanguageUtf8()}) {
+      EXPECT_EQ(*s, c.text);
+    }
+    EXPECT_EQ(loaded.Url, tag.Url);
+    EXPECT_EQ(loaded.UrlUtf8(), AnsiToUtf8(tag.Url));
+    EXPECT_EQ(loaded.Title, tag.Title);
+  }
+}
+
 // Tags written by other programs, then a title change through Load and Save.
 TEST(Id3v2Interop, OtherTaggersKeepTheirFramesAfterOurSave) {
   TempDir dir;

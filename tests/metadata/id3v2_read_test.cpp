@@ -686,8 +686,17 @@ TEST(ID3v2Text, TextAfterDescription) {
       {"UrlLatin1", Bytes().u8({0, 0}).ascii(" http://a.example/ ").str(), false, "http://a.example/"},
       {"UrlWithDescription", Bytes().u8(0).ascii("home").u8(0).ascii("http://b.example/").str(), false,
        "http://b.example/"},
-      {"UrlUtf16Description", Bytes().u8(1).utf16le(u"d").u8({0, 0}).ascii("http://c.example/").str(),
-       false, "????????"},  // the URL is decoded as UTF-16 too: 8 units
+      // The URL after a UTF-16 or UTF-8 description is ISO-8859-1, up to a
+      // zero byte.
+      {"UrlUtf16Description",
+       Bytes().u8(1).utf16le(u"d").u8({0, 0}).ascii("http://c.example/\xE9 ").u8(0).ascii("x").str(),
+       false, "http://c.example/\xE9"},
+      {"UrlUtf16BeDescription",
+       Bytes().u8(2).utf16be(u"d", false).u8({0, 0}).ascii("http://d.example/").str(), false,
+       "http://d.example/"},
+      {"UrlUtf8Description",
+       Bytes().u8(3).ascii("\xC3\xA9").u8(0).ascii("http://e.example/\xE9\xFF").str(), false,
+       "http://e.example/\xE9\xFF"},
       {"Encoding2UsesZeroUnit",
        Bytes().u8(2).ascii("eng").utf16be(u"d", false).u8({0, 0}).utf16be(u"Txt", false).str(), true,
        "Txt"},

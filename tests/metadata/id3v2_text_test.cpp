@@ -19,6 +19,7 @@
 #include "metadata/codepage.h"
 #include "metadata/id3v2.h"
 #include "tests/support/bytes.h"
+#include "tests/support/id3v2_encodings.h"
 #include "tests/support/interop.h"
 #include "tests/support/temp_dir.h"
 
@@ -73,21 +74,9 @@ bool HasText(const TextCase& text, unsigned encoding) {
   return true;
 }
 
-enum class Mark { None, LittleEndian, BigEndian };
-
-struct Encoding {
-  const char* name;
-  unsigned byte;
-  Mark mark;
-};
-
-// Encoding 2 with the mark FE FF: allowed, and skipped.
-constexpr Encoding kEncodings[] = {
-    {"Latin1", 0, Mark::None},       {"Utf16LeMark", 1, Mark::LittleEndian},
-    {"Utf16BeMark", 1, Mark::BigEndian}, {"Utf16NoMark", 1, Mark::None},
-    {"Utf16Be", 2, Mark::None},      {"Utf16BeWithMark", 2, Mark::BigEndian},
-    {"Utf8", 3, Mark::None},
-};
+using Encoding = testing::TextEncoding;
+using testing::Mark;
+constexpr const auto& kEncodings = testing::kTextEncodings;
 
 // One string in an encoding, with its terminator when `terminated`.
 Bytes Encode(const TextCase& text, const Encoding& e, bool terminated) {
@@ -102,12 +91,7 @@ Bytes Encode(const TextCase& text, const Encoding& e, bool terminated) {
       if (terminated) b.u8(0);
       break;
     default:
-      // Encoding 1 without a mark is little-endian; encoding 2 big-endian.
-      if (e.mark == Mark::LittleEndian || (e.byte == 1 && e.mark == Mark::None)) {
-        b.utf16le(text.units, e.mark != Mark::None);
-      } else {
-        b.utf16be(text.units, e.mark != Mark::None);
-      }
+      b.append(testing::EncodeUtf16(text.units, e));
       if (terminated) b.u8({0, 0});
   }
   return b;
@@ -155,11 +139,16 @@ TEST(ID3v2TextDecoding, EveryEncodingVersionMarkAndText) {
           Bytes value = Encode(text, e, terminated);
           if (terminated && e.byte != 0) value.append(Junk(e));
           const Bytes description = Encode(TextCase{"", u"d", "d", "d", "", ""}, e, true);
+          // After a UTF-16 or UTF-8 description the URL is ISO-8859-1 all
+          // the same.
+          const bool latin1_url = e.byte != 0;
+          Bytes url = latin1_url ? Bytes().ascii("http://x/\xE9") : value;
+          if (latin1_url && terminated) url.u8(0).ascii("zz");
           Bytes frames = Frame(major, v2 ? "TT2" : "TIT2", Bytes().u8(e.byte).append(value))
                              .append(Frame(major, v2 ? "COM" : "COMM",
                                            Bytes().u8(e.byte).ascii("eng").append(description).append(value)))
                              .append(Frame(major, v2 ? "WXX" : "WXXX",
-                                           Bytes().u8(e.byte).append(description).append(value)));
+                                           Bytes().u8(e.byte).append(description).append(url)));
           WriteAll(path, TagFile(major, frames));
           TID3v2 t;
           ASSERT_TRUE(t.Load(path));
@@ -167,8 +156,8 @@ TEST(ID3v2TextDecoding, EveryEncodingVersionMarkAndText) {
           EXPECT_EQ(t.Title, text.ansi);
           EXPECT_EQ(t.CommentUtf8(), text.utf8);
           EXPECT_EQ(t.Comment, text.ansi);
-          EXPECT_EQ(t.UrlUtf8(), text.utf8);
-          EXPECT_EQ(t.Url, text.ansi);
+          EXPECT_EQ(t.UrlUtf8(), latin1_url ? "http://x/\xC3\xA9" : text.utf8);
+          EXPECT_EQ(t.Url, latin1_url ? "http://x/\xE9" : text.ansi);
           ++checked;
         }
       }
@@ -392,12 +381,10 @@ TEST_P(MutagenEncodings, Utf8GettersGiveWhatMutagenWrote) {
     for (const std::string* s : {&t.Title, &t.Artist, &t.Album, &t.Composer, &t.Comment}) {
       EXPECT_EQ(*s, c.ansi);
     }
-    // The URL is read in the frame's encoding, as the description is;
-    // mutagen writes it in ISO-8859-1 always, which only encodings 0 and 3
-    // read back.
-    if (stored == 0 || stored == 3) {
-      EXPECT_EQ(t.UrlUtf8(), "http://example.com/");
-    }
+    // mutagen writes the URL in ISO-8859-1 whatever the description's
+    // encoding.
+    EXPECT_EQ(t.UrlUtf8(), "http://example.com/");
+    EXPECT_EQ(t.Url, "http://example.com/");
   }
 }
 

@@ -236,14 +236,54 @@ TEST(Id3v2Save, InPlaceKeepsFileSizeAndRewriteGives4096ByteTag) {
   EXPECT_EQ(ReadAll(p).size(), 4096 + audio.size());
 }
 
-// Text with a byte of 0x80 or above goes out as UTF-16 (these bytes are
-// Windows-1252, the code page of the native build and of the Wine runs).
-TEST(Id3v2Save, NonAsciiTextAsUtf16FromCodePage1252) {
+// Text other than ASCII goes out as UTF-16, from the UTF-8 form of the field
+// (the single-byte texts here are Windows-1252, the code page of the native
+// build and of the Wine runs), or from the ANSI field when that was assigned
+// directly.
+TEST(Id3v2Save, NonAsciiTextAsUtf16) {
   struct Case {
     const char* name;
     void (*set)(TID3v2&);
     Bytes frame;
   } cases[] = {
+      {"AsciiFromUtf8", [](TID3v2& t) { t.SetTitleUtf8("Abc"); },
+       Bytes().frame("TIT2", Latin1("Abc"))},
+      {"CyrillicFromUtf8",
+       [](TID3v2& t) { t.SetTitleUtf8("\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"); },
+       Bytes().frame("TIT2", Bytes().u8(1).utf16le(u"\u041F\u0440\u0438\u0432\u0435\u0442"))},
+      {"EmojiFromUtf8", [](TID3v2& t) { t.SetArtistUtf8("a \xF0\x9F\x98\x80"); },
+       Bytes().frame("TPE1", Bytes().u8({0x01, 0xFF, 0xFE, 0x61, 0x00, 0x20, 0x00, 0x3D, 0xD8, 0x00,
+                                         0xDE}))},
+      {"YDiaeresisFromUtf8", [](TID3v2& t) { t.SetAlbumUtf8("\xC3\xBF"); },
+       Bytes().frame("TALB", Bytes().u8({0x01, 0xFF, 0xFE, 0xFF, 0x00}))},
+      {"CommentCjkFromUtf8", [](TID3v2& t) { t.SetCommentUtf8("\xE6\xBC\xA2\xE5\xAD\x97"); },
+       Bytes().frame("COMM", Bytes()
+                                 .u8(1)
+                                 .ascii("eng")
+                                 .u8({0xFF, 0xFE, 0x00, 0x00})
+                                 .utf16le(u"\u6F22\u5B57"))},
+      // The URL is the ANSI field's bytes: '?' where the code page lacks a
+      // character.
+      {"UrlFromUtf8", [](TID3v2& t) { t.SetUrlUtf8("http://x/\xC3\xA9\xE6\xBC\xA2"); },
+       Bytes().frame("WXXX", Bytes().u8({0, 0}).ascii("http://x/\xE9?"))},
+      {"AnsiFieldAssignedDirectly",
+       [](TID3v2& t) {
+         t.SetTitleUtf8("\xD0\x9F\xD1\x80\xD0\xB8");
+         t.Title = "Caf\xE9";
+       },
+       Bytes().frame("TIT2", Bytes().u8(1).utf16le(u"Caf\u00E9"))},
+      {"AnsiFieldAssignedAscii",
+       [](TID3v2& t) {
+         t.SetComposerUtf8("\xD0\x9F\xD1\x80\xD0\xB8");
+         t.Composer = "Abc";
+       },
+       Bytes().frame("TCOM", Latin1("Abc"))},
+      {"AnsiFieldCleared",
+       [](TID3v2& t) {
+         t.SetCommentUtf8("\xD0\x9F\xD1\x80\xD0\xB8");
+         t.Comment.clear();
+       },
+       Bytes()},
       {"Title", [](TID3v2& t) { t.SetTitle("Caf\xE9"); },
        Bytes().frame("TIT2", Bytes().u8(1).utf16le(u"Caf\u00E9"))},
       {"EuroSign", [](TID3v2& t) { t.SetArtist("5 \x80"); },
@@ -546,10 +586,11 @@ std::vector<CarryCase> CarryCases() {
       {"V24Utf8ListKeepsSeparators", 4, 0,
        Bytes().frame4("TPE2", Bytes().u8(3).ascii("a").u8(0).ascii("b").u8(0)),
        Bytes().frame("TPE2", Bytes().u8(1).utf16le(u"a").u8({0, 0}).utf16le(u"b").u8({0, 0}))},
+      // One U+FFFD for each maximal part of a bad sequence (the cut one at the
+      // end is one part).
       {"V24Utf8OddCharacters", 4, 0,
        Bytes().frame4("TIT3", Bytes().u8(3).ascii("\xF0\x9F\x98\x80|\xFF|\xC0\x80|\xE2\x82")),
-       Bytes().frame("TIT3",
-                     Bytes().u8(1).utf16le(u"\U0001F600|\uFFFD|\uFFFD\uFFFD|\uFFFD\uFFFD"))},
+       Bytes().frame("TIT3", Bytes().u8(1).utf16le(u"\U0001F600|\uFFFD|\uFFFD\uFFFD|\uFFFD"))},
       {"V24Utf8UserText", 4, 0,
        Bytes().frame4("TXXX", Bytes().u8(3).ascii("mood").u8(0).ascii("\xC3\xA9")),
        Bytes().frame("TXXX", Bytes().u8(1).utf16le(u"mood").u8({0, 0}).utf16le(u"\u00E9"))},
@@ -688,6 +729,12 @@ TEST(Id3v2CarryOver, SaveWritesThemAfterTheSlotFrames) {
       {"V22KeepsNothing",
        Tag(2, Bytes().frame2("PIC", Bytes().u8(0).ascii("PNG").u8({3, 0, 1})), 300) + audio,
        Written(title, 300) + audio},
+      // Size bytes 00 00 01 80 are no 7-bit size; read whole, as the reader
+      // reads them, they give 256 bytes, the tag that Load read.
+      {"SizeByteWithTopBit",
+       Bytes().ascii("ID3").u8({3, 0, 0}).u8({0, 0, 1, 0x80}).append(old_frames).padTo(266).str() +
+           audio,
+       Written(Bytes(title).append(kept), 266) + audio},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
