@@ -40,22 +40,7 @@ std::string SilentMp3() {
 }
 
 // Single-byte text of the native code page (Windows-1252) as UTF-8.
-std::string Utf8(std::string_view ansi) {
-  std::string out;
-  for (char16_t u : AnsiToWide(ansi)) {
-    if (u < 0x80) {
-      out += static_cast<char>(u);
-    } else if (u < 0x800) {
-      out += static_cast<char>(0xC0 | (u >> 6));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (u >> 12));
-      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    }
-  }
-  return out;
-}
+std::string Utf8(std::string_view ansi) { return AnsiToUtf8(ansi); }
 
 // Prints one line per frame, "ID=field|field|...", sorted: the text
 // encoding is left out and binary fields are shown by their SHA-1, so a frame
