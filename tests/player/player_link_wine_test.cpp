@@ -197,6 +197,87 @@ TEST_F(PlayerLinkWine, ForwardedAddWithUnquotedPath) {
   EXPECT_EQ(FileLines(journal_), expected);
 }
 
+// The player's playlist folder and its files in each mode of the stand-in,
+// with Latin-1, Cyrillic and Japanese names: only winamp.m3u8 holds them
+// all, winamp.m3u has '?' for what code page 1252 lacks.
+TEST_F(PlayerLinkWine, PlaylistFolderAndFilesInEachMode) {
+  const std::string latin = "C:\\M\xC3\xBCsik\\Caf\xC3\xA9.mp3";
+  const std::string cyrillic = "C:\\\xD0\x9C\xD1\x83\xD0\xB7\xD1\x8B\xD0\xBA\xD0\xB0.mp3";
+  const std::string japanese = "C:\\\xE9\x9F\xB3\xE6\xA5\xBD.mp3";
+  const std::string latinAnsi = "C:\\M\xFCsik\\Caf\xE9.mp3";
+  const std::string profile = dir_.File("Profile \xD0\x9F\xE6\x97\xA5\\");  // "Profile П日"
+  struct Case {
+    const char* name;
+    std::string mode;      // mode.txt; empty: none
+    std::string folder;    // the playlist folder the link should find
+    std::string answered;  // the journal's answer to 338; empty: unknown
+    bool utf8;             // winamp.m3u8 is written and read
+  };
+  const Case cases[] = {
+      {"Profile", "profile " + profile, profile, profile.substr(0, profile.size() - 1), true},
+      {"Program", "", folder_, folder_.substr(0, folder_.size() - 1), true},
+      {"Old", "old", folder_, "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CloseAllPlayers();
+    DeleteFileAt(journal_);
+    DeleteFileAt(folder_ + "winamp.m3u8");
+    DeleteFileAt(folder_ + "mode.txt");
+    if (!c.mode.empty()) WriteAll(folder_ + "mode.txt", c.mode + "\r\n");
+    // An old playlist in the program folder, which the profile player no
+    // longer reads or writes.
+    const std::string stale = "#EXTM3U\r\nC:\\stale.mp3\r\n";
+    WriteAll(playlistFile_, c.folder == folder_ ? "#EXTM3U\r\n" + latinAnsi + "\r\n" : stale);
+    if (c.folder != folder_) {
+      std::filesystem::create_directories(std::filesystem::path(std::u8string(
+          reinterpret_cast<const char8_t*>(c.folder.data()), c.folder.size())));
+      WriteAll(c.folder + "winamp.m3u8", "#EXTM3U\r\n" + latin + "\r\n");
+    }
+    // "/ADD" goes through the ANSI command line: the file's own name is ASCII.
+    const std::string added = dir_.File("work dir\\temp.m3u8");
+    std::filesystem::create_directories(dir_.Path() / "work dir");
+    WriteAll(added, "\xEF\xBB\xBF#EXTM3U\r\n" + cyrillic + "\r\n#EXTINF:3,\xE6\x97\xA5\r\n" + japanese + "\r\n");
+
+    auto link = MakeWinampLink(exe_);
+    EXPECT_EQ(link->PlaylistFolder(folder_), folder_) << "no player runs: the program folder";
+    EXPECT_EQ(link->GetListLength(), 1);  // starts the player
+    EXPECT_EQ(link->PlaylistFolder(folder_), c.folder);
+    link->AddToPlaylist(added);
+    EXPECT_EQ(link->WritePlaylist(), 0);
+
+    const PlayerPlaylist file = PlayerPlaylistFile(c.folder);
+    EXPECT_EQ(file.utf8, c.utf8);
+    PlaylistSnapshot read;
+    ASSERT_TRUE(read.Load(file.path, file.Text()));
+    std::vector<std::string> paths;
+    for (const auto& e : read.Entries()) paths.push_back(e.path);
+    const std::vector<std::string> all = {latin, cyrillic, japanese};
+    const std::vector<std::string> asAnsi = {latin, "C:\\??????.mp3", "C:\\??.mp3"};
+    ASSERT_EQ(paths, c.utf8 ? all : asAnsi);
+    EXPECT_EQ(read.Entry(2).info, c.utf8 ? "#EXTINF:3,\xE6\x97\xA5" : "#EXTINF:3,?");
+    EXPECT_EQ(ReadAll(c.folder + "winamp.m3u"),
+              "#EXTM3U\r\n#EXTINF:-1,Caf\xE9\r\n" + latinAnsi +
+                  "\r\n#EXTINF:-1,??????\r\nC:\\??????.mp3\r\n#EXTINF:3,?\r\nC:\\??.mp3\r\n");
+    if (c.folder != folder_) {
+      EXPECT_EQ(ReadAll(playlistFile_), stale);
+    }
+    if (!c.utf8) {
+      EXPECT_FALSE(FileExists(folder_ + "winamp.m3u8"));
+    }
+
+    const Lines journal = FileLines(journal_);
+    for (const char* q : {"338", "337", "335"}) {
+      const std::string unknown = std::string("ipc ") + q + " wparam=0 -> 0";
+      const bool asked = std::find(journal.begin(), journal.end(), unknown) != journal.end();
+      EXPECT_EQ(asked, c.answered.empty()) << q;
+    }
+    if (!c.answered.empty()) {
+      EXPECT_NE(std::find(journal.begin(), journal.end(), "ipc 338 -> " + c.answered), journal.end());
+    }
+  }
+}
+
 TEST(JournalStubs, RecordTheirCommandLines) {
   TempDir dir;
   const std::string editor = dir.File("lirotag.exe");
