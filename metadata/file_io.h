@@ -1,8 +1,10 @@
 #pragma once
 // A small portable file layer: every read and write of the metadata library
-// and the plugin's playlist files goes through it. Paths are single-byte text
-// in the ANSI code page (the Windows "A" functions); natively they are passed
-// to POSIX as they are.
+// and the plugin's playlist files goes through it. Paths are UTF-8 text, the
+// one path form of the whole project: on Windows they are converted to UTF-16
+// for the "W" functions, so a name outside the ANSI code page opens too;
+// natively they are passed to POSIX as they are. Code that gets a path in the
+// ANSI code page converts it with AnsiToUtf8 (codepage.h) before it comes here.
 //
 // Every operation returns a plain result (false, or -1 for counts) instead of
 // throwing. A test seam counts the operations and can make the k-th one fail,

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "lirobox_version.h"
+#include "metadata/codepage.h"
 #include "plugin/wfx.h"
 
 namespace lirobox {
@@ -24,6 +25,12 @@ class NoPlayer final : public PlayerLink {
   int32_t SendWinamp(uint32_t, int32_t, int32_t) override { return -1; }
   void AddToPlaylist(const std::string&) override {}
 };
+
+// Paths reach the plugin in the ANSI code page: from the file manager's
+// entry points, from the player's playlist and from lirobox.ini. They stay so
+// for comparing, listing and handing to the player; the file layer and the
+// metadata library take UTF-8, so each path is converted where it goes there.
+std::string FileName(const std::string& ansiPath) { return AnsiToUtf8(ansiPath); }
 
 // The remote name without its leading backslash, capped.
 std::string EntryPath(const std::string& remoteName) {
@@ -56,6 +63,8 @@ PlayerLink& Plugin::Player() {
 }
 
 void Plugin::LoadSettings() { Settings = platform_.LoadSettings(); }
+
+void Plugin::BindPlaylist() { PlaylistIn.Bind(FileName(Settings.PlaylistFile)); }
 
 void Plugin::StartSettingsProgram() {
   platform_.StartProgram(FolderOf(platform_.PluginPath()) + "settings.exe", "");
@@ -99,7 +108,7 @@ void Plugin::FillEntry(const std::string& path, FindRecord& findData, bool repor
   if (mode == 1 || mode == 2) {
     if (mode == 2) {
       TrackInfo = std::make_unique<TMPEGaudio>();
-      TrackInfo->Load(path);
+      TrackInfo->Load(FileName(path));
     }
     // A file Windows cannot find keeps all fields zero.
     if (!platform_.FillFindData(path, record)) record = FindRecord{};
@@ -124,10 +133,10 @@ bool Plugin::FsFindFirst(const std::string& path, FindRecord& findData) {
     StartSettingsProgram();
     return false;
   }
-  if (!FileExists(Settings.PlaylistFile)) return false;
+  if (!FileExists(FileName(Settings.PlaylistFile))) return false;
   if (CurrentPath != kRoot) return false;
 
-  PlaylistIn.Bind(Settings.PlaylistFile);
+  BindPlaylist();
   std::string header, entry;
   if (!PlaylistIn.Open() || !PlaylistIn.ReadLine(header)) {
     PlaylistIn.Close();
@@ -185,13 +194,13 @@ void Plugin::FsStatusInfo(int32_t infoStartEnd, int32_t infoOperation) {
 
 void Plugin::OpenAdd() {
   AdditionsOut.Close();
-  addState_ = AdditionsOut.Create(Settings.TempPlaylist) ? AddState::Open : AddState::Broken;
+  addState_ = AdditionsOut.Create(FileName(Settings.TempPlaylist)) ? AddState::Open : AddState::Broken;
 }
 
 void Plugin::AbandonAdd() {
   if (addState_ == AddState::Open) {
     AdditionsOut.Close();
-    DeleteFileAt(Settings.TempPlaylist);
+    DeleteFileAt(FileName(Settings.TempPlaylist));
   }
   addState_ = AddState::None;
 }
@@ -206,13 +215,13 @@ void Plugin::FinishAdd() {
   PlayerLink& player = Player();
   player.AddToPlaylist(Settings.TempPlaylist);
   player.WritePlaylist();
-  DeleteFileAt(Settings.TempPlaylist);
+  DeleteFileAt(FileName(Settings.TempPlaylist));
   platform_.RefreshPanel();
 }
 
 std::optional<bool> Plugin::Accepts(const std::string& localName) {
   if (Settings.DisableMulti) {
-    PlaylistIn.Bind(Settings.PlaylistFile);
+    BindPlaylist();
     std::optional<int32_t> index = FindEntry(PlaylistIn, CapText(localName));
     PlaylistIn.Close();
     if (!index) return std::nullopt;
@@ -227,14 +236,16 @@ int32_t Plugin::FsPutFile(const std::string& localName) {
   if (!*accepted) return FS_FILE_OK;
   const std::string path = CapText(localName);
 
-  // Outside an add (a single copy) the file is added on its own.
+  // Outside an add (a single copy) the file is added on its own. A missing
+  // file is left out silently when dead entries are blocked.
   const bool single = addState_ == AddState::None;
+  const bool missing = Settings.BlockDead && !FileExists(FileName(path));
   if (single) {
-    if (Settings.BlockDead && !FileExists(path)) return FS_FILE_OK;
+    if (missing) return FS_FILE_OK;
     OpenAdd();
   }
   int32_t result = FS_FILE_OK;
-  if (addState_ != AddState::Open || !AddLine(AdditionsOut, path, Settings.BlockDead)) {
+  if (addState_ != AddState::Open || (!missing && !AdditionsOut.WriteLine(path))) {
     result = FS_FILE_WRITEERROR;
   }
   if (single) {
@@ -253,7 +264,7 @@ void Plugin::OpenDelete() {
   DropDelete();
   SavedPosition = Player().WritePlaylist();
   DeleteSet.emplace();
-  PlaylistIn.Bind(Settings.PlaylistFile);
+  BindPlaylist();
 }
 
 void Plugin::DropDelete() {
@@ -283,7 +294,7 @@ void Plugin::FinishDelete() {
   // Without a readable playlist or a written work playlist the player's
   // playlist is left as it is: clearing it now would lose it.
   const bool written =
-      snapshotRead_ && WriteFiltered(deleteSnapshot_, *DeleteSet, Settings.TempPlaylist);
+      snapshotRead_ && WriteFiltered(deleteSnapshot_, *DeleteSet, FileName(Settings.TempPlaylist));
   PlaylistIn.Close();
   if (written) {
     std::vector<int32_t> deleted = SortedIndices(*DeleteSet, deleteSnapshot_.Count());
@@ -294,7 +305,7 @@ void Plugin::FinishDelete() {
     player.AddToPlaylist(Settings.TempPlaylist);
     player.SetPlaylistPos(RestoredPosition(SavedPosition, deleted, newLength));
     player.WritePlaylist();
-    DeleteFileAt(Settings.TempPlaylist);
+    DeleteFileAt(FileName(Settings.TempPlaylist));
     platform_.RefreshPanel();
   }
   DropDelete();
@@ -331,7 +342,7 @@ int32_t Plugin::FsExecuteFile(const std::string& remoteName, const std::string& 
   if (verb == "open") {
     PlayerLink& player = Player();
     player.WritePlaylist();
-    PlaylistIn.Bind(Settings.PlaylistFile);
+    BindPlaylist();
     std::optional<int32_t> index = FindEntry(PlaylistIn, EntryPath(remoteName));
     PlaylistIn.Close();
     if (!index) return result;  // unreadable playlist: nothing is sent

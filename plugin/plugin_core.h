@@ -100,6 +100,8 @@ class Plugin {
 
   PlayerLink& Player();
   void LoadSettings();
+  // Binds PlaylistIn to the player's playlist file.
+  void BindPlaylist();
   void StartSettingsProgram();
   bool NextEntry(std::string& path);
   void FillEntry(const std::string& path, FindRecord& findData, bool report);

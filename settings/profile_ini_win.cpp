@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "metadata/codepage.h"
 #include "metadata/file_io.h"
 
 namespace lirobox {
@@ -31,7 +32,9 @@ void FlushProfileCache(const std::string& path) {
 
 }  // namespace
 
-bool PrivateProfileIni::Exists() { return FileExists(path_); }
+// path_ is in the ANSI code page, as the profile functions take it; the file
+// layer takes UTF-8.
+bool PrivateProfileIni::Exists() { return FileExists(AnsiToUtf8(path_)); }
 
 std::optional<std::string> PrivateProfileIni::Read(std::string_view section, std::string_view key) {
   const std::string s(section), k(key);
@@ -59,19 +62,20 @@ bool PrivateProfileIni::Write(std::string_view section, std::string_view key, st
 bool PrivateProfileIni::TakeSnapshot(IniSnapshot& out) {
   out = {};
   out.Exists = Exists();
-  return !out.Exists || ReadWholeFile(path_, out.Bytes);
+  return !out.Exists || ReadWholeFile(AnsiToUtf8(path_), out.Bytes);
 }
 
 bool PrivateProfileIni::Restore(const IniSnapshot& snapshot) {
   FlushProfileCache(path_);
-  if (!snapshot.Exists) return !FileExists(path_) || DeleteFileAt(path_);
+  const std::string file = AnsiToUtf8(path_);
+  if (!snapshot.Exists) return !FileExists(file) || DeleteFileAt(file);
   // Unchanged (a write that failed before touching it): nothing to put back,
   // and a read-only file could not be replaced anyway.
   std::string now;
-  if (ReadWholeFile(path_, now) && now == snapshot.Bytes) return true;
+  if (ReadWholeFile(file, now) && now == snapshot.Bytes) return true;
   // Write beside the file and swap, so a failure here cannot cut it short.
-  const std::string fresh = path_ + "~";
-  if (WriteWholeFile(fresh, snapshot.Bytes) && AtomicReplace(fresh, path_)) return true;
+  const std::string fresh = file + "~";
+  if (WriteWholeFile(fresh, snapshot.Bytes) && AtomicReplace(fresh, file)) return true;
   DeleteFileAt(fresh);
   return false;
 }

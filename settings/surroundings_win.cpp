@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "metadata/codepage.h"
 #include "metadata/environment.h"
 #include "metadata/file_io.h"
 #include "player/winamp_messages.h"
@@ -41,7 +42,8 @@ Surroundings LookAround() {
   Surroundings s;
   s.ProgramFolder = FolderOf(ThisProgramPath());
   s.CommanderPath = EnvironmentValue("commander_path").value_or("");
-  s.FileExists = [](const std::string& path) { return FileExists(path); };
+  // The paths are in the ANSI code page; the file layer takes UTF-8.
+  s.FileExists = [](const std::string& path) { return FileExists(AnsiToUtf8(path)); };
   s.FoundWinampFolder =
       ChooseWinampFolder(RunningPlayerExe(), InstallFolderCandidates(EnvironmentValue), s.FileExists);
   return s;

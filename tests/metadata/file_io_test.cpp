@@ -93,6 +93,68 @@ TEST(FileLayer, RenameNeverReplacesButAtomicReplaceDoes) {
   EXPECT_FALSE(DeleteFileAt(a));
 }
 
+// Paths are UTF-8 on every system: names outside the ANSI code page (Windows
+// runs these tests under code page 1252) are created, read, renamed,
+// replaced and deleted under their own names.
+TEST(FileLayer, UnicodeNamesWorkInEveryOperation) {
+#ifdef _WIN32
+  EXPECT_EQ(GetACP(), 1252u) << "the case is meant for a code page without these characters";
+#endif
+  struct Case {
+    const char* name;
+    std::string first, second;  // UTF-8 file names
+  };
+  const Case cases[] = {
+      {"Japanese", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE6\xAD\x8C.mp3",
+       "\xE6\x9D\xB1\xE4\xBA\xAC.m3u"},
+      {"Cyrillic", "\xD0\x9F\xD0\xB5\xD1\x81\xD0\xBD\xD1\x8F.mp3",
+       "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0.m3u"},
+      {"Latin1", "Caf\xC3\xA9 M\xC3\xBCsic.mp3", "\xC3\x85ngstr\xC3\xB6m \xC3\xBF.m3u"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string first = dir.File(c.first), second = dir.File(c.second);
+    // The names as the system lists them, in UTF-8.
+    auto listed = [&dir] {
+      std::vector<std::string> names;
+      for (const auto& e : std::filesystem::directory_iterator(dir.Path())) {
+        const std::u8string name = e.path().filename().u8string();
+        names.emplace_back(name.begin(), name.end());
+      }
+      std::sort(names.begin(), names.end());
+      return names;
+    };
+
+    ASSERT_TRUE(WriteWholeFile(first, "one"));
+    EXPECT_EQ(listed(), std::vector<std::string>{c.first});
+    EXPECT_TRUE(FileExists(first));
+    EXPECT_EQ(ReadAll(first), "one");
+    File f;
+    ASSERT_TRUE(f.Open(first, OpenMode::ReadWrite));
+    EXPECT_EQ(f.Size(), 3);
+    ASSERT_TRUE(f.Seek(3));
+    ASSERT_TRUE(f.Write("!", 1));
+    ASSERT_TRUE(f.Close());
+
+    EXPECT_TRUE(RenameFile(first, second));
+    EXPECT_EQ(listed(), std::vector<std::string>{c.second});
+    EXPECT_FALSE(FileExists(first));
+    EXPECT_EQ(ReadAll(second), "one!");
+
+    ASSERT_TRUE(WriteWholeFile(first, "two"));
+    EXPECT_FALSE(RenameFile(first, second)) << "a rename never replaces";
+    EXPECT_TRUE(AtomicReplace(first, second));
+    EXPECT_EQ(listed(), std::vector<std::string>{c.second});
+    EXPECT_EQ(ReadAll(second), "two");
+
+    EXPECT_TRUE(ClearAttributes(second));
+    EXPECT_TRUE(DeleteFileAt(second));
+    EXPECT_FALSE(FileExists(second));
+    EXPECT_TRUE(listed().empty());
+  }
+}
+
 TEST(FileLayer, ClearAttributesMakesAReadOnlyFileWritable) {
   TempDir dir;
   std::string p = dir.File("ro");

@@ -391,10 +391,15 @@ TEST_F(PluginCore, BlockDeadLeavesMissingFilesOut) {
   plugin.FsInit(7);
   platform.player.Write();
   std::string here = MakeFile("here.mp3");
+  // The host names files in the ANSI code page (1252 natively and in the
+  // Wine runs); the file is found under its Unicode (UTF-8) name, and the
+  // playlist gets the host's name.
+  MakeFile("caf\xC3\xA9.mp3");
+  const std::string ansiName = dir.File("caf\xE9.mp3");
   std::vector<int32_t> results;
-  Put({here, dir.File("gone.mp3")}, &results);
-  EXPECT_EQ(results, (std::vector<int32_t>{0, 0}));
-  EXPECT_EQ(Entries(), (std::vector<std::string>{here}));
+  Put({here, dir.File("gone.mp3"), ansiName}, &results);
+  EXPECT_EQ(results, (std::vector<int32_t>{0, 0, 0}));
+  EXPECT_EQ(Entries(), (std::vector<std::string>{here, ansiName}));
 }
 
 TEST_F(PluginCore, SingleCopyIsAnAddOfItsOwn) {

@@ -126,17 +126,29 @@ inline std::string EnvironmentWith(const std::map<std::string, std::optional<std
   return out;
 }
 
+// UTF-8 text as the W functions take it.
+inline std::wstring WideFromUtf8(const std::string& text) {
+  int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring out(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+  return out;
+}
+
 // One run of a windowed program. A program still running when the object
 // goes is ended, so that no test leaves one behind.
 class ChildProcess {
  public:
-  // `command_line` is the whole command line, program path included where
-  // the program expects it; `environment` is a block as EnvironmentWith
-  // makes it, or empty for this process's own.
-  ChildProcess(const std::string& exe, std::string command_line, std::string environment = {}) {
-    STARTUPINFOA startup = {};
+  // `exe` and `command_line` are UTF-8 (the program gets the command line
+  // through CreateProcessW, so any character reaches it); `command_line` is
+  // the whole command line, program path included where the program expects
+  // it; `environment` is a block as EnvironmentWith makes it (ANSI), or empty
+  // for this process's own.
+  ChildProcess(const std::string& exe, const std::string& command_line,
+               std::string environment = {}) {
+    STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
-    started_ = CreateProcessA(exe.c_str(), command_line.data(), nullptr, nullptr, FALSE,
+    std::wstring line = WideFromUtf8(command_line);
+    started_ = CreateProcessW(WideFromUtf8(exe).c_str(), line.data(), nullptr, nullptr, FALSE,
                               CREATE_DEFAULT_ERROR_MODE,
                               environment.empty() ? nullptr : environment.data(), nullptr,
                               &startup, &process_) != 0;

@@ -28,8 +28,14 @@ class TempDir {
     }
     std::filesystem::remove_all(path_, ec);
   }
-  // A path in the folder as the library takes it (ANSI text).
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
+  // A path in the folder as the library takes it (UTF-8 text); `name` is
+  // UTF-8 too.
+  std::string File(const std::string& name) const {
+    const std::u8string folder = path_.u8string();
+    std::string out(folder.begin(), folder.end());
+    out += static_cast<char>(std::filesystem::path::preferred_separator);
+    return out + name;
+  }
   const std::filesystem::path& Path() const { return path_; }
 
  private:
