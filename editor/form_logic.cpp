@@ -36,10 +36,10 @@ constexpr std::u16string_view kCaptionPrefix = u"Редактор ID3 тегов
 constexpr std::u16string_view kApplicationTitle = u"Lirobox Lirotag";
 constexpr std::u16string_view kErrorCaption = u"Error";
 
-// ID3v1 texts pass through a 255-byte string before the setter trims and cuts
-// them, so a short text followed by a long run of blanks still trims to the
-// short text.
-std::string_view Cut255(const std::string& text) { return std::string_view(text).substr(0, 255); }
+// ID3v1 texts go to the code page (one '?' per character it lacks) and pass
+// through a 255-byte string before the setter trims and cuts them, so a short
+// text followed by a long run of blanks still trims to the short text.
+std::string ID3v1Text(const std::string& text) { return Utf8ToAnsi(text).substr(0, 255); }
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -55,7 +55,7 @@ std::u16string FailureText(std::u16string_view tag, bool written, const std::str
   std::u16string text = written ? u"Could not write the " : u"Could not remove the ";
   text += tag;
   text += written ? u" tag to " : u" tag from ";
-  return text + AnsiToWide(path);
+  return text + Utf8ToWide(path);
 }
 
 }  // namespace
@@ -66,7 +66,10 @@ std::string PathFromCommandLine(std::string_view command_line) {
     size_t at = rest.find('"');
     if (at != std::string_view::npos) rest.remove_prefix(at + 1);
   }
-  if (!rest.empty()) rest.remove_prefix(1);
+  // One character: its lead byte and the continuation bytes of UTF-8.
+  size_t one = rest.empty() ? 0 : 1;
+  while (one < rest.size() && (static_cast<unsigned char>(rest[one]) & 0xC0) == 0x80) ++one;
+  rest.remove_prefix(one);
   return std::string(rest);
 }
 
@@ -98,7 +101,7 @@ void TForm1::FormCreate() {
   id3v2_.Reset();
   bool loaded = id3v1_.Load(path_) && id3v2_.Load(path_);
   if (!loaded) {
-    view_.ShowError(kErrorCaption, std::u16string(kCannotReadTag) + AnsiToWide(path_));
+    view_.ShowError(kErrorCaption, std::u16string(kCannotReadTag) + Utf8ToWide(path_));
     end = true;
   } else {
     loaded_track2_ = id3v2_.Track;
@@ -107,36 +110,38 @@ void TForm1::FormCreate() {
     CID3v1Click();
     CID3v2Click();
 
+    // ID3v1 holds code page bytes; the ID3v2 texts are shown as the tag
+    // holds them, in Unicode.
     view_.SetText(IDC_Enum1, std::to_string(id3v1_.Track));
-    view_.SetText(IDC_ETitle1, id3v1_.Title);
-    view_.SetText(IDC_EArtist1, id3v1_.Artist);
-    view_.SetText(IDC_EAlbum1, id3v1_.Album);
-    view_.SetText(IDC_EYear1, id3v1_.Year);
-    view_.SetText(IDC_EComment1, id3v1_.Comment);
+    view_.SetText(IDC_ETitle1, AnsiToUtf8(id3v1_.Title));
+    view_.SetText(IDC_EArtist1, AnsiToUtf8(id3v1_.Artist));
+    view_.SetText(IDC_EAlbum1, AnsiToUtf8(id3v1_.Album));
+    view_.SetText(IDC_EYear1, AnsiToUtf8(id3v1_.Year));
+    view_.SetText(IDC_EComment1, AnsiToUtf8(id3v1_.Comment));
 
-    view_.SetText(IDC_Enum2, id3v2_.TrackText);
-    view_.SetText(IDC_MComment2, id3v2_.Comment);
-    view_.SetText(IDC_ETitle2, id3v2_.Title);
-    view_.SetText(IDC_EArtist2, id3v2_.Artist);
-    view_.SetText(IDC_EAlbum2, id3v2_.Album);
-    view_.SetText(IDC_EYear2, id3v2_.Year);
-    view_.SetText(IDC_EComposer2, id3v2_.Composer);
+    view_.SetText(IDC_Enum2, id3v2_.TrackTextUtf8());
+    view_.SetText(IDC_MComment2, id3v2_.CommentUtf8());
+    view_.SetText(IDC_ETitle2, id3v2_.TitleUtf8());
+    view_.SetText(IDC_EArtist2, id3v2_.ArtistUtf8());
+    view_.SetText(IDC_EAlbum2, id3v2_.AlbumUtf8());
+    view_.SetText(IDC_EYear2, id3v2_.YearUtf8());
+    view_.SetText(IDC_EComposer2, id3v2_.ComposerUtf8());
     // "Orig. Artist" shows the ID3v2 Language frame (TLAN), and UpdateClick
     // saves the field there: intended, not the original-artist frame (TOPE).
-    view_.SetText(IDC_EOArtist2, id3v2_.Language);
-    view_.SetText(IDC_ECopyright2, id3v2_.Copyright);
-    view_.SetText(IDC_EURL2, id3v2_.Url);
-    view_.SetText(IDC_EEncoded2, id3v2_.EncodedBy);
+    view_.SetText(IDC_EOArtist2, id3v2_.LanguageUtf8());
+    view_.SetText(IDC_ECopyright2, id3v2_.CopyrightUtf8());
+    view_.SetText(IDC_EURL2, id3v2_.UrlUtf8());
+    view_.SetText(IDC_EEncoded2, id3v2_.EncodedByUtf8());
 
     std::vector<std::string> genres(GenreNames.begin(), GenreNames.end());
     view_.SetEntries(IDC_CBGenre1, genres);
     // 148 to 255 name no genre: the box shows empty.
     view_.SetSelection(IDC_CBGenre1, id3v1_.GenreIndex < kGenreCount ? id3v1_.GenreIndex : -1);
     view_.SetEntries(IDC_CBGenre2, genres);
-    view_.SetText(IDC_CBGenre2, id3v2_.Genre);
+    view_.SetText(IDC_CBGenre2, id3v2_.GenreUtf8());
   }
 
-  view_.SetCaption(std::u16string(kCaptionPrefix) + AnsiToWide(path_));
+  view_.SetCaption(std::u16string(kCaptionPrefix) + Utf8ToWide(path_));
   GetMpegInfo();
   if (end) view_.Close();
 }
@@ -175,31 +180,31 @@ void TForm1::UpdateClick() {
   const std::optional<int32_t> track1 = ParseWholeNumber(track1_text, kTrackFieldNumber);
   if (!track1) {
     view_.ShowError(kApplicationTitle,
-                    u"'" + AnsiToWide(track1_text) + u"' is not a valid integer value.");
+                    u"'" + Utf8ToWide(track1_text) + u"' is not a valid integer value.");
     return;
   }
   id3v1_.SetTrack(static_cast<uint8_t>(*track1));
-  id3v1_.SetTitle(Cut255(view_.Text(IDC_ETitle1)));
-  id3v1_.SetArtist(Cut255(view_.Text(IDC_EArtist1)));
-  id3v1_.SetAlbum(Cut255(view_.Text(IDC_EAlbum1)));
-  id3v1_.SetYear(Cut255(view_.Text(IDC_EYear1)));
-  id3v1_.SetComment(Cut255(view_.Text(IDC_EComment1)));
+  id3v1_.SetTitle(ID3v1Text(view_.Text(IDC_ETitle1)));
+  id3v1_.SetArtist(ID3v1Text(view_.Text(IDC_EArtist1)));
+  id3v1_.SetAlbum(ID3v1Text(view_.Text(IDC_EAlbum1)));
+  id3v1_.SetYear(ID3v1Text(view_.Text(IDC_EYear1)));
+  id3v1_.SetComment(ID3v1Text(view_.Text(IDC_EComment1)));
   int genre = view_.Selection(IDC_CBGenre1);
   id3v1_.SetGenreIndex(genre >= 0 ? static_cast<uint8_t>(genre) : 255);
 
   const std::optional<int32_t> track2 = ParseWholeNumber(view_.Text(IDC_Enum2), kTrackFieldNumber);
   id3v2_.SetTrack(track2 ? static_cast<uint16_t>(*track2) : loaded_track2_);
-  id3v2_.SetTitle(view_.Text(IDC_ETitle2));
-  id3v2_.SetArtist(view_.Text(IDC_EArtist2));
-  id3v2_.SetAlbum(view_.Text(IDC_EAlbum2));
-  id3v2_.SetYear(view_.Text(IDC_EYear2));
-  id3v2_.SetComposer(view_.Text(IDC_EComposer2));
-  id3v2_.SetLanguage(view_.Text(IDC_EOArtist2));
-  id3v2_.SetCopyright(view_.Text(IDC_ECopyright2));
-  id3v2_.SetUrl(view_.Text(IDC_EURL2));
-  id3v2_.SetEncodedBy(view_.Text(IDC_EEncoded2));
-  id3v2_.SetGenre(view_.Text(IDC_CBGenre2));
-  id3v2_.SetComment(view_.Text(IDC_MComment2));
+  id3v2_.SetTitleUtf8(view_.Text(IDC_ETitle2));
+  id3v2_.SetArtistUtf8(view_.Text(IDC_EArtist2));
+  id3v2_.SetAlbumUtf8(view_.Text(IDC_EAlbum2));
+  id3v2_.SetYearUtf8(view_.Text(IDC_EYear2));
+  id3v2_.SetComposerUtf8(view_.Text(IDC_EComposer2));
+  id3v2_.SetLanguageUtf8(view_.Text(IDC_EOArtist2));
+  id3v2_.SetCopyrightUtf8(view_.Text(IDC_ECopyright2));
+  id3v2_.SetUrlUtf8(view_.Text(IDC_EURL2));
+  id3v2_.SetEncodedByUtf8(view_.Text(IDC_EEncoded2));
+  id3v2_.SetGenreUtf8(view_.Text(IDC_CBGenre2));
+  id3v2_.SetCommentUtf8(view_.Text(IDC_MComment2));
 
   // ID3v1 first: when the ID3v2 write copies the file, the copy carries the
   // new ID3v1 tag. A failure of one does not stop the other.

@@ -5,9 +5,10 @@
 // only through TagView, so the whole of it runs natively against a fake view;
 // main_win.cpp implements TagView over the real dialog controls.
 //
-// Texts of controls are single-byte ANSI text, like the tag fields. The two
-// texts that cannot be ANSI on every system (the caption and the error boxes,
-// which hold Russian text) are UTF-16.
+// Texts of controls are UTF-8, so any text shows and can be typed whatever
+// the ANSI code page: the ID3v2 fields go through the tag's UTF-8 getters and
+// setters, the ID3v1 fields through the code page (a character it lacks is
+// saved as '?'). The caption and the error boxes are UTF-16.
 
 #include <cstdint>
 #include <string>
@@ -43,10 +44,11 @@ class TagView {
   virtual void Close() = 0;
 };
 
-// The file path from the whole command line: drop everything up to and
-// including the first double quote, then up to and including the next one,
-// then one more character. Covers `"C:\prog.exe" C:\My Song.mp3` and the
-// plugin's `\C:\My Song.mp3`.
+// The file path from the whole command line (UTF-8, as the window takes it
+// from the wide command line): drop everything up to and including the first
+// double quote, then up to and including the next one, then one more
+// character. Covers `"C:\prog.exe" C:\My Song.mp3` and the plugin's
+// `\C:\My Song.mp3`. The path is UTF-8, the file layer's path form.
 std::string PathFromCommandLine(std::string_view command_line);
 
 // The extension from the last "." after the last "\" or ":", with that dot;

@@ -1,13 +1,18 @@
 // lirotag's window: the dialog of lirotag.rc and a TagView over its controls.
 // The dialog procedure only forwards control notifications to TForm1
-// (form_logic.h), which holds all of the behaviour.
+// (form_logic.h), which holds all of the behaviour. The dialog is a Unicode
+// window (DialogBoxParamW) and every control is reached through the W
+// functions, so any text shows and can be typed; TagView's UTF-8 is
+// converted here.
 
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 
 #include "editor/form_logic.h"
 #include "editor/resource.h"
+#include "metadata/codepage.h"
 
 namespace lirobox {
 namespace {
@@ -27,6 +32,7 @@ constexpr int kEdits[] = {
     IDC_EComposer2, IDC_EOArtist2, IDC_ECopyright2, IDC_EURL2,   IDC_EEncoded2, IDC_info};
 
 std::wstring Wide(std::u16string_view text) { return std::wstring(text.begin(), text.end()); }
+std::wstring FromUtf8(std::string_view text) { return Wide(Utf8ToWide(text)); }
 
 class DialogView final : public TagView {
  public:
@@ -37,15 +43,15 @@ class DialogView final : public TagView {
 
   std::string Text(int id) const override {
     HWND control = GetDlgItem(dialog_, id);
-    int length = GetWindowTextLengthA(control);
+    int length = GetWindowTextLengthW(control);
     if (length <= 0) return {};
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    int got = GetWindowTextA(control, text.data(), length + 1);
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    int got = GetWindowTextW(control, text.data(), length + 1);
     text.resize(got > 0 ? static_cast<size_t>(got) : 0);
-    return text;
+    return WideToUtf8(std::u16string(text.begin(), text.end()));
   }
   void SetText(int id, std::string_view text) override {
-    SetDlgItemTextA(dialog_, id, std::string(text).c_str());
+    SetDlgItemTextW(dialog_, id, FromUtf8(text).c_str());
   }
   bool Checked(int id) const override { return IsDlgButtonChecked(dialog_, id) == BST_CHECKED; }
   void SetChecked(int id, bool checked) override {
@@ -53,17 +59,18 @@ class DialogView final : public TagView {
   }
   void SetEnabled(int id, bool enabled) override { EnableWindow(GetDlgItem(dialog_, id), enabled); }
   void SetEntries(int id, const std::vector<std::string>& entries) override {
-    SendDlgItemMessageA(dialog_, id, CB_RESETCONTENT, 0, 0);
+    SendDlgItemMessageW(dialog_, id, CB_RESETCONTENT, 0, 0);
     for (const std::string& e : entries) {
-      SendDlgItemMessageA(dialog_, id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(e.c_str()));
+      const std::wstring entry = FromUtf8(e);
+      SendDlgItemMessageW(dialog_, id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
     }
   }
   int Selection(int id) const override {
-    LRESULT index = SendDlgItemMessageA(dialog_, id, CB_GETCURSEL, 0, 0);
+    LRESULT index = SendDlgItemMessageW(dialog_, id, CB_GETCURSEL, 0, 0);
     return index == CB_ERR ? -1 : static_cast<int>(index);
   }
   void SetSelection(int id, int index) override {
-    SendDlgItemMessageA(dialog_, id, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    SendDlgItemMessageW(dialog_, id, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
   }
   void SetCaption(std::u16string_view caption) override {
     SetWindowTextW(dialog_, Wide(caption).c_str());
@@ -158,7 +165,9 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lpa
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // The whole command line, program path included: the path is derived from it.
-  lirobox::Editor editor(GetCommandLineA());
+  const std::wstring_view command_line = GetCommandLineW();
+  lirobox::Editor editor(
+      lirobox::WideToUtf8(std::u16string(command_line.begin(), command_line.end())));
   DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_TForm1), nullptr, lirobox::DialogProc,
                   reinterpret_cast<LPARAM>(&editor));
   return 0;

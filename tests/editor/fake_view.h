@@ -1,6 +1,7 @@
 #pragma once
 // A TagView without a window: every control is a record that the tests read
-// and set, and the error boxes and the Close call are recorded.
+// and set (texts in UTF-8, as the window gives and takes them), and the error
+// boxes and the Close call are recorded.
 #include <map>
 #include <string>
 #include <vector>

@@ -90,6 +90,11 @@ TEST(PathFromCommandLine, Forms) {
       // One quote: the text up to it goes, then one more character.
       {"SingleQuote", R"(ab"cd.mp3)", "d.mp3"},
       {"BlanksInsidePathKept", R"("p" C:\a  b\c .mp3)", R"(C:\a  b\c .mp3)"},
+      // The command line comes as UTF-8 from the wide one: any name arrives.
+      {"JapanesePath", "\"C:\\lirotag.exe\" C:\\" + std::string(testing::kJapaneseTitle) + ".mp3",
+       "C:\\" + std::string(testing::kJapaneseTitle) + ".mp3"},
+      // The one more character is a whole character, not one byte of it.
+      {"OneMoreCharacterIsWhole", "\"p\"\xE6\x97\xA5x.mp3", "x.mp3"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -234,6 +239,31 @@ TEST(FormCreate, FillsBothGroups) {
   EXPECT_EQ(view.controls[IDC_CBGenre2].entries[0], "Blues");
   EXPECT_EQ(view.controls[IDC_CBGenre2].entries[147], "Synthpop");
   EXPECT_EQ(SplitLines(view.Text(IDC_info)).size(), 10u);
+}
+
+// Texts outside the code page: the ID3v2 texts show as the tag holds them
+// (UTF-16 and UTF-8 frames), the ID3v1 bytes as code page 1252 text; a file
+// with a Japanese name opens and the caption shows its name.
+TEST(FormCreate, ShowsUnicodeTextsAndNames) {
+  TempDir dir;
+  std::string path = dir.File(std::string(testing::kJapaneseTitle) + ".mp3");
+  WriteAll(path, testing::UnicodeTaggedFile());
+  FakeView view;
+  TForm1 form(view, "\"C:\\lirotag.exe\" " + path);
+  form.FormCreate();
+
+  EXPECT_EQ(form.Path(), path);
+  EXPECT_EQ(view.closed, 0);
+  EXPECT_TRUE(view.errors.empty());
+  EXPECT_EQ(view.caption, kCaptionPrefix + U16(dir.File("")) + std::u16string(testing::kJapaneseTitle16) +
+                              u".mp3");
+  EXPECT_EQ(view.Text(IDC_ETitle2), testing::kJapaneseTitle);
+  EXPECT_EQ(view.Text(IDC_EArtist2), testing::kCyrillicArtist);
+  EXPECT_EQ(view.Text(IDC_EAlbum2), testing::kMixedAlbum);
+  EXPECT_EQ(view.Text(IDC_MComment2), testing::kTwoLineComment);
+  EXPECT_EQ(view.Text(IDC_Enum2), "7");
+  EXPECT_EQ(view.Text(IDC_ETitle1), "Caf\xC3\xA9");
+  EXPECT_EQ(view.Text(IDC_EArtist1), "M\xC3\xBCller");
 }
 
 TEST(FormCreate, GenreByteAndMissingTags) {
@@ -610,6 +640,47 @@ TEST(UpdateClick, WritesTheWindow) {
          ASSERT_EQ(e.after.size(), e.before.size() + 128);
          EXPECT_EQ(e.after.substr(0, e.before.size()), e.before);
          EXPECT_EQ(LoadID3v1(e.after).Title, "New");
+       }},
+      // Text outside the code page: ID3v2 keeps it, ID3v1 gets one '?' per
+      // character the code page lacks (Latin-1 letters it has).
+      {"CyrillicAndCjkSavedUnchangedInID3v2", TaggedFile(),
+       [](FakeView& v) {
+         v.SetText(IDC_ETitle2, std::string(testing::kJapaneseTitle));
+         v.SetText(IDC_EArtist2, std::string(testing::kCyrillicArtist));
+         v.SetText(IDC_EAlbum2, std::string(testing::kMixedAlbum));
+         v.SetText(IDC_MComment2, std::string(testing::kTwoLineComment));
+         v.SetText(IDC_EComposer2, "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC");
+         v.SetText(IDC_ETitle1, std::string(testing::kJapaneseTitle));
+         v.SetText(IDC_EArtist1, std::string(testing::kCyrillicArtist));
+         v.SetText(IDC_EAlbum1, "Caf\xC3\xA9 " + std::string(testing::kMixedAlbum));
+         v.SetText(IDC_EComment1, "M\xC3\xBCller \xE2\x82\xAC");
+       },
+       [](const Edited& e) {
+         TID3v2 t = LoadID3v2(e.after);
+         EXPECT_EQ(t.TitleUtf8(), testing::kJapaneseTitle);
+         EXPECT_EQ(t.ArtistUtf8(), testing::kCyrillicArtist);
+         EXPECT_EQ(t.AlbumUtf8(), testing::kMixedAlbum);
+         EXPECT_EQ(t.CommentUtf8(), testing::kTwoLineComment);
+         EXPECT_EQ(t.ComposerUtf8(), "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC");
+         EXPECT_EQ(t.YearUtf8(), "2004") << "a field not edited stays";
+         TID3v1 t1 = LoadID3v1(e.after);
+         EXPECT_EQ(t1.Title, "?????");
+         EXPECT_EQ(t1.Artist, "???????????");
+         EXPECT_EQ(t1.Album, "Caf\xE9 ?????? ??");
+         EXPECT_EQ(t1.Comment, "M\xFCller \x80");
+       }},
+      // Opened and saved without an edit, the Unicode texts stay as they were.
+      {"UnicodeTextsKeptWithoutEdits", testing::UnicodeTaggedFile(), [](FakeView&) {},
+       [](const Edited& e) {
+         TID3v2 before = LoadID3v2(e.before), after = LoadID3v2(e.after);
+         EXPECT_EQ(after.TitleUtf8(), testing::kJapaneseTitle);
+         EXPECT_EQ(after.ArtistUtf8(), testing::kCyrillicArtist);
+         EXPECT_EQ(after.AlbumUtf8(), testing::kMixedAlbum);
+         EXPECT_EQ(after.CommentUtf8(), testing::kTwoLineComment);
+         EXPECT_EQ(after.TrackTextUtf8(), before.TrackTextUtf8());
+         TID3v1 t1 = LoadID3v1(e.after);
+         EXPECT_EQ(t1.Title, "Caf\xE9");
+         EXPECT_EQ(t1.Artist, "M\xFCller");
        }},
       {"TickedID3v2OnBareFileAddsTag", BareFile(),
        [](FakeView& v) {

@@ -103,6 +103,44 @@ inline std::string TaggedFile() {
       .str();
 }
 
+// Texts outside code page 1252, each as UTF-8 and as UTF-16.
+inline constexpr std::string_view kJapaneseTitle =
+    "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE6\xAD\x8C";  // Japanese "song"
+inline constexpr std::u16string_view kJapaneseTitle16 = u"\u65E5\u672C\u8A9E\u306E\u6B4C";
+inline constexpr std::string_view kCyrillicArtist =
+    "\xD0\x98\xD1\x81\xD0\xBF\xD0\xBE\xD0\xBB\xD0\xBD\xD0\xB8\xD1\x82\xD0\xB5\xD0\xBB"
+    "\xD1\x8C";
+inline constexpr std::u16string_view kCyrillicArtist16 =
+    u"\u0418\u0441\u043F\u043E\u043B\u043D\u0438\u0442\u0435\u043B\u044C";
+inline constexpr std::string_view kMixedAlbum =  // Cyrillic, a blank, CJK
+    "\xD0\x90\xD0\xBB\xD1\x8C\xD0\xB1\xD0\xBE\xD0\xBC \xE6\x9D\xB1\xE4\xBA\xAC";
+inline constexpr std::string_view kTwoLineComment =  // Cyrillic, CR LF, CJK
+    "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\r\n\xE4\xB8\x96\xE7\x95\x8C";
+inline constexpr std::u16string_view kTwoLineComment16 =
+    u"\u041F\u0440\u0438\u0432\u0435\u0442\r\n\u4E16\u754C";
+
+// A file whose ID3v2.3 tag holds Japanese and Cyrillic text in UTF-16 (title,
+// artist, comment) and UTF-8 (album, encoding 3), and whose ID3v1 tag holds
+// code page 1252 bytes ("Caf\xE9", "M\xFCller").
+inline std::string UnicodeTaggedFile() {
+  Bytes frames;
+  frames.append(Bytes().frame("TIT2", Bytes::Utf16Text(kJapaneseTitle16)))
+      .append(Bytes().frame("TPE1", Bytes::Utf16Text(kCyrillicArtist16)))
+      .append(Bytes().frame("TALB", Bytes().u8(3).ascii(kMixedAlbum)))
+      .append(Text("TRCK", "7"))
+      .append(Bytes().frame("COMM", Bytes()
+                                        .u8(1)
+                                        .ascii("eng")
+                                        .utf16le(u"")
+                                        .u8({0, 0})
+                                        .utf16le(kTwoLineComment16)));
+  return Bytes()
+      .append(ID3v2Tag(frames))
+      .append(CbrFrames(20))
+      .append(ID3v1Tag("Caf\xE9", "M\xFCller", "", "2001", "", 2, 17))
+      .str();
+}
+
 // Audio only: neither tag.
 inline std::string BareFile() { return CbrFrames(20).str(); }
 

@@ -35,6 +35,7 @@ using testing::TaggedFile;
 using testing::TempDir;
 using testing::ThisFolder;
 using testing::WaitUntil;
+using testing::WideFromUtf8;
 using testing::WideWindowText;
 using testing::WindowText;
 using testing::WriteAll;
@@ -45,13 +46,6 @@ const std::wstring kCannotRead =
 const std::wstring kCaptionPrefix =
     L"\u0420\u0435\u0434\u0430\u043A\u0442\u043E\u0440 ID3 \u0442\u0435\u0433\u043E\u0432: ";
 
-// The test's ANSI text as Windows widens it (the code page of the test run).
-std::wstring Widen(const std::string& ansi) {
-  int n = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
-  std::wstring w(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), w.data(), n);
-  return w;
-}
 
 // LIROTAG_EXE is the program's path relative to this test's folder.
 std::string LirotagExe() { return BesideThisTest(LIROTAG_EXE); }
@@ -198,16 +192,16 @@ class LirotagWindow : public ::testing::Test {
 // The window as it opens: place, size, frame, caption, the controls filled,
 // the tab order; a screenshot for the documentation; Cancel writes nothing.
 TEST_F(LirotagWindow, OpensFilledAndCancelWritesNothing) {
-  // A blank and a character of code page 1252 in the name: the caption shows
-  // the path converted from the code page.
-  path = dir.File("") + "My Caf\xE9 Song.mp3";
+  // A blank and a character of code page 1252 in the name (paths are UTF-8):
+  // the caption shows the path.
+  path = dir.File("") + "My Caf\xC3\xA9 Song.mp3";
   ASSERT_TRUE(WriteWholeFile(path, TaggedFile())) << "cannot create " << path;
   program.emplace("\"" + LirotagExe() + "\" " + path);
   ASSERT_TRUE(program->Started());
   w = program->Window();
   ASSERT_NE(w, nullptr);
 
-  EXPECT_EQ(WideWindowText(w), kCaptionPrefix + Widen(path));
+  EXPECT_EQ(WideWindowText(w), kCaptionPrefix + WideFromUtf8(path));
 
   // 529 x 351 pixels with the standard base units of the font, in proportion
   // with others: under Wine the font that stands in for MS Sans Serif may be
@@ -579,7 +573,7 @@ TEST_F(LirotagWindow, LockedFileReportsAndAllowsRetry) {
   ASSERT_NE(box, nullptr);
   std::wstring text = AnswerBox(box);
   EXPECT_NE(text.find(L"ID3v1"), std::wstring::npos) << std::string(text.begin(), text.end());
-  EXPECT_NE(text.find(Widen(path)), std::wstring::npos);
+  EXPECT_NE(text.find(WideFromUtf8(path)), std::wstring::npos);
   EXPECT_TRUE(program->Running());
   CloseHandle(lock);
   EXPECT_EQ(ReadAll(path), TaggedFile());
@@ -616,7 +610,7 @@ TEST_F(LirotagWindow, EndsWithoutWindow) {
       HWND box = run.Box(L"Error");
       ASSERT_NE(box, nullptr);
       EXPECT_FALSE(run.WindowShown());
-      EXPECT_EQ(AnswerBox(box), kCannotRead + Widen(argument));
+      EXPECT_EQ(AnswerBox(box), kCannotRead + WideFromUtf8(argument));
     }
     ASSERT_TRUE(run.Ended());
     if (*c.file) {
