@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "editor/resource.h"
+#include "metadata/codepage.h"
 #include "metadata/file_io.h"
 #include "metadata/id3v1.h"
 #include "metadata/id3v2.h"
@@ -32,6 +33,7 @@ using testing::ChildProcess;
 using testing::ControlText;
 using testing::ReadAll;
 using testing::TaggedFile;
+using testing::UnicodeTaggedFile;
 using testing::TempDir;
 using testing::ThisFolder;
 using testing::WaitUntil;
@@ -467,6 +469,69 @@ TEST_F(LirotagWindow, UpdateWritesWhatTheWindowShows) {
   EXPECT_EQ(v2.Comment, "first line\r\nsecond line");
   EXPECT_EQ(v2.Genre, "Free Genre");
   EXPECT_EQ(v2.TrackText, "3");
+}
+
+std::wstring WideText(std::u16string_view text) { return std::wstring(text.begin(), text.end()); }
+void SetWideText(HWND dialog, int id, const std::wstring& text) {
+  SendDlgItemMessageW(dialog, id, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+// Under code page 1252, a file whose name is Japanese opens; the window shows
+// the Japanese and Cyrillic text of its ID3v2 tag and its ID3v1 bytes as 1252
+// text; Cyrillic, CJK and Greek set or typed into the fields are saved as
+// they are in the ID3v2 tag, and with one '?' per character in ID3v1.
+TEST_F(LirotagWindow, ShowsAndSavesTextOutsideTheCodePage) {
+  EXPECT_EQ(GetACP(), 1252u) << "the case is meant for a code page without these characters";
+  path = dir.File(std::string(testing::kJapaneseTitle) + ".mp3");
+  ASSERT_TRUE(WriteWholeFile(path, UnicodeTaggedFile()));
+  program.emplace("\\" + path);
+  w = program->Window();
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(IsWindowUnicode(w));
+  EXPECT_TRUE(IsWindowUnicode(GetDlgItem(w, IDC_ETitle2)));
+  EXPECT_EQ(WideWindowText(w), kCaptionPrefix + WideFromUtf8(path));
+
+  auto shown = [&](int id) { return WideWindowText(GetDlgItem(w, id)); };
+  EXPECT_EQ(shown(IDC_ETitle2), WideText(testing::kJapaneseTitle16));
+  EXPECT_EQ(shown(IDC_EArtist2), WideText(testing::kCyrillicArtist16));
+  EXPECT_EQ(shown(IDC_EAlbum2), WideFromUtf8(std::string(testing::kMixedAlbum)));
+  EXPECT_EQ(shown(IDC_MComment2), WideText(testing::kTwoLineComment16));
+  EXPECT_EQ(shown(IDC_ETitle1), L"Caf\u00E9");
+  EXPECT_EQ(shown(IDC_EArtist1), L"M\u00FCller");
+
+  const std::wstring song = L"\u041F\u0435\u0441\u043D\u044F";         // Cyrillic
+  const std::wstring tower = L"\u6771\u4EAC\u30BF\u30EF\u30FC";        // Japanese
+  const std::wstring greek = L"\u0395\u03BB\u03BB\u03B7\u03BD\u03B9\u03BA\u03AC";
+  SetWideText(w, IDC_ETitle2, song);
+  SetWideText(w, IDC_EArtist2, tower);
+  SetWideText(w, IDC_MComment2, greek + L"\r\n" + tower);
+  SetWideText(w, IDC_ETitle1, song);
+  SetWideText(w, IDC_EArtist1, L"Caf\u00E9 " + tower);
+  // Typed: characters arrive one by one as the keyboard's input method
+  // delivers them to a Unicode window.
+  SetWideText(w, IDC_EComposer2, L"");
+  HWND composer = GetDlgItem(w, IDC_EComposer2);
+  const std::wstring typed = L"\u6771\u4EAC \u0416";
+  for (wchar_t c : typed) PostMessageW(composer, WM_CHAR, c, 1);
+  EXPECT_TRUE(WaitUntil([&] { return shown(IDC_EComposer2) == typed; }))
+      << "the memo shows " << WideToUtf8(std::u16string(shown(IDC_EComposer2).begin(),
+                                                         shown(IDC_EComposer2).end()));
+  Click(w, IDC_Update);
+  ASSERT_TRUE(program->Ended());
+
+  auto utf8 = [](const std::wstring& text) {
+    return WideToUtf8(std::u16string(text.begin(), text.end()));
+  };
+  TID3v2 v2 = LoadID3v2(path);
+  EXPECT_EQ(v2.TitleUtf8(), utf8(song));
+  EXPECT_EQ(v2.ArtistUtf8(), utf8(tower));
+  EXPECT_EQ(v2.CommentUtf8(), utf8(greek + L"\r\n" + tower));
+  EXPECT_EQ(v2.ComposerUtf8(), utf8(typed));
+  EXPECT_EQ(v2.AlbumUtf8(), testing::kMixedAlbum) << "a field not edited stays";
+  TID3v1 v1 = LoadID3v1(path);
+  EXPECT_EQ(v1.Title, "?????");
+  EXPECT_EQ(v1.Artist, "Caf\xE9 ?????");
+  EXPECT_EQ(v1.Year, "2001");
 }
 
 // Unticking both boxes removes both tags; the enabling rule follows the
