@@ -16,6 +16,7 @@
 #define IDC_EXTFILTER 1013
 #define IDC_BLOCKDEAD 1014
 #define IDC_DISABLEMULTI 1015
+#define IDC_PLAYLISTFILE 1016
 
 // The window's title, by which tests find it.
 #define SETTINGS_TITLE "Lirobox settings"

@@ -1,5 +1,7 @@
 #include "settings/settings_logic.h"
 
+#include "metadata/codepage.h"
+
 namespace lirobox {
 namespace {
 
@@ -238,6 +240,37 @@ std::string WinampFolderNote(std::string_view typed, const Surroundings& around)
   return around.FileExists(folder + std::string(kWinampExe))
              ? "winamp.exe is in this folder."
              : "This folder holds no winamp.exe.";
+}
+
+bool FitsCodePage(std::string_view utf8) { return AnsiToUtf8(Utf8ToAnsi(utf8)) == utf8; }
+
+SettingsValues InIniCodePage(const SettingsValues& typed, std::vector<SettingsProblem>& problems) {
+  SettingsValues v = typed;
+  struct Text {
+    SettingsField field;
+    std::string& value;
+  };
+  const Text texts[] = {
+      {SettingsField::WinampFolder, v.WinampFolder},
+      {SettingsField::Editor, v.Editor},
+      {SettingsField::Settings, v.Settings},
+      {SettingsField::ExtFilter, v.ExtFilter},
+  };
+  for (const Text& t : texts) {
+    if (!FitsCodePage(t.value)) {
+      problems.push_back(
+          {t.field, std::string(FieldLabel(t.field)) + " holds a character that the system code page (" +
+                        std::to_string(CodePageNumber()) +
+                        ") lacks. lirobox.ini is written in that code page, so the plugin would read "
+                        "\"?\" in its place. Choose a name without it."});
+    }
+    t.value = Utf8ToAnsi(t.value);
+  }
+  return v;
+}
+
+std::string PlaylistFileLine(const Surroundings& around) {
+  return around.RunningPlaylistFile.empty() ? "(no player is running)" : around.RunningPlaylistFile;
 }
 
 SaveOutcome SaveValues(IniStore& ini, const SettingsValues& values) {

@@ -70,6 +70,10 @@ struct Surroundings {
   std::string ProgramFolder;      // folder of settings.exe, ending in a backslash
   std::string CommanderPath;      // the "commander_path" variable as set; empty when unset
   std::string FoundWinampFolder;  // ending in a backslash; empty when none was found
+  // The playlist file the panel reads from the running player (its playlist
+  // folder as the player names it, PlayerPlaylistFile); UTF-8; empty when
+  // no player runs.
+  std::string RunningPlaylistFile;
   std::function<bool(const std::string&)> FileExists;  // a file, not a folder
 };
 
@@ -130,6 +134,18 @@ SettingsReview ReviewValues(const SettingsValues& values, const Surroundings& ar
 
 // The line under the WinampFolder field, for the text typed so far.
 std::string WinampFolderNote(std::string_view typed, const Surroundings& around);
+
+// True when the ANSI code page holds every character of the UTF-8 text.
+bool FitsCodePage(std::string_view utf8);
+
+// The dialog's texts, typed in Unicode (UTF-8), in the ANSI code page that
+// lirobox.ini is written in. Each text with a character the code page lacks
+// (it would be written as "?") gets an error in `problems`.
+SettingsValues InIniCodePage(const SettingsValues& typed, std::vector<SettingsProblem>& problems);
+
+// The read-only line that shows which playlist file the panel reads from the
+// running player (UTF-8).
+std::string PlaylistFileLine(const Surroundings& around);
 
 enum class SaveOutcome {
   Saved,

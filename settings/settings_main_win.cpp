@@ -1,6 +1,8 @@
 // settings.exe: one dialog over lirobox.ini beside it. The procedure only
 // moves values between the controls and settings_logic; every decision about
-// a value is made there.
+// a value is made there. The dialog is a Unicode window, so that a name the
+// ANSI code page lacks reaches the checks as typed: the controls hold UTF-8
+// on this side, lirobox.ini's values are ANSI (InIniCodePage converts).
 #include <windows.h>
 #include <commdlg.h>
 #include <objbase.h>
@@ -8,6 +10,7 @@
 
 #include <string>
 
+#include "metadata/codepage.h"
 #include "settings/profile_ini_win.h"
 #include "settings/settings_ids.h"
 #include "settings/settings_logic.h"
@@ -22,17 +25,24 @@ struct DialogState {
   SettingsValues shown;
 };
 
-std::string ControlText(HWND dialog, int id) {
-  HWND control = GetDlgItem(dialog, id);
-  int length = GetWindowTextLengthA(control);
-  std::string text(static_cast<size_t>(length) + 1, '\0');
-  int got = GetWindowTextA(control, text.data(), length + 1);
-  text.resize(got > 0 ? static_cast<size_t>(got) : 0);
-  return text;
+std::wstring Wide(const std::string& utf8) {
+  const std::u16string units = Utf8ToWide(utf8);
+  return std::wstring(units.begin(), units.end());
 }
 
+// A control's text in UTF-8.
+std::string ControlText(HWND dialog, int id) {
+  HWND control = GetDlgItem(dialog, id);
+  int length = GetWindowTextLengthW(control);
+  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+  int got = GetWindowTextW(control, text.data(), length + 1);
+  text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  return WideToUtf8(std::u16string(text.begin(), text.end()));
+}
+
+// Sets a control's text from UTF-8.
 void SetControlText(HWND dialog, int id, const std::string& text) {
-  SetDlgItemTextA(dialog, id, text.c_str());
+  SetDlgItemTextW(dialog, id, Wide(text).c_str());
 }
 
 int ControlOf(SettingsField field) {
@@ -52,15 +62,16 @@ void FillControls(HWND dialog, const SettingsValues& v) {
   for (int id : {IDC_WINAMPFOLDER, IDC_EDITOR, IDC_SETTINGS, IDC_EXTFILTER}) {
     SendDlgItemMessageA(dialog, id, EM_SETLIMITTEXT, 32767, 0);
   }
-  SetControlText(dialog, IDC_WINAMPFOLDER, v.WinampFolder);
-  SetControlText(dialog, IDC_EDITOR, v.Editor);
-  SetControlText(dialog, IDC_SETTINGS, v.Settings);
+  SetControlText(dialog, IDC_WINAMPFOLDER, AnsiToUtf8(v.WinampFolder));
+  SetControlText(dialog, IDC_EDITOR, AnsiToUtf8(v.Editor));
+  SetControlText(dialog, IDC_SETTINGS, AnsiToUtf8(v.Settings));
   CheckRadioButton(dialog, IDC_MODE0, IDC_MODE2, IDC_MODE0 + v.DisplayMode);
-  SetControlText(dialog, IDC_EXTFILTER, v.ExtFilter);
+  SetControlText(dialog, IDC_EXTFILTER, AnsiToUtf8(v.ExtFilter));
   CheckDlgButton(dialog, IDC_BLOCKDEAD, v.BlockDead ? BST_CHECKED : BST_UNCHECKED);
   CheckDlgButton(dialog, IDC_DISABLEMULTI, v.DisableMulti ? BST_CHECKED : BST_UNCHECKED);
 }
 
+// The values as typed, texts in UTF-8.
 SettingsValues ReadControls(HWND dialog) {
   SettingsValues v;
   v.WinampFolder = ControlText(dialog, IDC_WINAMPFOLDER);
@@ -77,8 +88,10 @@ SettingsValues ReadControls(HWND dialog) {
 }
 
 void ShowFolderNote(HWND dialog, const DialogState& state) {
+  const std::string typed = ControlText(dialog, IDC_WINAMPFOLDER);
   SetControlText(dialog, IDC_WINAMPNOTE,
-                 WinampFolderNote(ControlText(dialog, IDC_WINAMPFOLDER), state.around));
+                 FitsCodePage(typed) ? WinampFolderNote(Utf8ToAnsi(typed), state.around)
+                                     : "The system code page cannot hold this name.");
 }
 
 void FocusField(HWND dialog, SettingsField field) {
@@ -98,8 +111,14 @@ std::string JoinMessages(const std::vector<SettingsProblem>& problems) {
 
 // OK: check, ask about warnings, write. True when lirobox.ini was written.
 bool Apply(HWND dialog, DialogState& state) {
-  const SettingsValues values = Normalized(ReadControls(dialog));
-  const SettingsReview review = ReviewValues(values, state.around);
+  std::vector<SettingsProblem> notInCodePage;
+  const SettingsValues values = Normalized(InIniCodePage(ReadControls(dialog), notInCodePage));
+  SettingsReview review;
+  if (notInCodePage.empty()) {
+    review = ReviewValues(values, state.around);
+  } else {
+    review.Errors = std::move(notInCodePage);
+  }
   if (!review.Errors.empty()) {
     MessageBoxA(dialog, JoinMessages(review.Errors).c_str(), SETTINGS_TITLE, MB_OK | MB_ICONERROR);
     FocusField(dialog, review.Errors.front().Field);
@@ -137,36 +156,42 @@ bool Apply(HWND dialog, DialogState& state) {
 int CALLBACK BrowseCallback(HWND browser, UINT message, LPARAM, LPARAM data) {
   // Open the browser on the folder already chosen.
   if (message == BFFM_INITIALIZED && data != 0) {
-    SendMessageA(browser, BFFM_SETSELECTIONA, TRUE, data);
+    SendMessageW(browser, BFFM_SETSELECTIONW, TRUE, data);
   }
   return 0;
 }
 
+// The browser works in Unicode, so a chosen name the code page lacks shows
+// as it is and OK refuses it with its reason.
 void BrowseWinampFolder(HWND dialog, const DialogState& state) {
   std::string start = ExpandCommanderPath(ControlText(dialog, IDC_WINAMPFOLDER),
-                                          state.around.CommanderPath);
+                                          AnsiToUtf8(state.around.CommanderPath));
   // The browser selects a folder only when the name has no final backslash.
   while (start.size() > 3 && start.back() == '\\') start.pop_back();
-  char displayName[MAX_PATH] = {};
-  BROWSEINFOA info = {};
+  const std::wstring startWide = Wide(start);
+  wchar_t displayName[MAX_PATH] = {};
+  BROWSEINFOW info = {};
   info.hwndOwner = dialog;
   info.pszDisplayName = displayName;
-  info.lpszTitle = "Choose the folder that holds winamp.exe.";
+  info.lpszTitle = L"Choose the folder that holds winamp.exe.";
   info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
   info.lpfn = BrowseCallback;
-  info.lParam = start.empty() ? 0 : reinterpret_cast<LPARAM>(start.c_str());
-  PIDLIST_ABSOLUTE chosen = SHBrowseForFolderA(&info);
+  info.lParam = start.empty() ? 0 : reinterpret_cast<LPARAM>(startWide.c_str());
+  PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&info);
   if (chosen == nullptr) return;
-  char path[MAX_PATH] = {};
-  if (SHGetPathFromIDListA(chosen, path)) {
-    SetControlText(dialog, IDC_WINAMPFOLDER, WithTrailingBackslash(path));
+  wchar_t path[MAX_PATH] = {};
+  if (SHGetPathFromIDListW(chosen, path)) {
+    const std::wstring folder(path);
+    SetControlText(dialog, IDC_WINAMPFOLDER,
+                   WithTrailingBackslash(WideToUtf8(std::u16string(folder.begin(), folder.end()))));
   }
   CoTaskMemFree(chosen);
 }
 
 void BrowseEditor(HWND dialog, const DialogState& state) {
   std::string file(32768, '\0');
-  const std::string current = ExpandCommanderPath(ControlText(dialog, IDC_EDITOR),
+  // The file dialog stays in the code page: lirobox.ini holds no other name.
+  const std::string current = ExpandCommanderPath(Utf8ToAnsi(ControlText(dialog, IDC_EDITOR)),
                                                   state.around.CommanderPath);
   if (current.size() < file.size()) file.replace(0, current.size(), current);
   const std::string folder = FolderOf(current);
@@ -180,7 +205,7 @@ void BrowseEditor(HWND dialog, const DialogState& state) {
   info.lpstrTitle = "Choose the tag editor";
   info.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY |
                OFN_NOCHANGEDIR;
-  if (GetOpenFileNameA(&info)) SetControlText(dialog, IDC_EDITOR, file.c_str());
+  if (GetOpenFileNameA(&info)) SetControlText(dialog, IDC_EDITOR, AnsiToUtf8(file.c_str()));
 }
 
 INT_PTR CALLBACK SettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -192,6 +217,7 @@ INT_PTR CALLBACK SettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
         state = reinterpret_cast<DialogState*>(lParam);
         SetWindowLongPtrA(dialog, DWLP_USER, lParam);
         FillControls(dialog, state->shown);
+        SetControlText(dialog, IDC_PLAYLISTFILE, PlaylistFileLine(state->around));
         ShowFolderNote(dialog, *state);
         return TRUE;
       case WM_COMMAND:
@@ -232,7 +258,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   try {
     DialogState state{LookAround(), PrivateProfileIni(FolderOf(ThisProgramPath()) + "lirobox.ini"), {}};
     state.shown = LoadValues(state.ini, state.around);
-    result = DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_SETTINGS), nullptr, SettingsDialogProc,
+    result = DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_SETTINGS), nullptr, SettingsDialogProc,
                              reinterpret_cast<LPARAM>(&state));
   } catch (...) {
     MessageBoxA(nullptr, "Out of memory.", SETTINGS_TITLE, MB_OK | MB_ICONERROR);

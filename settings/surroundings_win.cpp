@@ -5,6 +5,8 @@
 #include "metadata/codepage.h"
 #include "metadata/environment.h"
 #include "metadata/file_io.h"
+#include "player/player_link.h"
+#include "player/playlist.h"
 #include "player/winamp_messages.h"
 
 namespace lirobox {
@@ -44,8 +46,16 @@ Surroundings LookAround() {
   s.CommanderPath = EnvironmentValue("commander_path").value_or("");
   // The paths are in the ANSI code page; the file layer takes UTF-8.
   s.FileExists = [](const std::string& path) { return FileExists(AnsiToUtf8(path)); };
+  const std::optional<std::string> running = RunningPlayerExe();
   s.FoundWinampFolder =
-      ChooseWinampFolder(RunningPlayerExe(), InstallFolderCandidates(EnvironmentValue), s.FileExists);
+      ChooseWinampFolder(running, InstallFolderCandidates(EnvironmentValue), s.FileExists);
+  if (running) {
+    // Asking the folder never starts a player, so the program named here
+    // is not run.
+    const std::string programFolder = AnsiToUtf8(FolderOf(*running));
+    s.RunningPlaylistFile =
+        PlayerPlaylistFile(MakeWinampLink(*running)->PlaylistFolder(programFolder)).path;
+  }
   return s;
 }
 

@@ -19,6 +19,7 @@
 
 #include "settings/settings_ids.h"
 #include "tests/support/other_process.h"
+#include "tests/support/stand_ins.h"
 #include "tests/support/temp_dir.h"
 
 namespace lirobox {
@@ -251,6 +252,8 @@ TEST_F(SettingsDialog, FirstRunProposesTheDefaultsAndCancelWritesNothing) {
     EXPECT_EQ(p->Text(IDC_SETTINGS), folder + "settings.exe");
     EXPECT_EQ(Lower(p->Text(IDC_WINAMPFOLDER)), Lower(install.commander + "\\Player\\"));
     EXPECT_EQ(p->Text(IDC_WINAMPNOTE), "winamp.exe is in this folder.");
+    // The fake player knows no folder questions: its program folder.
+    EXPECT_EQ(Lower(p->Text(IDC_PLAYLISTFILE)), Lower(install.commander + "\\Player\\winamp.m3u"));
     EXPECT_FALSE(p->Checked(IDC_MODE0));
     EXPECT_TRUE(p->Checked(IDC_MODE1));
     EXPECT_FALSE(p->Checked(IDC_MODE2));
@@ -273,6 +276,7 @@ TEST_F(SettingsDialog, FirstRunFindsThePlayerInTheProgramFilesFolder) {
   std::optional<SettingsProgram> p;
   Start(p, install, install.Env(install.commander));
   EXPECT_EQ(Lower(p->Text(IDC_WINAMPFOLDER)), Lower(install.commander + "\\PF64\\Winamp\\"));
+  EXPECT_EQ(p->Text(IDC_PLAYLISTFILE), "(no player is running)");
   p->Click(IDCANCEL);
   EXPECT_EQ(p->ExitCode(), static_cast<DWORD>(SETTINGS_EXIT_CANCELLED));
 }
@@ -408,6 +412,53 @@ TEST_F(SettingsDialog, AFolderWithoutWinampExeIsNamedAndMayBeKept) {
   SettingsProgram::Answer(box, IDYES);
   ASSERT_EQ(p->ExitCode(), static_cast<DWORD>(SETTINGS_EXIT_SAVED));
   EXPECT_EQ(Profile(install.ini, "Path", "WinampFolder"), empty + "\\");
+}
+
+// The stand-in player keeps its playlist in a profile folder: the dialog
+// shows the file the panel reads there. A folder whose name code page 1252
+// lacks is refused, as lirobox.ini could only hold it with "?".
+TEST_F(SettingsDialog, ShowsTheRunningPlayersPlaylistAndRefusesANameTheCodePageLacks) {
+  Install install;
+  const std::string playerFolder = install.commander + "\\Player\\";
+  const std::string profile = install.commander + "\\Profile";
+  CopyTo(testing::BuiltFile(LIROBOX_WINAMP_EXE), playerFolder + "winamp.exe");
+  MakeFolders(profile);
+  WriteAll(playerFolder + "mode.txt", "profile " + profile + "\r\n");
+  WriteAll(profile + "\\winamp.m3u8", "#EXTM3U\r\n");
+  RunningPlayer player(playerFolder + "winamp.exe");
+  ASSERT_TRUE(player.Ready());
+
+  std::optional<SettingsProgram> p;
+  Start(p, install, install.Env(install.commander));
+  EXPECT_EQ(Lower(p->Text(IDC_PLAYLISTFILE)), Lower(profile + "\\winamp.m3u8"));
+  EXPECT_NE(GetWindowLongA(p->Control(IDC_PLAYLISTFILE), GWL_STYLE) & ES_READONLY, 0);
+
+  FillGood(*p, install);
+  const wchar_t* cyrillic = L"C:\\\u041C\u0443\u0437\u044B\u043A\u0430\\";
+  SendMessageW(p->Control(IDC_WINAMPFOLDER), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(cyrillic));
+  EXPECT_EQ(p->Text(IDC_WINAMPNOTE), "The system code page cannot hold this name.");
+  p->Click(IDOK);
+  HWND box = p->MessageBoxWindow();
+  ASSERT_NE(box, nullptr) << "no message box; the program ended";
+  const std::string message = SettingsProgram::MessageText(box);
+  EXPECT_NE(message.find("The Winamp folder holds a character that the system code page (1252)"),
+            std::string::npos)
+      << message;
+  SettingsProgram::Answer(box, IDOK);
+  p->Settle();
+  EXPECT_TRUE(p->Running()) << "the dialog stays open for another folder";
+  EXPECT_FALSE(Exists(install.ini));
+
+  // A Latin-1 name fits the code page and is written in it.
+  p->SetText(IDC_WINAMPFOLDER, install.playerFolder);
+  const wchar_t* latin = L"C:\\Caf\u00E9\\lirotag.exe";
+  SendMessageW(p->Control(IDC_EDITOR), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(latin));
+  p->Click(IDOK);
+  box = p->MessageBoxWindow();  // the editor does not exist: a warning
+  ASSERT_NE(box, nullptr);
+  SettingsProgram::Answer(box, IDYES);
+  ASSERT_EQ(p->ExitCode(), static_cast<DWORD>(SETTINGS_EXIT_SAVED));
+  EXPECT_EQ(Profile(install.ini, "Path", "Editor"), "C:\\Caf\xE9\\lirotag.exe");
 }
 
 TEST_F(SettingsDialog, AFileThatCannotBeWrittenIsReportedAndKept) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <map>
@@ -282,6 +283,59 @@ TEST(Review, FolderNoteFollowsTheTypedText) {
     EXPECT_EQ(WinampFolderNote(c.typed, around), c.note);
   }
   EXPECT_NE(WinampFolderNote(PathOf(246), around).find("245"), std::string::npos);
+}
+
+TEST(Review, TextsTheCodePageLacksAreRefused) {
+  using F = SettingsField;
+  // Code page 1252 (the native table): Latin-1 fits, Cyrillic and Japanese do not.
+  struct Case {
+    const char* name;
+    void (*type)(SettingsValues&);
+    std::vector<F> errors;
+  } cases[] = {
+      {"Ascii", [](SettingsValues&) {}, {}},
+      {"Latin1Folder", [](SettingsValues& v) { v.WinampFolder = "C:\\M\xC3\xBCsik\\Winamp\\"; }, {}},
+      {"CyrillicFolder",
+       [](SettingsValues& v) { v.WinampFolder = "C:\\\xD0\x9C\xD1\x83\xD0\xB7\xD1\x8B\xD0\xBA\xD0\xB0\\"; },
+       {F::WinampFolder}},
+      {"JapaneseEditorAndFilter",
+       [](SettingsValues& v) {
+         v.Editor = "C:\\\xE9\x9F\xB3\\lirotag.exe";
+         v.ExtFilter = "mp3:\xE9\x9F\xB3";
+       },
+       {F::Editor, F::ExtFilter}},
+      {"SettingsProgram", [](SettingsValues& v) { v.Settings = "C:\\\xE6\x97\xA5.exe"; }, {F::Settings}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SettingsValues typed;
+    typed.WinampFolder = "C:\\Winamp\\";
+    typed.Editor = "C:\\lirotag.exe";
+    c.type(typed);
+    std::vector<SettingsProblem> problems;
+    const SettingsValues ansi = InIniCodePage(typed, problems);
+    std::vector<F> fields;
+    for (const auto& p : problems) {
+      fields.push_back(p.Field);
+      EXPECT_NE(p.Message.find("code page (1252)"), std::string::npos) << p.Message;
+    }
+    EXPECT_EQ(fields, c.errors);
+    EXPECT_EQ(FitsCodePage(typed.WinampFolder), std::find(fields.begin(), fields.end(),
+                                                          F::WinampFolder) == fields.end());
+    EXPECT_EQ(ansi.DisplayMode, typed.DisplayMode);
+  }
+  std::vector<SettingsProblem> none;
+  SettingsValues latin;
+  latin.WinampFolder = "C:\\M\xC3\xBCsik\\";
+  EXPECT_EQ(InIniCodePage(latin, none).WinampFolder, "C:\\M\xFCsik\\") << "written in the code page";
+  EXPECT_TRUE(none.empty());
+}
+
+TEST(Review, PlaylistFileLineNamesTheRunningPlayersFile) {
+  Surroundings around = Around({});
+  EXPECT_EQ(PlaylistFileLine(around), "(no player is running)");
+  around.RunningPlaylistFile = "C:\\Users\\\xC3\x84\\AppData\\Roaming\\Winamp\\winamp.m3u8";
+  EXPECT_EQ(PlaylistFileLine(around), around.RunningPlaylistFile);
 }
 
 TEST(Save, WritesEveryKeyWithWinampFolderLast) {
