@@ -13,6 +13,8 @@ constexpr char kRoot[] = "\\";
 constexpr char kCaption[] = "Lirobox";
 constexpr char kSettingsMissing[] = "Main ini file not found or have incorrect Winamp path.";
 constexpr char kSavedName[] = "Lirobox.m3u";
+constexpr char kSavedUtf8Name[] = "Lirobox.m3u8";
+constexpr char kPlaylistUnreadable[] = "The player's playlist could not be read: ";
 constexpr char kSaveTitle[] = "Save playlist";
 constexpr std::string_view kQuote = "quote ";
 
@@ -26,16 +28,13 @@ class NoPlayer final : public PlayerLink {
   void AddToPlaylist(const std::string&) override {}
 };
 
-// Paths reach the plugin in the ANSI code page: from the file manager's
-// entry points, from the player's playlist and from lirobox.ini. They stay so
-// for comparing, listing and handing to the player; the file layer and the
-// metadata library take UTF-8, so each path is converted where it goes there.
-std::string FileName(const std::string& ansiPath) { return AnsiToUtf8(ansiPath); }
-
-// The remote name without its leading backslash, capped.
+// The remote name without its leading backslash.
 std::string EntryPath(const std::string& remoteName) {
-  return CapText(remoteName.empty() ? remoteName : remoteName.substr(1));
+  return remoteName.empty() ? remoteName : remoteName.substr(1);
 }
+
+// Whether the UTF-8 text survives the trip through the ANSI code page.
+bool FitsCodePage(const std::string& text) { return AnsiToUtf8(Utf8ToAnsi(text)) == text; }
 
 // The command of a verb: lower-cased, every "quote " removed.
 std::string CommandOf(const std::string& verb) {
@@ -64,7 +63,40 @@ PlayerLink& Plugin::Player() {
 
 void Plugin::LoadSettings() { Settings = platform_.LoadSettings(); }
 
-void Plugin::BindPlaylist() { PlaylistIn.Bind(FileName(Settings.PlaylistFile)); }
+PlayerPlaylist Plugin::PlaylistFile() {
+  return PlayerPlaylistFile(Player().PlaylistFolder(Settings.WinampFolder));
+}
+
+void Plugin::BindPlaylist() { PlaylistIn.Bind(PlaylistFile()); }
+
+std::string Plugin::AsInPlaylist(const std::string& name) const {
+  if (PlaylistIn.Text() == PlaylistText::Utf8) return name;
+  // A name the code page cannot hold matches no line of an ANSI file.
+  const std::string ansi = Utf8ToAnsi(name);
+  if (ansi.size() <= kMaxLineBytes || AnsiToUtf8(ansi) != name) return name;
+  return AnsiToUtf8(ansi.substr(0, kMaxLineBytes));
+}
+
+std::optional<std::string> Plugin::WriteWorkPlaylist(const std::vector<std::string>& lines) {
+  const bool utf8 = !std::all_of(lines.begin(), lines.end(), FitsCodePage);
+  const std::string path = Settings.TempPlaylist + (utf8 ? std::string(1, kUtf8Suffix) : "");
+  PlaylistWriter out;
+  bool ok = out.Create(path);
+  for (std::size_t i = 0; ok && i < lines.size(); ++i) {
+    ok = out.WriteLine(utf8 ? lines[i] : Utf8ToAnsi(lines[i]));
+  }
+  ok = out.Close() && ok;
+  if (!ok) {
+    DeleteFileAt(path);
+    return std::nullopt;
+  }
+  return path;
+}
+
+void Plugin::DeleteWorkPlaylists() {
+  DeleteFileAt(Settings.TempPlaylist);
+  DeleteFileAt(Settings.TempPlaylist + kUtf8Suffix);
+}
 
 void Plugin::StartSettingsProgram() {
   platform_.StartProgram(FolderOf(platform_.PluginPath()) + "settings.exe", "");
@@ -108,7 +140,7 @@ void Plugin::FillEntry(const std::string& path, FindRecord& findData, bool repor
   if (mode == 1 || mode == 2) {
     if (mode == 2) {
       TrackInfo = std::make_unique<TMPEGaudio>();
-      TrackInfo->Load(FileName(path));
+      TrackInfo->Load(path);
     }
     // A file Windows cannot find keeps all fields zero.
     if (!platform_.FillFindData(path, record)) record = FindRecord{};
@@ -133,10 +165,11 @@ bool Plugin::FsFindFirst(const std::string& path, FindRecord& findData) {
     StartSettingsProgram();
     return false;
   }
-  if (!FileExists(FileName(Settings.PlaylistFile))) return false;
+  const PlayerPlaylist playlist = PlaylistFile();
+  if (!FileExists(playlist.path)) return false;
   if (CurrentPath != kRoot) return false;
 
-  BindPlaylist();
+  PlaylistIn.Bind(playlist);
   std::string header, entry;
   if (!PlaylistIn.Open() || !PlaylistIn.ReadLine(header)) {
     PlaylistIn.Close();
@@ -194,14 +227,17 @@ void Plugin::FsStatusInfo(int32_t infoStartEnd, int32_t infoOperation) {
 
 void Plugin::OpenAdd() {
   AdditionsOut.Close();
-  addState_ = AdditionsOut.Create(FileName(Settings.TempPlaylist)) ? AddState::Open : AddState::Broken;
+  addedLines_.clear();
+  addNeedsUtf8_ = false;
+  addState_ = AdditionsOut.Create(Settings.TempPlaylist) ? AddState::Open : AddState::Broken;
 }
 
 void Plugin::AbandonAdd() {
   if (addState_ == AddState::Open) {
     AdditionsOut.Close();
-    DeleteFileAt(FileName(Settings.TempPlaylist));
+    DeleteWorkPlaylists();
   }
+  addedLines_.clear();
   addState_ = AddState::None;
 }
 
@@ -211,18 +247,26 @@ void Plugin::FinishAdd() {
     AbandonAdd();
     return;
   }
+  // A name the code page cannot hold goes to the player in a UTF-8 playlist.
+  std::optional<std::string> handed = Settings.TempPlaylist;
+  if (addNeedsUtf8_) handed = WriteWorkPlaylist(addedLines_);
+  if (!handed) {
+    AbandonAdd();
+    return;
+  }
   addState_ = AddState::None;
+  addedLines_.clear();
   PlayerLink& player = Player();
-  player.AddToPlaylist(Settings.TempPlaylist);
+  player.AddToPlaylist(*handed);
   player.WritePlaylist();
-  DeleteFileAt(FileName(Settings.TempPlaylist));
+  DeleteWorkPlaylists();
   platform_.RefreshPanel();
 }
 
 std::optional<bool> Plugin::Accepts(const std::string& localName) {
   if (Settings.DisableMulti) {
     BindPlaylist();
-    std::optional<int32_t> index = FindEntry(PlaylistIn, CapText(localName));
+    std::optional<int32_t> index = FindEntry(PlaylistIn, AsInPlaylist(localName));
     PlaylistIn.Close();
     if (!index) return std::nullopt;
     if (*index != -1) return false;  // the playlist already holds this path
@@ -234,19 +278,22 @@ int32_t Plugin::FsPutFile(const std::string& localName) {
   std::optional<bool> accepted = Accepts(localName);
   if (!accepted) return FS_FILE_WRITEERROR;
   if (!*accepted) return FS_FILE_OK;
-  const std::string path = CapText(localName);
+  const std::string& path = localName;
 
   // Outside an add (a single copy) the file is added on its own. A missing
   // file is left out silently when dead entries are blocked.
   const bool single = addState_ == AddState::None;
-  const bool missing = Settings.BlockDead && !FileExists(FileName(path));
+  const bool missing = Settings.BlockDead && !FileExists(path);
   if (single) {
     if (missing) return FS_FILE_OK;
     OpenAdd();
   }
   int32_t result = FS_FILE_OK;
-  if (addState_ != AddState::Open || (!missing && !AdditionsOut.WriteLine(path))) {
+  if (addState_ != AddState::Open || (!missing && !AdditionsOut.WriteLine(Utf8ToAnsi(path)))) {
     result = FS_FILE_WRITEERROR;
+  } else if (!missing) {
+    addedLines_.push_back(path);
+    addNeedsUtf8_ = addNeedsUtf8_ || !FitsCodePage(path);
   }
   if (single) {
     if (result == FS_FILE_OK) {
@@ -262,15 +309,34 @@ int32_t Plugin::FsGetFile() { return FS_FILE_NOTSUPPORTED; }
 
 void Plugin::OpenDelete() {
   DropDelete();
-  SavedPosition = Player().WritePlaylist();
+  PlayerLink& player = Player();
+  // The folder is asked of the running player: one not running yet is
+  // started first, as the request below would start it.
+  if (!player.WinampRunning()) player.GetListLength();
+  const std::string folder = player.PlaylistFolder(Settings.WinampFolder);
+  // The player's playlist is reloaded only from a file written for this
+  // request: an older one (left by another player, or in a folder the
+  // player no longer uses) would replace the user's playlist.
+  const std::string files[] = {folder + kWinampPlaylistName, folder + kWinampPlaylistUtf8Name};
+  std::optional<uint64_t> before[2];
+  for (int i = 0; i < 2; ++i) {
+    before[i] = platform_.FileWriteTime(files[i]);
+    if (before[i]) platform_.WaitPast(*before[i]);
+  }
+  SavedPosition = player.WritePlaylist();
   DeleteSet.emplace();
-  BindPlaylist();
+  const PlayerPlaylist now = PlayerPlaylistFile(folder);
+  const std::optional<uint64_t> after = platform_.FileWriteTime(now.path);
+  const std::optional<uint64_t>& old = before[now.utf8 ? 1 : 0];
+  playlistWritten_ = after && (!old || *after > *old);
+  PlaylistIn.Bind(now);
 }
 
 void Plugin::DropDelete() {
   DeleteSet.reset();
   deleteSnapshot_.Clear();
   snapshotRead_ = false;
+  playlistWritten_ = false;
 }
 
 bool Plugin::FsDeleteFile(const std::string& remoteName) {
@@ -278,10 +344,10 @@ bool Plugin::FsDeleteFile(const std::string& remoteName) {
   const bool single = !DeleteSet.has_value();
   if (single) OpenDelete();
   // The playlist file is read once per delete, at its first look-up.
-  if (!snapshotRead_) snapshotRead_ = deleteSnapshot_.Load(PlaylistIn);
+  if (!snapshotRead_ && playlistWritten_) snapshotRead_ = deleteSnapshot_.Load(PlaylistIn);
   bool ok = snapshotRead_;
   if (ok) {
-    int32_t index = deleteSnapshot_.TakeEntry(EntryPath(remoteName));
+    int32_t index = deleteSnapshot_.TakeEntry(AsInPlaylist(EntryPath(remoteName)));
     if (index != -1) DeleteSet->Add(index);
   }
   if (single) FinishDelete();
@@ -290,22 +356,43 @@ bool Plugin::FsDeleteFile(const std::string& remoteName) {
 
 void Plugin::FinishDelete() {
   if (!DeleteSet) return;
+  if (!playlistWritten_) {
+    // Nothing more is sent to the player; the user learns why.
+    PlaylistIn.Close();
+    platform_.ShowInformation(kPlaylistUnreadable + PlaylistIn.Path(), kCaption);
+    DropDelete();
+    return;
+  }
   if (!snapshotRead_) snapshotRead_ = deleteSnapshot_.Load(PlaylistIn);
+  PlaylistIn.Close();
   // Without a readable playlist or a written work playlist the player's
   // playlist is left as it is: clearing it now would lose it.
-  const bool written =
-      snapshotRead_ && WriteFiltered(deleteSnapshot_, *DeleteSet, FileName(Settings.TempPlaylist));
-  PlaylistIn.Close();
-  if (written) {
-    std::vector<int32_t> deleted = SortedIndices(*DeleteSet, deleteSnapshot_.Count());
+  std::vector<int32_t> deleted;
+  std::optional<std::string> work;
+  if (snapshotRead_) {
+    deleted = SortedIndices(*DeleteSet, deleteSnapshot_.Count());
+    std::vector<std::string> lines;
+    auto next = deleted.begin();
+    for (int32_t i = 0; i < deleteSnapshot_.Count(); ++i) {
+      if (next != deleted.end() && *next == i) {
+        ++next;
+        continue;
+      }
+      const PlaylistEntry& e = deleteSnapshot_.Entry(i);
+      if (e.hasInfo) lines.push_back(e.info);
+      lines.push_back(e.path);
+    }
+    work = WriteWorkPlaylist(lines);
+  }
+  if (work) {
     const int32_t newLength = deleteSnapshot_.Count() - static_cast<int32_t>(deleted.size());
     PlayerLink& player = Player();
     player.ClearPlaylist();
     player.WritePlaylist();
-    player.AddToPlaylist(Settings.TempPlaylist);
+    player.AddToPlaylist(*work);
     player.SetPlaylistPos(RestoredPosition(SavedPosition, deleted, newLength));
     player.WritePlaylist();
-    DeleteFileAt(FileName(Settings.TempPlaylist));
+    DeleteWorkPlaylists();
     platform_.RefreshPanel();
   }
   DropDelete();
@@ -323,9 +410,12 @@ int32_t Plugin::FsExecuteFile(const std::string& remoteName, const std::string& 
     std::string folder = platform_.BrowseForFolder(kSaveTitle);
     if (folder != "?") {
       if (!folder.ends_with('\\')) folder += '\\';
+      // The copy keeps the source's form: a UTF-8 playlist is saved as .m3u8.
+      const PlayerPlaylist source = PlaylistFile();
       // A copy that fails (a read-only Lirobox.m3u, a full disk) is an error
       // the file manager shows; the file there stays as it was.
-      if (!platform_.CopyFileOver(Settings.PlaylistFile, folder + kSavedName)) result = FS_EXEC_ERROR;
+      const std::string target = folder + (source.utf8 ? kSavedUtf8Name : kSavedName);
+      if (!platform_.CopyFileOver(source.path, target)) result = FS_EXEC_ERROR;
     }
   } else if (command == "about") {
     platform_.ShowInformation(AboutText(), kCaption);
@@ -343,7 +433,7 @@ int32_t Plugin::FsExecuteFile(const std::string& remoteName, const std::string& 
     PlayerLink& player = Player();
     player.WritePlaylist();
     BindPlaylist();
-    std::optional<int32_t> index = FindEntry(PlaylistIn, EntryPath(remoteName));
+    std::optional<int32_t> index = FindEntry(PlaylistIn, AsInPlaylist(EntryPath(remoteName)));
     PlaylistIn.Close();
     if (!index) return result;  // unreadable playlist: nothing is sent
     player.SetPlaylistPos(*index);

@@ -5,11 +5,19 @@
 // starts, the panel refresh, the progress callback, the player link) is
 // reached through PluginPlatform, so the whole of it is tested natively with
 // fakes. plugin_exports.cpp binds the exports to one process-wide Plugin.
+//
+// Every text the core takes and gives (names, paths, settings, texts of
+// boxes) is UTF-8. The exports convert at their edge: the Unicode entry
+// points from and to UTF-16, the single-byte ones from and to the ANSI code
+// page. The player's playlist is read where the player keeps it: in the
+// folder PlayerLink::PlaylistFolder answers (WinampFolder for an older
+// player), winamp.m3u8 or winamp.m3u as PlayerPlaylistFile picks.
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "metadata/mpeg_audio.h"
 #include "player/player_link.h"
@@ -28,7 +36,7 @@ struct FindRecord {
   uint32_t SizeLow = 0;
   uint32_t Reserved0 = 0;
   uint32_t Reserved1 = 0;
-  std::string AlternateName;  // 8.3 name; at most 13 bytes
+  std::string AlternateName;  // 8.3 name; at most 13 characters
   std::string FileName;
   // Reserved0, Reserved1 and AlternateName hold the file's own data; in
   // mode 0 they are left as the host gave them.
@@ -44,9 +52,16 @@ class PluginPlatform {
   virtual TSettings LoadSettings() = 0;
   // Full file name of the plugin, set when it was loaded.
   virtual std::string PluginPath() = 0;
-  // What Windows reports for the file (FindFirstFileA); false when the path
+  // What Windows reports for the file (FindFirstFileW); false when the path
   // is not found.
   virtual bool FillFindData(const std::string& path, FindRecord& record) = 0;
+  // The last-write time of the file (FILETIME units); nullopt when there is
+  // no file at the path.
+  virtual std::optional<uint64_t> FileWriteTime(const std::string& path) = 0;
+  // Returns once a file written from now on gets a last-write time later
+  // than `time` (file systems keep times in steps of up to some
+  // milliseconds); bounded.
+  virtual void WaitPast(uint64_t time) = 0;
   // An information box owned by the host's main window; returns when closed.
   virtual void ShowInformation(const std::string& text, const std::string& caption) = 0;
   // Starts a program without waiting for it; a failed start is not reported.
@@ -83,6 +98,9 @@ class Plugin {
   // The text of the "about" box.
   static std::string AboutText();
 
+  // The suffix added to the work playlist's name when it is written in UTF-8.
+  static constexpr char kUtf8Suffix = '8';
+
   // Process-wide state, public for the tests that look at it.
   TSettings Settings;
   int32_t PluginNumber = 0;
@@ -100,8 +118,18 @@ class Plugin {
 
   PlayerLink& Player();
   void LoadSettings();
+  // The player's playlist file, by the one rule (see the top of this file).
+  PlayerPlaylist PlaylistFile();
   // Binds PlaylistIn to the player's playlist file.
   void BindPlaylist();
+  // A name as the bound playlist can hold it: a winamp.m3u line holds at
+  // most 255 bytes of the code page.
+  std::string AsInPlaylist(const std::string& name) const;
+  // Writes the work playlist: the ANSI TempPlaylist when every line fits the
+  // code page, else TempPlaylist + kUtf8Suffix in UTF-8. The path written,
+  // or nullopt on failure.
+  std::optional<std::string> WriteWorkPlaylist(const std::vector<std::string>& lines);
+  void DeleteWorkPlaylists();
   void StartSettingsProgram();
   bool NextEntry(std::string& path);
   void FillEntry(const std::string& path, FindRecord& findData, bool report);
@@ -118,12 +146,17 @@ class Plugin {
 
   PluginPlatform& platform_;
   AddState addState_ = AddState::None;
-  PlaylistWriter AdditionsOut;
+  PlaylistWriter AdditionsOut;     // the ANSI work playlist, line by line
+  std::vector<std::string> addedLines_;  // the same lines in UTF-8
+  bool addNeedsUtf8_ = false;            // a line does not fit the code page
   // The open delete: the index set and the playlist as read once at the
   // first look-up (with the n-th look-up of a path taking its n-th entry).
   std::optional<TDynamicArrayI> DeleteSet;
   PlaylistSnapshot deleteSnapshot_;
   bool snapshotRead_ = false;
+  // The player wrote its playlist file for this delete (its last-write time
+  // moved past the one before the request, or it is new).
+  bool playlistWritten_ = false;
 };
 
 }  // namespace lirobox

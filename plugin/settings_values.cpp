@@ -26,7 +26,6 @@ TSettings MakeSettings(const IniReader& read, std::string_view commanderPath,
   TSettings s;
   s.WinampFolder = PathAsUsed(ini.WinampFolder, commanderPath);
   s.WinampExe = CapText(s.WinampFolder + "winamp.exe");
-  s.PlaylistFile = CapText(s.WinampFolder + "winamp.m3u");
   s.EditorPath = PathAsUsed(ini.Editor, commanderPath);
   s.DisplayMode = ini.DisplayMode;
   s.ExtFilter = AnsiToWide(CapText(ini.ExtFilter));
@@ -36,6 +35,14 @@ TSettings MakeSettings(const IniReader& read, std::string_view commanderPath,
   s.TempPlaylist = TempPlaylistPath(tempFolder);
   s.Valid = !s.WinampFolder.empty();
   return s;
+}
+
+TSettings InUtf8(TSettings settings) {
+  for (std::string* path : {&settings.WinampFolder, &settings.WinampExe, &settings.EditorPath,
+                            &settings.TempPlaylist, &settings.SettingsPath}) {
+    *path = AnsiToUtf8(*path);
+  }
+  return settings;
 }
 
 std::string ExtensionOf(std::string_view path) {

@@ -17,7 +17,6 @@ struct TSettings {
   bool Valid = false;          // WinampFolder is not empty
   std::string WinampFolder;    // expected to end in a backslash
   std::string WinampExe;       // WinampFolder + "winamp.exe"
-  std::string PlaylistFile;    // WinampFolder + "winamp.m3u", written by the player
   std::string EditorPath;      // the tag editor
   std::string TempPlaylist;    // the work playlist in the temporary folder
   std::string SettingsPath;    // only tested for emptiness
@@ -35,6 +34,11 @@ std::string TempPlaylistPath(std::string_view tempFolder);
 // the value of the "temp" variable (empty when unset).
 TSettings MakeSettings(const IniReader& read, std::string_view commanderPath,
                        std::string_view tempFolder);
+
+// The settings as the plugin core takes them: the paths (WinampFolder,
+// WinampExe, EditorPath, TempPlaylist, SettingsPath) converted from the ANSI
+// code page of lirobox.ini to UTF-8.
+TSettings InUtf8(TSettings settings);
 
 // The extension of a path: from the last dot that comes after the last
 // backslash or colon, dot included; empty when there is no such dot. Capped.

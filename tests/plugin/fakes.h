@@ -1,11 +1,16 @@
 #pragma once
 // Fakes for the plugin logic: a player with an in-memory playlist that
-// writes winamp.m3u like the real one, and a platform that records what the
-// plugin asks of Windows and of its host.
+// writes winamp.m3u (and winamp.m3u8) like the real one and answers the
+// folder questions, and a platform that records what the plugin asks of
+// Windows and of its host.
+#include <algorithm>
+#include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "metadata/codepage.h"
 #include "player/playlist.h"
 #include "plugin/plugin_core.h"
 
@@ -13,8 +18,18 @@ namespace lirobox::testing {
 
 class FakePlayer final : public PlayerLink {
  public:
-  std::string playlistFile;  // where "write playlist" puts the playlist
-  std::vector<std::string> entries;
+  std::string playlistFile;  // where "write playlist" puts the playlist (winamp.m3u)
+  bool writesUtf8 = false;   // also writes playlistFile + "8" (winamp.m3u8) in UTF-8
+  std::optional<std::string> text;  // written instead of the entries when set
+  std::vector<std::string> entries;  // UTF-8
+  // The answers to the folder questions 338 (UTF-16), 337 and 335 (ANSI);
+  // empty: the question is not known (answered 0).
+  std::u16string m3uFolderW;
+  std::string m3uFolder, iniFolder;
+  std::vector<int32_t> asked;        // the folder questions, in order
+  // The last-write time of each file the player wrote; a step per write.
+  std::map<std::string, uint64_t> writeTimes;
+  uint64_t clock = 1000;
   int32_t position = 0;
   bool running = true;
   bool startable = true;     // a message starts a player that is not running
@@ -60,14 +75,58 @@ class FakePlayer final : public PlayerLink {
     journal.push_back("/ADD " + m3uPath);
     ReadWholeFile(m3uPath, lastAdded);
     PlaylistSnapshot added;
-    if (!added.Load(m3uPath)) return;
+    const bool utf8 = m3uPath.ends_with(".m3u8");
+    if (!added.Load(m3uPath, utf8 ? PlaylistText::Utf8 : PlaylistText::Ansi)) return;
     for (const auto& e : added.Entries()) entries.push_back(e.path);
   }
 
+  // Memory of the player that the folder answers point into.
+  static constexpr uint64_t kAnswerW = 0x100000, kAnswerA = 0x200000, kAnswerIni = 0x300000;
+  static constexpr uint64_t kAnswerSpan = 0x10000;
+
+  uint64_t AskWinamp(int32_t command) override {
+    asked.push_back(command);
+    if (!running) return 0;
+    if (command == IPC_GETM3UDIRECTORYW && !m3uFolderW.empty()) return kAnswerW;
+    if (command == IPC_GETM3UDIRECTORY && !m3uFolder.empty()) return kAnswerA;
+    if (command == IPC_GETINIDIRECTORY && !iniFolder.empty()) return kAnswerIni;
+    return 0;
+  }
+
+  bool ReadWinampMemory(uint64_t address, void* buffer, size_t n) override {
+    std::string bytes;
+    uint64_t base = 0;
+    if (address >= kAnswerW && address < kAnswerW + kAnswerSpan) {
+      base = kAnswerW;
+      bytes.assign(reinterpret_cast<const char*>(m3uFolderW.data()), m3uFolderW.size() * 2);
+    } else if (address >= kAnswerA && address < kAnswerA + kAnswerSpan) {
+      base = kAnswerA;
+      bytes = m3uFolder;
+    } else if (address >= kAnswerIni && address < kAnswerIni + kAnswerSpan) {
+      base = kAnswerIni;
+      bytes = iniFolder;
+    } else {
+      return false;
+    }
+    if (address + n > base + kAnswerSpan) return false;
+    bytes.resize(kAnswerSpan, '\0');  // zeros after the text
+    std::memcpy(buffer, bytes.data() + (address - base), n);
+    return true;
+  }
+
   void Write() {
-    std::string text = "#EXTM3U\r\n";
-    for (const auto& e : entries) text += "#EXTINF:1,title\r\n" + e + "\r\n";
-    WriteWholeFile(playlistFile, text);
+    std::string ansi = "#EXTM3U\r\n", utf8 = ansi;
+    for (const auto& e : entries) {
+      ansi += "#EXTINF:1,title\r\n" + Utf8ToAnsi(e) + "\r\n";
+      utf8 += "#EXTINF:1,title\r\n" + e + "\r\n";
+    }
+    WriteFile(playlistFile, text.value_or(ansi));
+    if (writesUtf8) WriteFile(playlistFile + "8", text.value_or(utf8));
+  }
+
+  void WriteFile(const std::string& path, const std::string& bytes) {
+    WriteWholeFile(path, bytes);
+    writeTimes[path] = ++clock;
   }
 };
 
@@ -91,6 +150,7 @@ class FakePlatform final : public PluginPlatform {
   std::vector<Report> progress;
   int cancelAtReport = 0;  // answer 1 to this report (1-based); 0: never
   std::vector<std::string> playerExes;
+  std::vector<uint64_t> waits;              // WaitPast
   FakePlayer player;
 
   TSettings LoadSettings() override { return settings; }
@@ -101,6 +161,12 @@ class FakePlatform final : public PluginPlatform {
     record = it->second;
     return true;
   }
+  std::optional<uint64_t> FileWriteTime(const std::string& path) override {
+    if (!FileExists(path)) return std::nullopt;
+    auto it = player.writeTimes.find(path);
+    return it == player.writeTimes.end() ? 0 : it->second;  // 0: written by the test
+  }
+  void WaitPast(uint64_t time) override { waits.push_back(time); }
   void ShowInformation(const std::string& text, const std::string& caption) override {
     boxes.push_back(caption + "|" + text);
   }

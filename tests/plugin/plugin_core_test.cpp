@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lirobox_version.h"
+#include "metadata/codepage.h"
 #include "plugin/wfx.h"
 #include "tests/plugin/fakes.h"
 #include "tests/plugin/mp3_bytes.h"
@@ -18,6 +19,7 @@ namespace lirobox {
 namespace {
 
 using testing::FakePlatform;
+using testing::FakePlayer;
 using testing::ReadAll;
 using testing::TempDir;
 using testing::WriteAll;
@@ -31,6 +33,11 @@ FindRecord Facts(uint32_t attributes, uint32_t sizeLow) {
   return r;
 }
 
+// Names outside code page 1252: Cyrillic and Japanese, in UTF-8.
+const std::string kCyrillic = "C:\\\xD0\x9C\xD1\x83\xD0\xB7\xD1\x8B\xD0\xBA\xD0\xB0\\\xD0\xB0.mp3";
+const std::string kJapanese = "C:\\\xE9\x9F\xB3\xE6\xA5\xBD\\\xE6\x9B\xB2.mp3";
+const std::string kLatin = "C:\\Caf\xC3\xA9\\\xC3\xBC.mp3";
+
 class PluginCore : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -38,7 +45,6 @@ class PluginCore : public ::testing::Test {
     s.Valid = true;
     s.WinampFolder = dir.File("");
     s.WinampExe = dir.File("winamp.exe");
-    s.PlaylistFile = dir.File("winamp.m3u");
     s.TempPlaylist = dir.File("temp.m3u");
     s.EditorPath = "C:\\tools\\lirotag.exe";
     s.SettingsPath = "settings";
@@ -46,7 +52,7 @@ class PluginCore : public ::testing::Test {
     s.ExtFilter = u"mp3";
     s.BlockDead = false;
     s.DisableMulti = true;
-    platform.player.playlistFile = s.PlaylistFile;
+    platform.player.playlistFile = dir.File("winamp.m3u");
     plugin.FsInit(7);
   }
 
@@ -320,17 +326,91 @@ TEST_F(PluginCore, PlaylistFilesOfOddShapes) {
       {"Empty", "", {}},
       {"LowerCaseInfoIsAPath", "#EXTM3U\n#extinf:1,x\nC:\\a.mp3\n", {"#extinf:1,x", "C:\\a.mp3"}},
       {"Garbage", std::string("\x00\xff\xfe\x01garbage\n\x80\x01\x02\n", 16),
-       {"\x80\x01\x02"}},
+       {"\xE2\x82\xAC\x01\x02"}},  // the euro sign of code page 1252, in UTF-8
       // The host sees a name up to its first zero byte; nothing is left of this one.
       {"ZeroBytes", std::string("#EXTM3U\n\x00zz\nC:\\a\x00.mp3\n", 22), {"C:\\a"}},
   };
   platform.player.writes = false;  // the test writes the file itself
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteAll(Settings().PlaylistFile, c.file);
+    WriteAll(platform.player.playlistFile, c.file);
     EXPECT_EQ(Names(List()), c.names);
     EXPECT_FALSE(plugin.PlaylistIn.IsOpen());
   }
+}
+
+TEST_F(PluginCore, ThePlaylistIsReadWhereThePlayerKeepsIt) {
+  // The player answers the folder questions or not; an old winamp.m3u in
+  // the program folder is read only when it answers none.
+  std::filesystem::create_directory(dir.Path() / "profile");
+  const std::string profile = dir.File("profile") + "/";
+  WriteAll(dir.File("winamp.m3u"), "#EXTM3U\r\nC:\\old.mp3\r\n");
+  struct Case {
+    const char* name;
+    bool w, a, ini;
+    std::vector<int32_t> asked;
+    bool fromProfile;
+  } const cases[] = {
+      {"Unicode", true, true, true, {IPC_GETM3UDIRECTORYW}, true},
+      {"AnsiOnly", false, true, true, {IPC_GETM3UDIRECTORYW, IPC_GETM3UDIRECTORY}, true},
+      {"SettingsFolderOnly", false, false, true,
+       {IPC_GETM3UDIRECTORYW, IPC_GETM3UDIRECTORY, IPC_GETINIDIRECTORY}, true},
+      {"OldPlayerProgramFolder", false, false, false,
+       {IPC_GETM3UDIRECTORYW, IPC_GETM3UDIRECTORY, IPC_GETINIDIRECTORY}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlayer& p = platform.player;
+    p.m3uFolderW = c.w ? Utf8ToWide(profile) : u"";
+    p.m3uFolder = c.a ? profile : "";
+    p.iniFolder = c.ini ? profile : "";
+    p.playlistFile = c.fromProfile ? profile + "winamp.m3u" : dir.File("winamp.m3u");
+    p.writes = c.fromProfile;
+    Entries() = {"C:\\new.mp3"};
+    p.asked.clear();
+    EXPECT_EQ(Names(List()), (std::vector<std::string>{c.fromProfile ? "C:\\new.mp3" : "C:\\old.mp3"}));
+    ASSERT_GE(p.asked.size(), c.asked.size());
+    EXPECT_EQ(std::vector<int32_t>(p.asked.begin(), p.asked.begin() + c.asked.size()), c.asked);
+    // The program folder is what the player link was asked with.
+    EXPECT_EQ(platform.playerExes.back(), Settings().WinampExe);
+  }
+}
+
+TEST_F(PluginCore, AnyNameIsListedFromTheUtf8Playlist) {
+  platform.player.writesUtf8 = true;
+  Entries() = {kLatin, kCyrillic, kJapanese};
+  EXPECT_EQ(Names(List()), Entries());
+  // A player that writes only winamp.m3u: names outside the code page come as '?'.
+  platform.player.writesUtf8 = false;
+  std::filesystem::remove(dir.File("winamp.m3u8"));
+  const auto names = Names(List());
+  ASSERT_EQ(names.size(), 3u);
+  EXPECT_EQ(names[0], kLatin);
+  EXPECT_EQ(names[1], "C:\\??????\\?.mp3");
+  EXPECT_EQ(names[2], "C:\\??\\?.mp3");
+}
+
+TEST_F(PluginCore, AnyNameInEveryDisplayMode) {
+  platform.player.writesUtf8 = true;
+  const std::string cyrillic = MakeFile("\xD0\xB0.mp3", testing::CbrMp3(48000));  // 3.0 s
+  const std::string japanese = MakeFile("\xE6\x9B\xB2.mp3", testing::CbrMp3(64000));  // 4 s
+  Entries() = {cyrillic, japanese};
+  platform.files[cyrillic] = Facts(0x20, 48000);
+  platform.files[japanese] = Facts(0x20, 64000);
+  struct Case {
+    uint8_t mode;
+    uint32_t sizes[2];
+  } const cases[] = {{0, {0, 0}}, {1, {48000, 64000}}, {2, {3, 4}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    Settings().DisplayMode = c.mode;
+    const auto listed = List();
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(Names(listed), Entries());
+    EXPECT_EQ(listed[0].SizeLow, c.sizes[0]);
+    EXPECT_EQ(listed[1].SizeLow, c.sizes[1]);
+  }
+  EXPECT_EQ(platform.progress.back().source, japanese);
 }
 
 // ---- Add ----
@@ -348,6 +428,42 @@ TEST_F(PluginCore, AddTakesFilteredFilesAndRefreshes) {
   EXPECT_EQ(PlayerJournal(), (Journal{"/ADD " + Settings().TempPlaylist, "120"}));
   EXPECT_FALSE(FileExists(Settings().TempPlaylist));
   EXPECT_EQ(platform.refreshes, 1);
+}
+
+TEST_F(PluginCore, AddHandsAUtf8PlaylistOnlyWhenANameNeedsIt) {
+  platform.player.writesUtf8 = true;
+  const std::string temp = Settings().TempPlaylist;
+  struct Case {
+    const char* name;
+    std::vector<std::string> files;
+    std::string handed;
+    std::string bytes;  // of the handed playlist
+  } const cases[] = {
+      {"AsciiAndLatin", {"C:\\a.mp3", kLatin}, temp,
+       "#EXTM3U\r\nC:\\a.mp3\r\nC:\\Caf\xE9\\\xFC.mp3\r\n"},
+      {"Cyrillic", {kLatin, kCyrillic}, temp + "8",
+       "#EXTM3U\r\n" + kLatin + "\r\n" + kCyrillic + "\r\n"},
+      {"Japanese", {kJapanese}, temp + "8", "#EXTM3U\r\n" + kJapanese + "\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Entries().clear();
+    platform.player.Write();
+    PlayerJournal().clear();
+    Put(c.files);
+    EXPECT_EQ(Entries(), c.files);
+    EXPECT_EQ(PlayerJournal(), (Journal{"/ADD " + c.handed, "120"}));
+    EXPECT_EQ(platform.player.lastAdded, c.bytes);
+    EXPECT_FALSE(FileExists(temp));
+    EXPECT_FALSE(FileExists(temp + "8"));
+    // The duplicate test sees the names in the UTF-8 playlist.
+    Put(c.files);
+    EXPECT_EQ(Entries(), c.files);
+  }
+  // A single copy too.
+  EXPECT_EQ(plugin.FsPutFile(kCyrillic + "2.mp3"), FS_FILE_OK);
+  EXPECT_EQ(Entries().back(), kCyrillic + "2.mp3");
+  EXPECT_EQ(PlayerJournal().back(), "120");
 }
 
 TEST_F(PluginCore, AddFilterTable) {
@@ -391,15 +507,12 @@ TEST_F(PluginCore, BlockDeadLeavesMissingFilesOut) {
   plugin.FsInit(7);
   platform.player.Write();
   std::string here = MakeFile("here.mp3");
-  // The host names files in the ANSI code page (1252 natively and in the
-  // Wine runs); the file is found under its Unicode (UTF-8) name, and the
-  // playlist gets the host's name.
-  MakeFile("caf\xC3\xA9.mp3");
-  const std::string ansiName = dir.File("caf\xE9.mp3");
+  // Names are UTF-8; the file is found under its Unicode name.
+  const std::string cafe = MakeFile("caf\xC3\xA9.mp3");
   std::vector<int32_t> results;
-  Put({here, dir.File("gone.mp3"), ansiName}, &results);
+  Put({here, dir.File("gone.mp3"), cafe}, &results);
   EXPECT_EQ(results, (std::vector<int32_t>{0, 0, 0}));
-  EXPECT_EQ(Entries(), (std::vector<std::string>{here, ansiName}));
+  EXPECT_EQ(Entries(), (std::vector<std::string>{here, cafe}));
 }
 
 TEST_F(PluginCore, SingleCopyIsAnAddOfItsOwn) {
@@ -499,10 +612,86 @@ TEST_F(PluginCore, DeleteKeepsTheCurrentEntry) {
   }
 }
 
+TEST_F(PluginCore, DeleteOfAnyName) {
+  platform.player.writesUtf8 = true;
+  const std::string temp = Settings().TempPlaylist;
+  struct Case {
+    const char* name;
+    std::vector<std::string> deleted;
+    std::vector<std::string> left;
+    std::string handed;
+    int32_t restored;
+  } const cases[] = {
+      {"CyrillicGoesJapaneseStays", {kCyrillic}, {"a", kLatin, kJapanese}, temp + "8", 2},
+      {"OnlyCodePageNamesLeft", {kCyrillic, kJapanese}, {"a", kLatin}, temp, 1},
+      {"LatinBeforeCurrent", {kLatin}, {"a", kCyrillic, kJapanese}, temp + "8", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Entries() = {"a", kLatin, kCyrillic, kJapanese};
+    platform.player.position = 3;
+    PlayerJournal().clear();
+    Delete(c.deleted);
+    EXPECT_EQ(Entries(), c.left);
+    EXPECT_EQ(PlayerJournal(), (Journal{"120", "101", "120", "/ADD " + c.handed,
+                                        "121 " + std::to_string(c.restored), "120"}));
+    EXPECT_FALSE(FileExists(temp));
+    EXPECT_FALSE(FileExists(temp + "8"));
+    EXPECT_TRUE(platform.boxes.empty());
+  }
+}
+
+TEST_F(PluginCore, DeleteReloadsThePlayerOnlyFromAFileItJustWrote) {
+  // The player keeps its playlist in its profile folder; an old winamp.m3u
+  // in the program folder is never read.
+  std::filesystem::create_directory(dir.Path() / "profile");
+  const std::string profile = dir.File("profile") + "/";
+  const std::string old = "#EXTM3U\r\nC:\\old1.mp3\r\nC:\\old2.mp3\r\n";
+  WriteAll(dir.File("winamp.m3u"), old);
+  FakePlayer& p = platform.player;
+  p.m3uFolderW = Utf8ToWide(profile);
+  p.playlistFile = profile + "winamp.m3u";
+  p.writesUtf8 = true;
+  Entries() = {"a", kCyrillic, "b"};
+  p.Write();
+  const std::string written = profile + "winamp.m3u8";
+  const uint64_t lastWrite = p.writeTimes[written];
+  Delete({"a"});
+  EXPECT_EQ(Entries(), (std::vector<std::string>{kCyrillic, "b"}));
+  EXPECT_EQ(ReadAll(dir.File("winamp.m3u")), old);
+  // Before asking, the plugin let the clock pass the file's last write.
+  EXPECT_NE(std::find(platform.waits.begin(), platform.waits.end(), lastWrite), platform.waits.end());
+
+  // Now the player leaves its file as it was: the file is not read and
+  // nothing is sent after the request; the user is told why.
+  struct Case {
+    const char* name;
+    bool fileThere;
+  } const cases[] = {{"FileNotRewritten", true}, {"NoFileAtAll", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.fileThere) {
+      std::filesystem::remove(std::filesystem::u8path(profile + "winamp.m3u"));
+      std::filesystem::remove(std::filesystem::u8path(written));
+    }
+    p.writes = false;
+    PlayerJournal().clear();
+    platform.boxes.clear();
+    plugin.FsStatusInfo(FS_STATUS_START, FS_STATUS_OP_DELETE);
+    EXPECT_FALSE(plugin.FsDeleteFile("\\b"));
+    plugin.FsStatusInfo(FS_STATUS_END, FS_STATUS_OP_DELETE);
+    EXPECT_EQ(PlayerJournal(), (Journal{"120"}));
+    const std::string read = c.fileThere ? written : profile + "winamp.m3u";
+    EXPECT_EQ(platform.boxes,
+              (std::vector<std::string>{"Lirobox|The player's playlist could not be read: " + read}));
+    EXPECT_EQ(Entries(), (std::vector<std::string>{kCyrillic, "b"}));
+    EXPECT_EQ(platform.refreshes, 1);  // only the first delete's
+  }
+}
+
 TEST_F(PluginCore, DeleteKeepsInformationLines) {
-  platform.player.writes = false;
-  WriteAll(Settings().PlaylistFile,
-           "#EXTM3U\r\n#EXTINF:5,A\r\nC:\\a.mp3\r\n#EXTINF:6,B\r\nC:\\b.mp3\r\nC:\\c.mp3\r\n");
+  platform.player.text =
+      "#EXTM3U\r\n#EXTINF:5,A\r\nC:\\a.mp3\r\n#EXTINF:6,B\r\nC:\\b.mp3\r\nC:\\c.mp3\r\n";
   Delete({"C:\\a.mp3"});
   EXPECT_EQ(platform.player.lastAdded, "#EXTM3U\r\n#EXTINF:6,B\r\nC:\\b.mp3\r\nC:\\c.mp3\r\n");
 }
@@ -584,8 +773,21 @@ TEST_F(PluginCore, SaveCopiesIntoThePickedFolder) {
   EXPECT_EQ(plugin.FsExecuteFile("\\", "quote save"), FS_EXEC_OK);
   EXPECT_EQ(platform.browses, (std::vector<std::string>{"Save playlist"}));
   ASSERT_EQ(platform.copies.size(), 1u);
-  EXPECT_EQ(platform.copies[0], Settings().PlaylistFile + "|" + folder + "\\Lirobox.m3u");
+  EXPECT_EQ(platform.copies[0], platform.player.playlistFile + "|" + folder + "\\Lirobox.m3u");
   EXPECT_EQ(PlayerJournal(), (Journal{"120"}));
+}
+
+TEST_F(PluginCore, SaveCopiesTheUtf8PlaylistAsSuch) {
+  std::filesystem::create_directory(dir.Path() / "profile");
+  const std::string profile = dir.File("profile") + "/";
+  platform.player.m3uFolderW = Utf8ToWide(profile);
+  platform.player.playlistFile = profile + "winamp.m3u";
+  platform.player.writesUtf8 = true;
+  Entries() = {kJapanese};
+  const std::string folder = "C:\\\xE9\x9F\xB3\\";  // a folder with a Japanese name
+  platform.browseAnswer = folder;
+  EXPECT_EQ(plugin.FsExecuteFile("\\", "quote save"), FS_EXEC_OK);
+  EXPECT_EQ(platform.copies, (std::vector<std::string>{profile + "winamp.m3u8|" + folder + "Lirobox.m3u8"}));
 }
 
 TEST_F(PluginCore, SaveReportsAFailedCopy) {
@@ -626,10 +828,25 @@ TEST_F(PluginCore, OpenPlaysTheEntry) {
   EXPECT_FALSE(plugin.PlaylistIn.IsOpen());
 }
 
+TEST_F(PluginCore, OpenAndPropertiesOfAnyName) {
+  platform.player.writesUtf8 = true;
+  Entries() = {"C:\\a.mp3", kLatin, kCyrillic, kJapanese};
+  List();
+  for (int32_t i = 1; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    PlayerJournal().clear();
+    platform.starts.clear();
+    EXPECT_EQ(plugin.FsExecuteFile("\\" + Entries()[i], "open"), FS_EXEC_OK);
+    EXPECT_EQ(PlayerJournal(), (Journal{"120", "121 " + std::to_string(i), "40047", "40045"}));
+    EXPECT_EQ(plugin.FsExecuteFile("\\" + Entries()[i], "properties"), FS_EXEC_OK);
+    EXPECT_EQ(platform.starts, (std::vector<std::string>{"C:\\tools\\lirotag.exe|\\" + Entries()[i]}));
+  }
+}
+
 TEST_F(PluginCore, OpenWithUnreadablePlaylistSendsNothingMore) {
   Entries() = {"C:\\a.mp3"};
   List();
-  std::filesystem::remove(Settings().PlaylistFile);
+  std::filesystem::remove(platform.player.playlistFile);
   platform.player.writes = false;
   PlayerJournal().clear();
   EXPECT_EQ(plugin.FsExecuteFile("\\C:\\a.mp3", "open"), FS_EXEC_OK);

@@ -55,7 +55,6 @@ TEST(SettingsValues, MakeSettingsFromKeys) {
   EXPECT_TRUE(s.Valid);
   // No separator is put between the folder and the file names.
   EXPECT_EQ(s.WinampExe, "C:\\Winampwinamp.exe");
-  EXPECT_EQ(s.PlaylistFile, "C:\\Winampwinamp.m3u");
   EXPECT_EQ(s.EditorPath, "c:\\tc\\lirotag.exe");
   EXPECT_EQ(s.SettingsPath, "c:\\tc\\settings.exe");
   EXPECT_EQ(s.DisplayMode, 2);
@@ -71,7 +70,23 @@ TEST(SettingsValues, LongValuesAreCappedBeforeJoining) {
   TSettings s = MakeSettings(ini.Reader(), "", "");
   EXPECT_EQ(s.WinampFolder, std::string(255, 'w'));
   EXPECT_EQ(s.WinampExe, std::string(255, 'w'));
-  EXPECT_EQ(s.PlaylistFile, std::string(255, 'w'));
+}
+
+TEST(SettingsValues, InUtf8ConvertsThePathsFromTheCodePage) {
+  FakeIni ini;
+  // Windows-1252: e9 is e-acute, a path of the ini file.
+  ini.keys = {{"Path/WinampFolder", "C:\\Caf\xE9\\"},
+              {"Path/Editor", "C:\\\xE9\\lirotag.exe"},
+              {"Path/Settings", "\xE9"},
+              {"Mode/ExtFilter", "mp3"}};
+  const TSettings s = InUtf8(MakeSettings(ini.Reader(), "", "C:\\T\xE9mp"));
+  EXPECT_EQ(s.WinampFolder, "C:\\Caf\xC3\xA9\\");
+  EXPECT_EQ(s.WinampExe, "C:\\Caf\xC3\xA9\\winamp.exe");
+  EXPECT_EQ(s.EditorPath, "C:\\\xC3\xA9\\lirotag.exe");
+  EXPECT_EQ(s.SettingsPath, "\xC3\xA9");
+  EXPECT_EQ(s.TempPlaylist, "C:\\T\xC3\xA9mp\\temp.m3u");
+  EXPECT_EQ(s.ExtFilter, u"mp3");
+  EXPECT_TRUE(s.Valid);
 }
 
 TEST(SettingsValues, ExtensionOf) {
