@@ -1,5 +1,7 @@
-// The real link to the player: FindWindowA, SendMessageA and StartProcess;
-// ReadProcessMemory for the texts the player answers with.
+// The real link to the player: FindWindowA, SendMessageA and StartProcess
+// (CreateProcessW: the player program and the "/ADD" playlist are UTF-8
+// paths, so any name reaches the player); ReadProcessMemory for the texts
+// the player answers with.
 #include <windows.h>
 
 #include "player/player_link.h"

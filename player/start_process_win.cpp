@@ -2,21 +2,26 @@
 
 #include <vector>
 
+#include "metadata/codepage.h"
+
 namespace lirobox {
 
 HANDLE StartProcess(const std::string& program, const std::string& commandLine, DWORD flags,
                     std::optional<WORD> show) {
-  STARTUPINFOA si{};
+  STARTUPINFOW si{};
   si.cb = sizeof si;
   if (show) {
     si.dwFlags = STARTF_USESHOWWINDOW;
     si.wShowWindow = *show;
   }
   PROCESS_INFORMATION pi{};
-  std::vector<char> cmd(commandLine.begin(), commandLine.end());
-  cmd.push_back('\0');  // CreateProcessA may write into its command line
-  if (!CreateProcessA(program.c_str(), cmd.data(), nullptr, nullptr, FALSE, flags, nullptr,
-                      nullptr, &si, &pi)) {
+  const std::u16string wideProgram = Utf8ToWide(program);
+  std::u16string wideLine = Utf8ToWide(commandLine);
+  std::vector<wchar_t> cmd(wideLine.begin(), wideLine.end());
+  cmd.push_back(L'\0');  // CreateProcessW may write into its command line
+  std::wstring exe(wideProgram.begin(), wideProgram.end());
+  if (!CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr,
+                      &si, &pi)) {
     return nullptr;
   }
   CloseHandle(pi.hThread);

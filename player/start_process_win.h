@@ -7,7 +7,8 @@
 
 namespace lirobox {
 
-// Starts `program` with the whole command line `commandLine` and the given
+// Starts `program` (UTF-8) with the whole command line `commandLine` (UTF-8;
+// both reach Windows through CreateProcessW, so any name works) and the given
 // creation flags; `show`, when given, is the show command of its first
 // window. The program is named apart from the command line, so Windows never
 // searches for another program in it (C:\Program.exe). Returns the process

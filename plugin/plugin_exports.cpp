@@ -4,6 +4,9 @@
 // are not caught: MinGW has no __try, and a vectored handler would act for
 // the whole host process. Instead no export dereferences a pointer it was
 // not given: null arguments are read as empty texts or refused.
+//
+// The single-byte and the Unicode (W) exports share one body each; texts
+// reach the plugin core in UTF-8 (see plugin_core.h).
 
 #include <windows.h>
 
@@ -11,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "metadata/codepage.h"
 #include "plugin/plugin_core.h"
 #include "plugin/plugin_win.h"
 #include "plugin/wfx.h"
@@ -29,7 +33,20 @@ Plugin& ThePlugin() {
   return plugin;
 }
 
-std::string Text(const char* text) { return text ? std::string(text) : std::string(); }
+// The texts the host passes, in UTF-8 for the plugin core: single-byte ones
+// from the ANSI code page, wide ones from UTF-16. A null pointer is an
+// empty text.
+std::string Text(const char* text) { return text ? AnsiToUtf8(text) : std::string(); }
+std::string Text(const WCHAR* text) {
+  return text ? WideToUtf8(reinterpret_cast<const char16_t*>(text)) : std::string();
+}
+
+// A UTF-8 text of the core in the host's form.
+std::string HostText(const std::string& text, char) { return Utf8ToAnsi(text); }
+std::wstring HostText(const std::string& text, WCHAR) {
+  const std::u16string units = Utf8ToWide(text);
+  return std::wstring(units.begin(), units.end());
+}
 
 template <class Body, class Result>
 Result Guarded(Result failure, Body body) {
@@ -40,12 +57,17 @@ Result Guarded(Result failure, Body body) {
   }
 }
 
-// Copies a text into a fixed char array, cut to fit with its terminating zero.
-template <std::size_t N>
-void CopyText(char (&to)[N], const std::string& text) {
-  std::size_t n = std::min(text.size(), N - 1);
-  std::memcpy(to, text.data(), n);
-  to[n] = '\0';
+// Copies a UTF-8 text into a fixed array of the host's form, cut to fit with
+// its terminating zero (never between the two halves of a surrogate pair).
+template <class Char, std::size_t N>
+void CopyText(Char (&to)[N], const std::string& text) {
+  const auto converted = HostText(text, Char{});
+  std::size_t n = std::min(converted.size(), N - 1);
+  if constexpr (sizeof(Char) == 2) {
+    if (n > 0 && n < converted.size() && converted[n - 1] >= 0xD800 && converted[n - 1] < 0xDC00) --n;
+  }
+  std::copy_n(converted.data(), n, to);
+  to[n] = Char{};
 }
 
 FILETIME FileTime(uint64_t t) {
@@ -55,7 +77,9 @@ FILETIME FileTime(uint64_t t) {
   return f;
 }
 
-void ToFindData(const FindRecord& record, WIN32_FIND_DATAA& findData) {
+// WIN32_FIND_DATAA or WIN32_FIND_DATAW.
+template <class FindData>
+void ToFindData(const FindRecord& record, FindData& findData) {
   findData.dwFileAttributes = record.Attributes;
   findData.ftCreationTime = FileTime(record.CreationTime);
   findData.ftLastAccessTime = FileTime(record.LastAccessTime);
@@ -74,6 +98,60 @@ const HANDLE kNoEntry = INVALID_HANDLE_VALUE;
 // The value of a true BOOL in this interface.
 constexpr BOOL kTrue = -1;
 
+// The bodies shared by the single-byte and the Unicode exports.
+template <class ProgressProc>
+int Init(int pluginNr, ProgressProc progress) {
+  return Guarded(0, [&] {
+    int result = ThePlugin().FsInit(pluginNr);
+    Platform().SetProgressCallback(progress);
+    return result;
+  });
+}
+
+template <class Char, class FindData>
+HANDLE FindFirst(const Char* path, FindData* findData) {
+  HANDLE result = Guarded(kNoEntry, [&] {
+    FindRecord record;
+    if (findData == nullptr || !ThePlugin().FsFindFirst(Text(path), record)) return kNoEntry;
+    ToFindData(record, *findData);
+    return HANDLE(nullptr);  // one listing at a time: the handle is always 0
+  });
+  if (result == kNoEntry) SetLastError(ERROR_NO_MORE_FILES);
+  return result;
+}
+
+template <class FindData>
+BOOL FindNext(FindData* findData) {
+  return Guarded(BOOL(FALSE), [&] {
+    FindRecord record;
+    if (findData == nullptr || !ThePlugin().FsFindNext(record)) return BOOL(FALSE);
+    ToFindData(record, *findData);
+    return kTrue;
+  });
+}
+
+template <class Char>
+int PutFile(const Char* localName) {
+  return Guarded(FS_FILE_WRITEERROR, [&] { return ThePlugin().FsPutFile(Text(localName)); });
+}
+
+int GetFile() {
+  return Guarded(FS_FILE_NOTSUPPORTED, [&] { return ThePlugin().FsGetFile(); });
+}
+
+template <class Char>
+BOOL DeleteEntry(const Char* remoteName) {
+  return Guarded(BOOL(FALSE), [&] {
+    return ThePlugin().FsDeleteFile(Text(remoteName)) ? kTrue : BOOL(FALSE);
+  });
+}
+
+template <class Char>
+int ExecuteFile(const Char* remoteName, const Char* verb) {
+  return Guarded(FS_EXEC_ERROR,
+                 [&] { return ThePlugin().FsExecuteFile(Text(remoteName), Text(verb)); });
+}
+
 }  // namespace
 }  // namespace lirobox
 
@@ -87,11 +165,12 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
 
 extern "C" int __stdcall FsInit(int PluginNr, tProgressProc pProgressProc, tLogProc,
                                 tRequestProc) {
-  return Guarded(0, [&] {
-    int result = ThePlugin().FsInit(PluginNr);
-    Platform().SetProgressCallback(pProgressProc);
-    return result;
-  });
+  return Init(PluginNr, pProgressProc);
+}
+
+extern "C" int __stdcall FsInitW(int PluginNr, tProgressProcW pProgressProcW, tLogProc,
+                                 tRequestProc) {
+  return Init(PluginNr, pProgressProcW);
 }
 
 extern "C" void __stdcall FsGetDefRootName(char* DefRootName, int maxlen) {
@@ -99,24 +178,16 @@ extern "C" void __stdcall FsGetDefRootName(char* DefRootName, int maxlen) {
 }
 
 extern "C" HANDLE __stdcall FsFindFirst(char* Path, WIN32_FIND_DATAA* FindData) {
-  HANDLE result = Guarded(kNoEntry, [&] {
-    FindRecord record;
-    if (FindData == nullptr || !ThePlugin().FsFindFirst(Text(Path), record)) return kNoEntry;
-    ToFindData(record, *FindData);
-    return HANDLE(nullptr);  // one listing at a time: the handle is always 0
-  });
-  if (result == kNoEntry) SetLastError(ERROR_NO_MORE_FILES);
-  return result;
+  return FindFirst(Path, FindData);
 }
 
-extern "C" BOOL __stdcall FsFindNext(HANDLE, WIN32_FIND_DATAA* FindData) {
-  return Guarded(BOOL(FALSE), [&] {
-    FindRecord record;
-    if (FindData == nullptr || !ThePlugin().FsFindNext(record)) return BOOL(FALSE);
-    ToFindData(record, *FindData);
-    return kTrue;
-  });
+extern "C" HANDLE __stdcall FsFindFirstW(WCHAR* Path, WIN32_FIND_DATAW* FindData) {
+  return FindFirst(Path, FindData);
 }
+
+extern "C" BOOL __stdcall FsFindNext(HANDLE, WIN32_FIND_DATAA* FindData) { return FindNext(FindData); }
+
+extern "C" BOOL __stdcall FsFindNextW(HANDLE, WIN32_FIND_DATAW* FindData) { return FindNext(FindData); }
 
 extern "C" int __stdcall FsFindClose(HANDLE) {
   return Guarded(0, [&] { return ThePlugin().FsFindClose(); });
@@ -129,21 +200,22 @@ extern "C" void __stdcall FsStatusInfo(char*, int InfoStartEnd, int InfoOperatio
   });
 }
 
-extern "C" int __stdcall FsPutFile(char* LocalName, char*, int) {
-  return Guarded(FS_FILE_WRITEERROR, [&] { return ThePlugin().FsPutFile(Text(LocalName)); });
-}
+extern "C" int __stdcall FsPutFile(char* LocalName, char*, int) { return PutFile(LocalName); }
 
-extern "C" int __stdcall FsGetFile(char*, char*, int, void*) {
-  return Guarded(FS_FILE_NOTSUPPORTED, [&] { return ThePlugin().FsGetFile(); });
-}
+extern "C" int __stdcall FsPutFileW(WCHAR* LocalName, WCHAR*, int) { return PutFile(LocalName); }
 
-extern "C" BOOL __stdcall FsDeleteFile(char* RemoteName) {
-  return Guarded(BOOL(FALSE), [&] {
-    return ThePlugin().FsDeleteFile(Text(RemoteName)) ? kTrue : BOOL(FALSE);
-  });
-}
+extern "C" int __stdcall FsGetFile(char*, char*, int, void*) { return GetFile(); }
+
+extern "C" int __stdcall FsGetFileW(WCHAR*, WCHAR*, int, void*) { return GetFile(); }
+
+extern "C" BOOL __stdcall FsDeleteFile(char* RemoteName) { return DeleteEntry(RemoteName); }
+
+extern "C" BOOL __stdcall FsDeleteFileW(WCHAR* RemoteName) { return DeleteEntry(RemoteName); }
 
 extern "C" int __stdcall FsExecuteFile(HWND, char* RemoteName, char* Verb) {
-  return Guarded(FS_EXEC_ERROR,
-                 [&] { return ThePlugin().FsExecuteFile(Text(RemoteName), Text(Verb)); });
+  return ExecuteFile(RemoteName, Verb);
+}
+
+extern "C" int __stdcall FsExecuteFileW(HWND, WCHAR* RemoteName, WCHAR* Verb) {
+  return ExecuteFile(RemoteName, Verb);
 }

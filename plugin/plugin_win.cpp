@@ -2,39 +2,58 @@
 
 #include <shlobj.h>
 
+#include <cwchar>
+#include <iterator>
 #include <vector>
 
-#include "metadata/environment.h"
+#include "metadata/codepage.h"
 #include "player/start_process_win.h"
 
 namespace lirobox {
 namespace {
 
-constexpr DWORD kBufferSize = 260;       // MAX_PATH, as the loader and the shell use it
-constexpr DWORD kIniValueSize = 256;     // 255 bytes and the terminating zero
+constexpr DWORD kBufferSize = 1024;      // the longest path the host passes, and its zero
+constexpr DWORD kIniValueSize = 256;     // 255 characters and the terminating zero
+// File systems keep the time of a write in steps: NTFS the last clock tick
+// (about 16 ms), the Linux file systems under Wine the kernel's tick (up to
+// 10 ms). 50 ms after a last write, a new write gets a later time.
+constexpr uint64_t kTimeStep = 50 * 10000;  // in 100 ns units
+constexpr DWORD kMaxWaitMs = 1000;
+constexpr DWORD kWaitPollMs = 5;
 constexpr UINT kWmUserCommand = WM_USER + 51;
 constexpr WPARAM kCmRereadSource = 540;
 
 // Filled by RecordLoad inside DllMain: plain arrays, so nothing allocates
 // under the loader lock.
-char gPluginPath[kBufferSize];
+wchar_t gPluginPath[kBufferSize];
 char gCommanderPath[kBufferSize];
 
 uint64_t Time(const FILETIME& t) {
   return (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
 }
 
-// A mutable, zero-terminated copy for the Win32 calls that want char*.
-std::vector<char> Mutable(const std::string& text) {
-  std::vector<char> out(text.begin(), text.end());
-  out.push_back('\0');
+// A UTF-8 text as the W functions take it.
+std::wstring Wide(const std::string& text) {
+  const std::u16string units = Utf8ToWide(text);
+  return std::wstring(units.begin(), units.end());
+}
+
+std::string Utf8(const wchar_t* text) {
+  return WideToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(text), wcslen(text)));
+}
+
+// A mutable, zero-terminated copy for the calls that want a non-const text.
+template <class Char>
+std::vector<Char> Mutable(const std::basic_string<Char>& text) {
+  std::vector<Char> out(text.begin(), text.end());
+  out.push_back(Char{});
   return out;
 }
 
 }  // namespace
 
 void RecordLoad(HINSTANCE module) {
-  DWORD n = GetModuleFileNameA(module, gPluginPath, kBufferSize);
+  DWORD n = GetModuleFileNameW(module, gPluginPath, kBufferSize);
   if (n >= kBufferSize) n = kBufferSize - 1;
   gPluginPath[n] = '\0';
   n = GetEnvironmentVariableA("commander_path", gCommanderPath, kBufferSize);
@@ -43,22 +62,30 @@ void RecordLoad(HINSTANCE module) {
 }
 
 TSettings LoadSettings() {
-  const std::string ini = FolderOf(gPluginPath) + "lirobox.ini";
+  // The file is found under any folder name; its values are read in the
+  // code page, as the ini rules take them, and then given in UTF-8.
+  const std::wstring ini = Wide(FolderOf(Utf8(gPluginPath)) + "lirobox.ini");
   IniReader read = [&ini](const char* section, const char* key, const char* fallback) {
-    char value[kIniValueSize];
-    DWORD n = GetPrivateProfileStringA(section, key, fallback, value, kIniValueSize, ini.c_str());
-    return std::string(value, n);
+    wchar_t value[kIniValueSize];
+    DWORD n = GetPrivateProfileStringW(Wide(section).c_str(), Wide(key).c_str(),
+                                       Wide(fallback).c_str(), value, kIniValueSize, ini.c_str());
+    return WideToAnsi(std::u16string_view(reinterpret_cast<const char16_t*>(value), n));
   };
-  return MakeSettings(read, LowerAscii(gCommanderPath), EnvironmentValue("temp").value_or(""));
+  TSettings settings = InUtf8(MakeSettings(read, LowerAscii(gCommanderPath), ""));
+  // The temporary folder is often in the user's profile, whose name the
+  // code page may not hold: it is read in UTF-16.
+  wchar_t temp[kBufferSize];
+  const DWORD n = GetEnvironmentVariableW(L"temp", temp, kBufferSize);
+  settings.TempPlaylist = TempPlaylistPath(n > 0 && n < kBufferSize ? Utf8(temp) : std::string());
+  return settings;
 }
 
 HWND FindTCWindow() { return FindWindowA("TTOTAL_CMD", nullptr); }
 
-bool FillFindData(const std::string& path, WIN32_FIND_DATAA& findData) {
+bool FillFindData(const std::string& path, WIN32_FIND_DATAW& findData) {
   // A wildcard would make the search report some other file.
-  const std::string name = CapText(path);
-  if (name.empty() || name.find_first_of("*?") != std::string::npos) return false;
-  HANDLE search = FindFirstFileA(name.c_str(), &findData);
+  if (path.empty() || path.find_first_of("*?") != std::string::npos) return false;
+  HANDLE search = FindFirstFileW(Wide(path).c_str(), &findData);
   if (search == INVALID_HANDLE_VALUE) return false;
   FindClose(search);
   return true;
@@ -68,18 +95,19 @@ void RefreshPanel() { PostMessageA(FindTCWindow(), kWmUserCommand, kCmRereadSour
 
 std::string BrowseForFolder(const std::string& title) {
   std::string result = "?";
-  char displayName[kBufferSize + 1] = {};
-  BROWSEINFOA info{};
+  wchar_t displayName[kBufferSize] = {};
+  const std::wstring wideTitle = Wide(title);
+  BROWSEINFOW info{};
   info.hwndOwner = FindTCWindow();
   info.pidlRoot = nullptr;
   info.pszDisplayName = displayName;
-  info.lpszTitle = title.c_str();
+  info.lpszTitle = wideTitle.c_str();
   info.ulFlags = BIF_RETURNONLYFSDIRS;
-  PIDLIST_ABSOLUTE chosen = SHBrowseForFolderA(&info);
+  PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&info);
   if (chosen != nullptr) {
-    char path[kBufferSize + 1] = {};
+    wchar_t path[kBufferSize] = {};
     // A pick that has no file-system path counts as a cancel.
-    if (SHGetPathFromIDListA(chosen, path) && path[0] != '\0') result = path;
+    if (SHGetPathFromIDListW(chosen, path) && path[0] != L'\0') result = Utf8(path);
     CoTaskMemFree(chosen);
   }
   return result;
@@ -89,10 +117,10 @@ std::string BrowseForFolder(const std::string& title) {
 
 TSettings WindowsPlatform::LoadSettings() { return lirobox::LoadSettings(); }
 
-std::string WindowsPlatform::PluginPath() { return gPluginPath; }
+std::string WindowsPlatform::PluginPath() { return Utf8(gPluginPath); }
 
 bool WindowsPlatform::FillFindData(const std::string& path, FindRecord& record) {
-  WIN32_FIND_DATAA data{};
+  WIN32_FIND_DATAW data{};
   if (!lirobox::FillFindData(path, data)) return false;
   record.Attributes = data.dwFileAttributes;
   record.CreationTime = Time(data.ftCreationTime);
@@ -102,13 +130,29 @@ bool WindowsPlatform::FillFindData(const std::string& path, FindRecord& record) 
   record.SizeLow = data.nFileSizeLow;
   record.Reserved0 = data.dwReserved0;
   record.Reserved1 = data.dwReserved1;
-  record.AlternateName.assign(data.cAlternateFileName,
-                              strnlen(data.cAlternateFileName, sizeof data.cAlternateFileName));
+  data.cAlternateFileName[std::size(data.cAlternateFileName) - 1] = L'\0';
+  record.AlternateName = Utf8(data.cAlternateFileName);
   return true;
 }
 
+std::optional<uint64_t> WindowsPlatform::FileWriteTime(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return std::nullopt;
+  return Time(data.ftLastWriteTime);
+}
+
+void WindowsPlatform::WaitPast(uint64_t time) {
+  for (DWORD waited = 0; waited < kMaxWaitMs; waited += kWaitPollMs) {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    if (Time(now) > time + kTimeStep) return;
+    Sleep(kWaitPollMs);
+  }
+}
+
 void WindowsPlatform::ShowInformation(const std::string& text, const std::string& caption) {
-  MessageBoxA(FindTCWindow(), text.c_str(), caption.c_str(), MB_ICONINFORMATION);
+  MessageBoxW(FindTCWindow(), Wide(text).c_str(), Wide(caption).c_str(), MB_ICONINFORMATION);
 }
 
 void WindowsPlatform::StartProgram(const std::string& application, const std::string& commandLine) {
@@ -125,21 +169,27 @@ std::string WindowsPlatform::BrowseForFolder(const std::string& title) {
 bool WindowsPlatform::CopyFileOver(const std::string& from, const std::string& to) {
   // Windows refuses to copy over a read-only file; Wine run by root would
   // not, so the rule is kept here as well.
-  DWORD attributes = GetFileAttributesA(to.c_str());
+  const std::wstring target = Wide(to);
+  DWORD attributes = GetFileAttributesW(target.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return false;
   }
-  return CopyFileA(from.c_str(), to.c_str(), FALSE) != 0;
+  return CopyFileW(Wide(from).c_str(), target.c_str(), FALSE) != 0;
 }
 
 void WindowsPlatform::RefreshPanel() { lirobox::RefreshPanel(); }
 
 int32_t WindowsPlatform::Progress(int32_t pluginNumber, const std::string& source,
                                   const std::string& target, int32_t percent) {
+  if (progressW_ != nullptr) {
+    std::vector<wchar_t> s = Mutable(Wide(source));
+    std::vector<wchar_t> t = Mutable(Wide(target));
+    return progressW_(pluginNumber, s.data(), t.data(), percent);
+  }
   if (progress_ == nullptr) return 0;
-  std::vector<char> s = Mutable(source);
-  std::vector<char> t = Mutable(target);
+  std::vector<char> s = Mutable(Utf8ToAnsi(source));
+  std::vector<char> t = Mutable(Utf8ToAnsi(target));
   return progress_(pluginNumber, s.data(), t.data(), percent);
 }
 

@@ -1,7 +1,10 @@
 #pragma once
-// The file-system plugin interface of the file manager, single-byte form, as
-// far as this plugin uses it: the result and status constants, the progress
-// callback and the exports. Every export uses the Windows standard call and is
+// The file-system plugin interface of the file manager, as far as this plugin
+// uses it: the result and status constants, the progress callbacks and the
+// exports, single-byte and Unicode. A host that finds the Unicode exports
+// (names ending in W) calls them instead of the single-byte ones, with
+// UTF-16 names and paths of up to 1023 characters; FsFindClose, FsStatusInfo
+// and FsGetDefRootName have one form only. Every export uses the Windows standard call and is
 // exported under its plain name (see lirobox.def). The constants are also
 // used by the portable plugin logic, so only the rest needs <windows.h>.
 
@@ -33,6 +36,9 @@ inline constexpr int FS_STATUS_OP_DELETE = 8;
 // A result of 1 asks the plugin to cancel.
 typedef int(__stdcall* tProgressProc)(int PluginNr, char* SourceName, char* TargetName,
                                       int PercentDone);
+// The same with UTF-16 names, handed to FsInitW.
+typedef int(__stdcall* tProgressProcW)(int PluginNr, WCHAR* SourceName, WCHAR* TargetName,
+                                       int PercentDone);
 // The host also hands over a log and a request callback. The plugin never
 // calls them, so only their size as arguments matters here.
 typedef void* tLogProc;
@@ -51,5 +57,15 @@ int __stdcall FsPutFile(char* LocalName, char* RemoteName, int CopyFlags);
 int __stdcall FsGetFile(char* RemoteName, char* LocalName, int CopyFlags, void* RemoteInfo);
 BOOL __stdcall FsDeleteFile(char* RemoteName);
 int __stdcall FsExecuteFile(HWND MainWin, char* RemoteName, char* Verb);
+
+// The Unicode forms: same meanings and results.
+int __stdcall FsInitW(int PluginNr, tProgressProcW pProgressProcW, tLogProc pLogProcW,
+                      tRequestProc pRequestProcW);
+HANDLE __stdcall FsFindFirstW(WCHAR* Path, WIN32_FIND_DATAW* FindData);
+BOOL __stdcall FsFindNextW(HANDLE Hdl, WIN32_FIND_DATAW* FindData);
+int __stdcall FsPutFileW(WCHAR* LocalName, WCHAR* RemoteName, int CopyFlags);
+int __stdcall FsGetFileW(WCHAR* RemoteName, WCHAR* LocalName, int CopyFlags, void* RemoteInfo);
+BOOL __stdcall FsDeleteFileW(WCHAR* RemoteName);
+int __stdcall FsExecuteFileW(HWND MainWin, WCHAR* RemoteName, WCHAR* Verb);
 }
 #endif  // _WIN32

@@ -48,6 +48,9 @@ SHIPPED = {
 EXPORTS = [
     "FsInit", "FsGetDefRootName", "FsFindFirst", "FsFindNext", "FsFindClose",
     "FsStatusInfo", "FsPutFile", "FsGetFile", "FsDeleteFile", "FsExecuteFile",
+    # The Unicode forms, which the file manager calls instead when they are there.
+    "FsInitW", "FsFindFirstW", "FsFindNextW", "FsPutFileW", "FsGetFileW",
+    "FsDeleteFileW", "FsExecuteFileW",
 ]
 
 # Binary, PE format objdump names, whether it is the plugin.
