@@ -47,6 +47,10 @@ make_wine_prefix() {
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "   (making the Wine prefix $(realpath --relative-to=. "$WINEPREFIX"), once)"
     WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" timeout 300 "$WINE64" wineboot -i >/dev/null 2>&1 || true
+    # A program that crashes gets a backtrace on stderr and ends, instead of
+    # a crash dialog that would wait for a click on the hidden display.
+    WINEDEBUG=-all timeout 120 "$WINE64" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog \
+      /t REG_DWORD /d 0 /f >/dev/null 2>&1 || true
     timeout 120 wineserver -w || true
     [ -f "$WINEPREFIX/system.reg" ] || { echo "cannot make the Wine prefix $WINEPREFIX" >&2; return 1; }
   fi
