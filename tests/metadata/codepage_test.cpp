@@ -73,7 +73,9 @@ TEST(CodePage, Utf8ToAnsiGivesOneByteOrOneQuestionMarkPerCharacter) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Utf8ToAnsi(c.utf8), c.ansi);
-    if (c.ansi.find('?') == std::string::npos) EXPECT_EQ(AnsiToUtf8(c.ansi), c.utf8);
+    if (c.ansi.find('?') == std::string::npos) {
+      EXPECT_EQ(AnsiToUtf8(c.ansi), c.utf8);
+    }
   }
 }
 
