@@ -1,13 +1,25 @@
 // tchost.exe: a stand-in for the file manager that hosts a file-system
 // plugin, for tests and the demo; never shipped.
 //
-//   tchost.exe [--commander-path DIR] [--cancel-at N] [-f SCRIPT] PLUGIN [COMMAND...]
+//   tchost.exe [--ansi] [--commander-path DIR] [--cancel-at N] [-f SCRIPT] PLUGIN [COMMAND...]
 //
 // It sets "commander_path" (default: its own folder), loads PLUGIN, owns a
 // hidden top-level window of class "TTOTAL_CMD", calls FsInit and
 // FsGetDefRootName, then runs the commands of SCRIPT (one a line; empty lines
 // and lines starting with '#' are skipped) and then those of its command
 // line (one an argument). Lists of names are separated by '|'.
+//
+// The entry points: as the real file manager does, it calls the Unicode
+// ones (FsInitW, FsFindFirstW, FsFindNextW, FsPutFileW, FsGetFileW,
+// FsDeleteFileW, FsExecuteFileW) where the plugin exports them and the ANSI
+// ones otherwise; FsGetDefRootName, FsFindClose and FsStatusInfo have only
+// the ANSI form. --ansi forces the ANSI set, so that both stay tested.
+// Names are Unicode throughout: the command line is read in UTF-16, the
+// script as UTF-8 (a byte-order mark is skipped), and every name is printed
+// in UTF-8. The Unicode set gets UTF-16; the ANSI set gets the ANSI code
+// page, with '?' for each character the code page lacks, as the real host
+// hands such a name to a plugin without the Unicode set; names that the
+// ANSI set gives back are read in the code page.
 //
 //   list [PATH]          a listing of PATH (default "\"), bracketed
 //   put FILE|FILE...     a copy of several files in (FS_STATUS_OP_PUT_MULTI)
@@ -31,8 +43,12 @@
 // re-read message (WM_USER+51 with 540) to its window; it checks for that
 // after every command.
 //
-// Output, one line per event, fields separated by tabs:
+// Output, UTF-8, one line per event, fields separated by tabs:
+//   entry points <W|ANSI>            the set in use ("W" only when all seven
+//                                    Unicode functions are there; else the
+//                                    missing ones follow: "mixed\tFsGetFileW")
 //   root <name>
+//   init <result>
 //   list <path>
 //   entry <size> <date> <attributes hex> <name>
 //   listed <count>                   | list failed <last error>
@@ -45,7 +61,8 @@
 //   refresh 1075 540
 //   box <caption> <text>             a message box, closed with OK
 //   browser <texts> picked <folder> | browser <texts> cancelled
-// Texts a window shows have their line breaks written as "\n".
+// Texts a window shows have their line breaks written as "\n". Names in
+// these lines are those the command gave, whatever set carried them.
 //
 // A watcher thread finds the modal windows the plugin opens (message boxes
 // and the folder browser), records them and closes them, so every path runs
@@ -53,6 +70,7 @@
 
 #include <windows.h>
 #include <commctrl.h>
+#include <shellapi.h>
 #include <shlobj.h>
 
 #include <atomic>
@@ -60,18 +78,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace lirobox {
 namespace {
 
-// The interface of the plugin as the host calls it.
+// The interface of the plugin as the host calls it: the ANSI set...
 typedef int(__stdcall* ProgressProc)(int, char*, char*, int);
 typedef int(__stdcall* FsInitProc)(int, ProgressProc, void*, void*);
 typedef void(__stdcall* FsGetDefRootNameProc)(char*, int);
@@ -83,6 +101,15 @@ typedef int(__stdcall* FsPutFileProc)(char*, char*, int);
 typedef int(__stdcall* FsGetFileProc)(char*, char*, int, void*);
 typedef BOOL(__stdcall* FsDeleteFileProc)(char*);
 typedef int(__stdcall* FsExecuteFileProc)(HWND, char*, char*);
+// ...and the Unicode one.
+typedef int(__stdcall* ProgressProcW)(int, WCHAR*, WCHAR*, int);
+typedef int(__stdcall* FsInitWProc)(int, ProgressProcW, void*, void*);
+typedef HANDLE(__stdcall* FsFindFirstWProc)(WCHAR*, WIN32_FIND_DATAW*);
+typedef BOOL(__stdcall* FsFindNextWProc)(HANDLE, WIN32_FIND_DATAW*);
+typedef int(__stdcall* FsPutFileWProc)(WCHAR*, WCHAR*, int);
+typedef int(__stdcall* FsGetFileWProc)(WCHAR*, WCHAR*, int, void*);
+typedef BOOL(__stdcall* FsDeleteFileWProc)(WCHAR*);
+typedef int(__stdcall* FsExecuteFileWProc)(HWND, WCHAR*, WCHAR*);
 
 constexpr int kStart = 0, kEnd = 1;
 constexpr int kOpList = 1, kOpGetSingle = 2, kOpPutSingle = 4, kOpPutMulti = 5, kOpDelete = 8;
@@ -101,6 +128,14 @@ struct Plugin {
   FsGetFileProc getFile;
   FsDeleteFileProc deleteFile;
   FsExecuteFileProc executeFile;
+  // Null where the plugin lacks the function or --ansi was given.
+  FsInitWProc initW = nullptr;
+  FsFindFirstWProc findFirstW = nullptr;
+  FsFindNextWProc findNextW = nullptr;
+  FsPutFileWProc putFileW = nullptr;
+  FsGetFileWProc getFileW = nullptr;
+  FsDeleteFileWProc deleteFileW = nullptr;
+  FsExecuteFileWProc executeFileW = nullptr;
 } plugin;
 
 HWND gMainWindow = nullptr;
@@ -110,7 +145,7 @@ int gCancelAt = 0;          // entry at which the progress callback cancels
 int gListedEntries = 0;     // entries of the listing in progress
 std::mutex gOutput;
 std::mutex gBrowseLock;
-std::string gBrowsePick;    // empty: cancel the next browser
+std::string gBrowsePick;    // UTF-8; empty: cancel the next browser
 
 void Print(const std::string& line) {
   std::lock_guard<std::mutex> lock(gOutput);
@@ -118,6 +153,47 @@ void Print(const std::string& line) {
   std::fputc('\n', stdout);
   std::fflush(stdout);
 }
+
+// ---- Texts: UTF-8 inside, UTF-16 for the Unicode set, the code page for the ANSI set ----
+
+std::wstring Wide(const std::string& utf8) {
+  int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring out(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
+  return out;
+}
+
+std::string Utf8(const std::wstring& wide) {
+  int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                              nullptr, nullptr);
+  std::string out(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n,
+                      nullptr, nullptr);
+  return out;
+}
+
+std::string Utf8(const WCHAR* text) { return text ? Utf8(std::wstring(text)) : std::string(); }
+
+// UTF-8 to the ANSI code page as the host hands a name to the ANSI set: no
+// best-fit letters, '?' for what the code page lacks.
+std::string Ansi(const std::string& utf8) {
+  const std::wstring wide = Wide(utf8);
+  int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
+                              nullptr, 0, "?", nullptr);
+  std::string out(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
+                      out.data(), n, "?", nullptr);
+  return out;
+}
+
+std::string Utf8FromAnsi(const std::string& ansi) {
+  int n = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(), n);
+  return Utf8(wide);
+}
+
+std::string Utf8FromAnsi(const char* text) { return text ? Utf8FromAnsi(std::string(text)) : ""; }
 
 std::string OneLine(std::string text) {
   std::string out;
@@ -143,11 +219,26 @@ std::vector<std::string> Split(const std::string& text, char separator) {
   }
 }
 
-// A mutable, zero-terminated copy for the char* arguments of the plugin.
+// Mutable, zero-terminated copies of a UTF-8 text for the plugin's
+// arguments: in the code page for the ANSI set, in UTF-16 for the Unicode set.
 struct Arg {
-  explicit Arg(const std::string& text) : data(text.begin(), text.end()) { data.push_back('\0'); }
+  explicit Arg(const std::string& utf8) {
+    const std::string ansi = Ansi(utf8);
+    data.assign(ansi.begin(), ansi.end());
+    data.push_back('\0');
+  }
   char* get() { return data.data(); }
   std::vector<char> data;
+};
+
+struct ArgW {
+  explicit ArgW(const std::string& utf8) {
+    const std::wstring wide = Wide(utf8);
+    data.assign(wide.begin(), wide.end());
+    data.push_back(L'\0');
+  }
+  WCHAR* get() { return data.data(); }
+  std::vector<WCHAR> data;
 };
 
 // ---- The main window ----
@@ -180,12 +271,13 @@ std::string ClassOf(HWND w) {
   return name;
 }
 
+// A window's text in UTF-8.
 std::string TextOf(HWND w) {
-  int n = GetWindowTextLengthA(w);
-  std::string text(static_cast<size_t>(n) + 1, '\0');
-  n = GetWindowTextA(w, text.data(), n + 1);
+  int n = GetWindowTextLengthW(w);
+  std::wstring text(static_cast<size_t>(n) + 1, L'\0');
+  n = GetWindowTextW(w, text.data(), n + 1);
   text.resize(n > 0 ? static_cast<size_t>(n) : 0);
-  return text;
+  return Utf8(text);
 }
 
 struct ChildScan {
@@ -217,22 +309,22 @@ BOOL CALLBACK FindDialog(HWND w, LPARAM param) {
   return TRUE;
 }
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+std::wstring Lower(std::wstring s) {
+  if (!s.empty()) CharLowerBuffW(s.data(), static_cast<DWORD>(s.size()));
   return s;
 }
 
 // The text of the item that a tree view has selected, or "".
-std::string SelectedText(HWND tree) {
-  auto item = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+std::wstring SelectedText(HWND tree) {
+  auto item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
   if (item == nullptr) return {};
-  char text[MAX_PATH] = {};
-  TVITEMA tv = {};
+  WCHAR text[MAX_PATH] = {};
+  TVITEMW tv = {};
   tv.mask = TVIF_TEXT;
   tv.hItem = item;
   tv.pszText = text;
-  tv.cchTextMax = sizeof(text);
-  SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&tv));
+  tv.cchTextMax = MAX_PATH;
+  SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
   return text;
 }
 
@@ -265,9 +357,10 @@ void HandleDialog(HWND dialog) {
   // A browser that has just opened may not have filled its tree yet (the
   // first one in a new Wine prefix takes a while): select again until the
   // tree shows the folder, and never press OK on another selection.
-  const std::string leaf = Lower(pick.substr(pick.find_last_of('\\') + 1));
+  const std::wstring widePick = Wide(pick);
+  const std::wstring leaf = Lower(widePick.substr(widePick.find_last_of(L'\\') + 1));
   for (int tries = 0; tries < 100; ++tries) {
-    SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(pick.c_str()));
+    SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(widePick.c_str()));
     if (Lower(SelectedText(scan.tree)) == leaf) {
       Print("browser\t" + texts + "\tpicked\t" + pick);
       PressButton(dialog, IDOK);
@@ -297,15 +390,23 @@ void WatchDialogs() {
 
 // ---- Calls of the plugin ----
 
-int __stdcall Progress(int pluginNr, char* source, char* target, int percent) {
+int ReportProgress(int pluginNr, const std::string& source, const std::string& target, int percent) {
   const int entry = gListedEntries + 1;  // the entry being listed
-  Print("progress\t" + std::to_string(percent) + "\t" + (source ? source : "") + "\t" +
-        (target ? target : "") + "\tplugin=" + std::to_string(pluginNr));
+  Print("progress\t" + std::to_string(percent) + "\t" + source + "\t" + target +
+        "\tplugin=" + std::to_string(pluginNr));
   if (gCancelAt > 0 && entry == gCancelAt) {
     Print("cancelled\t" + std::to_string(entry));
     return 1;
   }
   return 0;
+}
+
+int __stdcall Progress(int pluginNr, char* source, char* target, int percent) {
+  return ReportProgress(pluginNr, Utf8FromAnsi(source), Utf8FromAnsi(target), percent);
+}
+
+int __stdcall ProgressW(int pluginNr, WCHAR* source, WCHAR* target, int percent) {
+  return ReportProgress(pluginNr, Utf8(source), Utf8(target), percent);
 }
 
 std::string DateOf(const FILETIME& t) {
@@ -318,33 +419,52 @@ std::string DateOf(const FILETIME& t) {
   return text;
 }
 
-void PrintEntry(const WIN32_FIND_DATAA& d) {
+// One listed entry; `name` in UTF-8.
+template <class FindData>
+void PrintEntry(const FindData& d, const std::string& name) {
   unsigned long long size =
       (static_cast<unsigned long long>(d.nFileSizeHigh) << 32) | d.nFileSizeLow;
   char attributes[16];
   std::snprintf(attributes, sizeof attributes, "%08lx", static_cast<unsigned long>(d.dwFileAttributes));
-  std::string name(d.cFileName, strnlen(d.cFileName, sizeof d.cFileName));
   Print("entry\t" + std::to_string(size) + "\t" + DateOf(d.ftLastWriteTime) + "\t" + attributes +
         "\t" + name);
+}
+
+std::string NameOf(const WIN32_FIND_DATAA& d) {
+  return Utf8FromAnsi(std::string(d.cFileName, strnlen(d.cFileName, MAX_PATH)));
+}
+
+std::string NameOf(const WIN32_FIND_DATAW& d) {
+  return Utf8(std::wstring(d.cFileName, wcsnlen(d.cFileName, MAX_PATH)));
+}
+
+// FsFindFirst .. FsFindClose through one set, each entry printed.
+template <class FindData, class First, class Next, class PathArg>
+void ListWith(First first, Next next, PathArg path) {
+  FindData data;
+  std::memset(&data, 0, sizeof data);
+  HANDLE h = first(path.get(), &data);
+  if (h == INVALID_HANDLE_VALUE) {
+    Print("list failed\t" + std::to_string(GetLastError()));
+    return;
+  }
+  do {
+    PrintEntry(data, NameOf(data));
+    ++gListedEntries;
+    std::memset(&data, 0, sizeof data);
+  } while (next(h, &data));
+  plugin.findClose(h);
+  Print("listed\t" + std::to_string(gListedEntries));
 }
 
 void List(const std::string& path) {
   Print("list\t" + path);
   plugin.statusInfo(Arg(path).get(), kStart, kOpList);
-  WIN32_FIND_DATAA data;
-  std::memset(&data, 0, sizeof data);
   gListedEntries = 0;
-  HANDLE h = plugin.findFirst(Arg(path).get(), &data);
-  if (h == INVALID_HANDLE_VALUE) {
-    Print("list failed\t" + std::to_string(GetLastError()));
+  if (plugin.findFirstW && plugin.findNextW) {
+    ListWith<WIN32_FIND_DATAW>(plugin.findFirstW, plugin.findNextW, ArgW(path));
   } else {
-    do {
-      PrintEntry(data);
-      ++gListedEntries;
-      std::memset(&data, 0, sizeof data);
-    } while (plugin.findNext(h, &data));
-    plugin.findClose(h);
-    Print("listed\t" + std::to_string(gListedEntries));
+    ListWith<WIN32_FIND_DATAA>(plugin.findFirst, plugin.findNext, Arg(path));
   }
   plugin.statusInfo(Arg(path).get(), kEnd, kOpList);
 }
@@ -357,7 +477,9 @@ std::string BaseName(const std::string& path) {
 void Put(const std::vector<std::string>& files, int operation, const char* word) {
   plugin.statusInfo(Arg("\\").get(), kStart, operation);
   for (const auto& f : files) {
-    int r = plugin.putFile(Arg(f).get(), Arg("\\" + BaseName(f)).get(), 0);
+    const std::string remote = "\\" + BaseName(f);
+    int r = plugin.putFileW ? plugin.putFileW(ArgW(f).get(), ArgW(remote).get(), 0)
+                            : plugin.putFile(Arg(f).get(), Arg(remote).get(), 0);
     Print(std::string(word) + "\t" + std::to_string(r) + "\t" + f);
   }
   plugin.statusInfo(Arg("\\").get(), kEnd, operation);
@@ -366,22 +488,28 @@ void Put(const std::vector<std::string>& files, int operation, const char* word)
 void Delete(const std::vector<std::string>& names) {
   plugin.statusInfo(Arg("\\").get(), kStart, kOpDelete);
   for (const auto& n : names) {
-    BOOL r = plugin.deleteFile(Arg("\\" + n).get());
+    const std::string remote = "\\" + n;
+    BOOL r = plugin.deleteFileW ? plugin.deleteFileW(ArgW(remote).get())
+                                : plugin.deleteFile(Arg(remote).get());
     Print("delete\t" + std::to_string(r) + "\t" + n);
   }
   plugin.statusInfo(Arg("\\").get(), kEnd, kOpDelete);
 }
 
 void Execute(const std::string& verb, const std::string& remote) {
-  int r = plugin.executeFile(gMainWindow, Arg(remote).get(), Arg(verb).get());
+  int r = plugin.executeFileW
+              ? plugin.executeFileW(gMainWindow, ArgW(remote).get(), ArgW(verb).get())
+              : plugin.executeFile(gMainWindow, Arg(remote).get(), Arg(verb).get());
   Print("exec\t" + std::to_string(r) + "\t" + verb + "\t" + remote);
 }
 
 void Get(const std::string& name, const std::string& local) {
   plugin.statusInfo(Arg("\\").get(), kStart, kOpGetSingle);
   unsigned char remoteInfo[64] = {};  // the host's description of the remote file
-  int r = plugin.getFile(Arg("\\" + name).get(), Arg(local).get(), 0, remoteInfo);
-  bool exists = GetFileAttributesA(local.c_str()) != INVALID_FILE_ATTRIBUTES;
+  const std::string remote = "\\" + name;
+  int r = plugin.getFileW ? plugin.getFileW(ArgW(remote).get(), ArgW(local).get(), 0, remoteInfo)
+                          : plugin.getFile(Arg(remote).get(), Arg(local).get(), 0, remoteInfo);
+  bool exists = GetFileAttributesW(Wide(local).c_str()) != INVALID_FILE_ATTRIBUTES;
   Print("get\t" + std::to_string(r) + "\t" + name + "\t" + (exists ? "yes" : "no"));
   plugin.statusInfo(Arg("\\").get(), kEnd, kOpGetSingle);
 }
@@ -393,7 +521,7 @@ void RootName(int size) {
   // Bytes past the given size must be untouched.
   bool intact = true;
   for (size_t i = static_cast<size_t>(size); i < buffer.size(); ++i) intact &= buffer[i] == '#';
-  Print("root\t" + name + (intact ? "" : "\toverrun"));
+  Print("root\t" + Utf8FromAnsi(name) + (intact ? "" : "\toverrun"));
 }
 
 // Handles what the plugin posted; re-lists after a re-read request.
@@ -443,7 +571,7 @@ bool Run(const std::string& line) {
     RootName(std::atoi(rest.c_str()));
   } else if (word == "copy") {
     auto parts = Split(rest, '|');
-    bool ok = parts.size() == 2 && CopyFileA(parts[0].c_str(), parts[1].c_str(), FALSE);
+    bool ok = parts.size() == 2 && CopyFileW(Wide(parts[0]).c_str(), Wide(parts[1]).c_str(), FALSE);
     Print(std::string("copy\t") + (ok ? "ok" : "failed"));
   } else if (word == "echo") {
     Print(rest);
@@ -456,56 +584,110 @@ bool Run(const std::string& line) {
 }
 
 template <class T>
+T Find(HMODULE module, const char* name) {
+  return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+template <class T>
 bool Bind(HMODULE module, const char* name, T& to) {
-  to = reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+  to = Find<T>(module, name);
   if (to == nullptr) Print(std::string("missing export\t") + name);
   return to != nullptr;
 }
 
+// Binds the Unicode set where the plugin has it and reports what is used.
+void BindUnicode(HMODULE module) {
+  std::string missing;
+  int found = 0;
+  auto bind = [&](const char* name, auto& to) {
+    to = Find<std::remove_reference_t<decltype(to)>>(module, name);
+    if (to == nullptr) missing += std::string("\t") + name;
+    found += to != nullptr;
+  };
+  bind("FsInitW", plugin.initW);
+  bind("FsFindFirstW", plugin.findFirstW);
+  bind("FsFindNextW", plugin.findNextW);
+  bind("FsPutFileW", plugin.putFileW);
+  bind("FsGetFileW", plugin.getFileW);
+  bind("FsDeleteFileW", plugin.deleteFileW);
+  bind("FsExecuteFileW", plugin.executeFileW);
+  // A listing takes both find functions from one set.
+  if (!plugin.findFirstW || !plugin.findNextW) plugin.findFirstW = nullptr, plugin.findNextW = nullptr;
+  Print("entry points\t" + std::string(found == 0 ? "ANSI" : missing.empty() ? "W" : "mixed" + missing));
+}
+
 std::string OwnFolder() {
-  char path[MAX_PATH + 1] = {};
-  DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string folder(path, n);
+  std::wstring path(32768, L'\0');
+  path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
+  std::string folder = Utf8(path);
   size_t at = folder.find_last_of('\\');
   return at == std::string::npos ? std::string() : folder.substr(0, at);
 }
 
+// The command line's arguments in UTF-8.
+std::vector<std::string> Arguments() {
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::string> out;
+  for (int i = 0; wide != nullptr && i < count; ++i) out.push_back(Utf8(wide[i]));
+  if (wide != nullptr) LocalFree(wide);
+  return out;
+}
+
+bool ReadScript(const std::string& path, std::string& text) {
+  HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  char chunk[65536];
+  DWORD got = 0;
+  bool ok = true;
+  while ((ok = ReadFile(h, chunk, sizeof chunk, &got, nullptr) != 0) && got > 0) text.append(chunk, got);
+  CloseHandle(h);
+  return ok;
+}
+
 int Usage() {
   std::fprintf(stderr,
-               "usage: tchost.exe [--commander-path DIR] [--cancel-at N] [-f SCRIPT] PLUGIN "
-               "[COMMAND...]\n");
+               "usage: tchost.exe [--ansi] [--commander-path DIR] [--cancel-at N] [-f SCRIPT] "
+               "PLUGIN [COMMAND...]\n");
   return 2;
 }
 
 }  // namespace
 }  // namespace lirobox
 
-int main(int argc, char** argv) {
+int main() {
   using namespace lirobox;
+  const std::vector<std::string> args = Arguments();
   std::string commanderPath = OwnFolder();
   std::string scriptFile;
-  int i = 1;
-  for (; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--commander-path" && i + 1 < argc) {
-      commanderPath = argv[++i];
-    } else if (a == "--cancel-at" && i + 1 < argc) {
-      gCancelAt = std::atoi(argv[++i]);
-    } else if (a == "-f" && i + 1 < argc) {
-      scriptFile = argv[++i];
+  bool ansiOnly = false;
+  size_t i = 1;
+  for (; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--commander-path" && i + 1 < args.size()) {
+      commanderPath = args[++i];
+    } else if (a == "--cancel-at" && i + 1 < args.size()) {
+      gCancelAt = std::atoi(args[++i].c_str());
+    } else if (a == "-f" && i + 1 < args.size()) {
+      scriptFile = args[++i];
+    } else if (a == "--ansi") {
+      ansiOnly = true;
     } else {
       break;
     }
   }
-  if (i >= argc) return Usage();
-  const std::string pluginPath = argv[i++];
+  if (i >= args.size()) return Usage();
+  const std::string pluginPath = args[i++];
   std::vector<std::string> commands;
   if (!scriptFile.empty()) {
-    std::ifstream in(scriptFile, std::ios::binary);
-    if (!in) {
+    std::string text;
+    if (!ReadScript(scriptFile, text)) {
       std::fprintf(stderr, "tchost: cannot read %s\n", scriptFile.c_str());
       return 2;
     }
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+    std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -513,10 +695,10 @@ int main(int argc, char** argv) {
       commands.push_back(line);
     }
   }
-  for (; i < argc; ++i) commands.push_back(argv[i]);
+  for (; i < args.size(); ++i) commands.push_back(args[i]);
 
   // The file manager sets this for its plugins before it loads them.
-  SetEnvironmentVariableA("commander_path", commanderPath.c_str());
+  SetEnvironmentVariableW(L"commander_path", Wide(commanderPath).c_str());
   OleInitialize(nullptr);  // the shell's folder browser needs it on this thread
   gMainThread = GetCurrentThreadId();
   if (!MakeMainWindow(GetModuleHandleA(nullptr))) {
@@ -525,7 +707,7 @@ int main(int argc, char** argv) {
   }
   std::thread(WatchDialogs).detach();
 
-  HMODULE module = LoadLibraryA(pluginPath.c_str());
+  HMODULE module = LoadLibraryW(Wide(pluginPath).c_str());
   if (module == nullptr) {
     Print("load failed\t" + std::to_string(GetLastError()));
     return 2;
@@ -537,9 +719,16 @@ int main(int argc, char** argv) {
                Bind(module, "FsGetFile", plugin.getFile) & Bind(module, "FsDeleteFile", plugin.deleteFile) &
                Bind(module, "FsExecuteFile", plugin.executeFile);
   if (!bound) return 2;
+  if (ansiOnly) {
+    Print("entry points\tANSI");
+  } else {
+    BindUnicode(module);
+  }
 
   RootName(MAX_PATH);
-  Print("init\t" + std::to_string(plugin.init(kPluginNumber, Progress, nullptr, nullptr)));
+  const int init = plugin.initW ? plugin.initW(kPluginNumber, ProgressW, nullptr, nullptr)
+                                : plugin.init(kPluginNumber, Progress, nullptr, nullptr);
+  Print("init\t" + std::to_string(init));
   int failures = 0;
   for (const auto& c : commands) {
     if (!Run(c)) ++failures;

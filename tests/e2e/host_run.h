@@ -57,7 +57,8 @@ struct RunResult {
 };
 
 // Runs a console program with its output captured, in `folder`, with the
-// given environment block (empty: this process's). Bounded: a program that
+// given environment block (empty: this process's). `exe`, `commandLine` and
+// `folder` are UTF-8; the program gets them through CreateProcessW. Bounded: a program that
 // does not end is killed and reported as not ended.
 inline RunResult RunCaptured(const std::string& exe, const std::string& commandLine,
                              const std::string& folder, const std::string& environment) {
@@ -66,18 +67,17 @@ inline RunResult RunCaptured(const std::string& exe, const std::string& commandL
   HANDLE readEnd = nullptr, writeEnd = nullptr;
   if (!CreatePipe(&readEnd, &writeEnd, &sa, 0)) return result;
   SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOA si{};
+  STARTUPINFOW si{};
   si.cb = sizeof si;
   si.dwFlags = STARTF_USESTDHANDLES;
   si.hStdOutput = writeEnd;
   si.hStdError = writeEnd;
   si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   PROCESS_INFORMATION pi{};
-  std::vector<char> cmd(commandLine.begin(), commandLine.end());
-  cmd.push_back('\0');
-  BOOL started = CreateProcessA(exe.c_str(), cmd.data(), nullptr, nullptr, TRUE, 0,
+  std::wstring cmd = WideFromUtf8(commandLine);
+  BOOL started = CreateProcessW(WideFromUtf8(exe).c_str(), cmd.data(), nullptr, nullptr, TRUE, 0,
                                 environment.empty() ? nullptr : const_cast<char*>(environment.data()),
-                                folder.c_str(), &si, &pi);
+                                WideFromUtf8(folder).c_str(), &si, &pi);
   CloseHandle(writeEnd);
   if (!started) {
     CloseHandle(readEnd);
