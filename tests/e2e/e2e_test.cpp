@@ -1,123 +1,25 @@
 // The real plugin end to end under Wine: tchost.exe loads lirobox.wfx (or
 // .wfx64), the stand-in winamp.exe plays the player, and the stubs stand in
-// for the editor and settings.exe. Each test builds its own folder:
-//
-//   <temp>\tc\tchost.exe
-//   <temp>\tc\plugins\lirobox.wfx, settings.exe (stub), lirobox.ini
-//   <temp>\Win amp\winamp.exe, winamp.m3u, journal.txt   (a blank in the path)
-//   <temp>\tools\lirotag.exe (stub), journal.txt
-//   <temp>\music\*.mp3, <temp>\temp\  (TEMP of the host)
-//
-// and asserts the host's output, the files and the player's journal.
+// for the editor and settings.exe, each test in its own folder (see
+// end_to_end.h); the tests assert the host's output, the files and the
+// player's journal.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "lirobox_version.h"
-#include "tests/e2e/host_run.h"
-#include "tests/plugin/mp3_bytes.h"
-#include "tests/support/temp_dir.h"
+#include "metadata/codepage.h"
+#include "tests/e2e/end_to_end.h"
 
 namespace lirobox {
 namespace {
 
 using namespace lirobox::testing;
 namespace fs = std::filesystem;
-
-std::string PluginFileName() {
-  std::string built = BuiltFile(LIROBOX_PLUGIN_FILE);
-  return built.substr(built.find_last_of('\\') + 1);
-}
-
-class EndToEnd : public ::testing::Test {
- protected:
-  void SetUp() override {
-    CloseAllPlayers();
-    ASSERT_EQ(PlayerWindow(), nullptr) << "a player from elsewhere is running";
-    for (const char* sub : {"tc", "tc\\plugins", "Win amp", "tools", "music", "temp"}) {
-      fs::create_directory(dir.Path() / sub);
-    }
-    tcFolder = dir.File("tc");
-    pluginFolder = dir.File("tc\\plugins\\");
-    playerFolder = dir.File("Win amp\\");
-    toolsFolder = dir.File("tools\\");
-    music = dir.File("music\\");
-    temp = dir.File("temp");
-    pluginFile = pluginFolder + PluginFileName();
-    Copy(LIROBOX_PLUGIN_FILE, pluginFile);
-    Copy(LIROBOX_TCHOST_EXE, tcFolder + "\\tchost.exe");
-    Copy(LIROBOX_FAKE_SETTINGS_EXE, pluginFolder + "settings.exe");
-    Copy(LIROBOX_WINAMP_EXE, playerFolder + "winamp.exe");
-    Copy(LIROBOX_FAKE_LIROTAG_EXE, toolsFolder + "lirotag.exe");
-    Ini("");
-  }
-
-  void TearDown() override { CloseAllPlayers(); }
-
-  static void Copy(const char* built, const std::string& to) {
-    ASSERT_TRUE(CopyFileA(BuiltFile(built).c_str(), to.c_str(), FALSE)) << to;
-  }
-
-  // lirobox.ini with the player's folder, the editor and the settings
-  // switch, then the given [Mode] lines.
-  void Ini(const std::string& modeLines) {
-    WriteAll(pluginFolder + "lirobox.ini", "[Path]\r\nWinampFolder=" + playerFolder +
-                                               "\r\nEditor=" + toolsFolder +
-                                               "lirotag.exe\r\nSettings=settings\r\n[Mode]\r\n" +
-                                               modeLines);
-  }
-
-  // The player's playlist before it starts: entries as paths, CR LF.
-  void Playlist(const std::vector<std::string>& paths) {
-    std::string text = "#EXTM3U\r\n";
-    for (const auto& p : paths) text += p + "\r\n";
-    WriteAll(playerFolder + "winamp.m3u", text);
-  }
-
-  std::string Song(const std::string& name, const std::string& bytes = CbrMp3(48000)) {
-    std::string path = music + name;
-    WriteAll(path, bytes);
-    return path;
-  }
-
-  // Runs the host with these commands; the output lines. The host's TEMP is
-  // the test's own folder unless the test changes it.
-  Lines Host(const std::vector<std::string>& commands,
-             std::map<std::string, std::optional<std::string>> env = {}) {
-    if (!env.count("TEMP")) env["TEMP"] = temp;
-    std::string commandLine = "tchost.exe \"" + pluginFile + "\"";
-    for (const auto& c : commands) commandLine += " \"" + c + "\"";
-    RunResult r = RunCaptured(tcFolder + "\\tchost.exe", commandLine, dir.File(""),
-                              EnvironmentWith(env));
-    EXPECT_TRUE(r.ended) << "the host did not end:\n" << r.output;
-    EXPECT_EQ(r.exitCode, 0u) << r.output;
-    EXPECT_FALSE(r.lines.empty());
-    if (!r.lines.empty()) {
-      EXPECT_EQ(r.lines.back(), "done") << r.output;
-    }
-    lastOutput = r.output;
-    return r.lines;
-  }
-
-  Lines PlayerJournal() { return FileLines(playerFolder + "journal.txt"); }
-  // The player's journal without its start lines, for asserting message order.
-  Lines PlayerMessages() {
-    Lines out;
-    for (const auto& l : PlayerJournal()) {
-      if (l.rfind("cmdline ", 0) != 0 && l.rfind("show ", 0) != 0) out.push_back(l);
-    }
-    return out;
-  }
-
-  TempDir dir;
-  std::string tcFolder, pluginFolder, playerFolder, toolsFolder, music, temp, pluginFile;
-  std::string lastOutput;
-};
 
 // ---- Listing ----
 
@@ -375,42 +277,25 @@ TEST_F(EndToEnd, PropertiesOnTheRootNeedsTheSettingsKey) {
   EXPECT_EQ(Starting(out, "exec\t"), (Lines{"exec\t1\tproperties\t\\"}));
 }
 
-// A folder the folder browser can select under Wine (right below the root of
-// drive C:), removed afterwards.
-class SaveFolder {
- public:
-  SaveFolder() {
-    std::random_device rd;
-    path_ = "C:\\lirobox-save-" + std::to_string(rd());
-    CreateDirectoryA(path_.c_str(), nullptr);
-  }
-  ~SaveFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 TEST_F(EndToEnd, SaveCopiesThePlaylistIntoThePickedFolder) {
   Playlist({"C:\\a.mp3", "C:\\b.mp3"});
   SaveFolder folder;
-  const std::string saved = folder.Path() + "\\Lirobox.m3u";
+  // The player writes winamp.m3u8 beside winamp.m3u: the copy keeps that form.
+  const std::string saved = folder.Path() + "\\Lirobox.m3u8";
   WriteAll(saved, "old contents");
   Lines out = Host({"list", "browse " + folder.Path(), "quote SAVE"});
   EXPECT_EQ(Starting(out, "browser"), (Lines{"browser\tSave playlist\tpicked\t" + folder.Path()}));
   EXPECT_EQ(Starting(out, "exec\t"), (Lines{"exec\t0\tquote SAVE\t\\"}));
   // The old file is replaced by the playlist the player just wrote.
-  EXPECT_EQ(ReadAll(saved), ReadAll(playerFolder + "winamp.m3u"));
+  EXPECT_EQ(ReadAll(saved), ReadAll(playerFolder + "winamp.m3u8"));
   EXPECT_NE(ReadAll(saved).find("C:\\b.mp3"), std::string::npos);
+  EXPECT_FALSE(FileExists(folder.Path() + "\\Lirobox.m3u"));
 }
 
 TEST_F(EndToEnd, SaveOntoAReadOnlyFileReportsTheFailureAndKeepsIt) {
   Playlist({"C:\\a.mp3", "C:\\b.mp3"});
   SaveFolder folder;
-  const std::string saved = folder.Path() + "\\Lirobox.m3u";
+  const std::string saved = folder.Path() + "\\Lirobox.m3u8";
   WriteAll(saved, "old contents");
   ASSERT_TRUE(SetFileAttributesA(saved.c_str(), FILE_ATTRIBUTE_READONLY));
   Lines out = Host({"list", "browse " + folder.Path(), "quote save"});
@@ -426,6 +311,7 @@ TEST_F(EndToEnd, SaveCancelledCopiesNothing) {
   EXPECT_EQ(Starting(out, "browser"), (Lines{"browser\tSave playlist\tcancelled"}));
   EXPECT_EQ(Starting(out, "exec\t"), (Lines{"exec\t0\tquote save\t\\"}));
   EXPECT_FALSE(FileExists(folder.Path() + "\\Lirobox.m3u"));
+  EXPECT_FALSE(FileExists(folder.Path() + "\\Lirobox.m3u8"));
 }
 
 TEST_F(EndToEnd, AboutShowsTheVersion) {
@@ -475,7 +361,8 @@ TEST_F(EndToEnd, PlaylistFilesOfOddShapes) {
       {"CrOnly", "#EXTM3U\rC:\\a.mp3\rC:\\b.mp3\r", {}},
       {"CtrlZ", std::string("#EXTM3U\r\nC:\\a.mp3\r\n\x1A" "C:\\b.mp3\r\n"), {"C:\\a.mp3"}},
       {"Empty", "", {}},
-      {"Garbage", std::string("\x01\xff\xfe\x00junk\n\x80\x81\x82\n\x00zz\n", 17), {"\x80\x81\x82"}},
+      // The host prints names in UTF-8: the bytes are the code page's.
+      {"Garbage", std::string("\x01\xff\xfe\x00junk\n\x80\x81\x82\n\x00zz\n", 17), {AnsiToUtf8("\x80\x81\x82")}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
