@@ -25,11 +25,6 @@ std::string ErrorText(DWORD error) {
   }
 }
 
-std::wstring WidePath(const std::string& path) {
-  const std::u16string units = Utf8ToWide(path);
-  return std::wstring(units.begin(), units.end());
-}
-
 }  // namespace
 
 std::vector<std::string> CommandLineArguments(int, char**) {
@@ -38,8 +33,7 @@ std::vector<std::string> CommandLineArguments(int, char**) {
   LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
   if (wide == nullptr) return args;
   for (int i = 1; i < count; ++i) {
-    const std::wstring_view arg(wide[i]);
-    args.push_back(WideToUtf8(std::u16string(arg.begin(), arg.end())));
+    args.push_back(WcharToUtf8(wide[i]));
   }
   LocalFree(wide);
   return args;
@@ -52,7 +46,7 @@ PathStatus ExaminePath(const std::string& path) {
     return status;
   }
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExW(WidePath(path).c_str(), GetFileExInfoStandard, &data)) {
+  if (!GetFileAttributesExW(Utf8ToWchar(path).c_str(), GetFileExInfoStandard, &data)) {
     DWORD error = GetLastError();
     status.kind = (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION)
                       ? PathKind::Denied
@@ -71,7 +65,7 @@ PathStatus ExaminePath(const std::string& path) {
 }
 
 bool ProbeOpen(const std::string& path, std::string& reason) {
-  HANDLE h = CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+  HANDLE h = CreateFileW(Utf8ToWchar(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     reason = ErrorText(GetLastError());

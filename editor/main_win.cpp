@@ -32,7 +32,6 @@ constexpr int kEdits[] = {
     IDC_EComposer2, IDC_EOArtist2, IDC_ECopyright2, IDC_EURL2,   IDC_EEncoded2, IDC_info};
 
 std::wstring Wide(std::u16string_view text) { return std::wstring(text.begin(), text.end()); }
-std::wstring FromUtf8(std::string_view text) { return Wide(Utf8ToWide(text)); }
 
 class DialogView final : public TagView {
  public:
@@ -48,10 +47,10 @@ class DialogView final : public TagView {
     std::wstring text(static_cast<size_t>(length) + 1, L'\0');
     int got = GetWindowTextW(control, text.data(), length + 1);
     text.resize(got > 0 ? static_cast<size_t>(got) : 0);
-    return WideToUtf8(std::u16string(text.begin(), text.end()));
+    return WcharToUtf8(text);
   }
   void SetText(int id, std::string_view text) override {
-    SetDlgItemTextW(dialog_, id, FromUtf8(text).c_str());
+    SetDlgItemTextW(dialog_, id, Utf8ToWchar(text).c_str());
   }
   bool Checked(int id) const override { return IsDlgButtonChecked(dialog_, id) == BST_CHECKED; }
   void SetChecked(int id, bool checked) override {
@@ -61,7 +60,7 @@ class DialogView final : public TagView {
   void SetEntries(int id, const std::vector<std::string>& entries) override {
     SendDlgItemMessageW(dialog_, id, CB_RESETCONTENT, 0, 0);
     for (const std::string& e : entries) {
-      const std::wstring entry = FromUtf8(e);
+      const std::wstring entry = Utf8ToWchar(e);
       SendDlgItemMessageW(dialog_, id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
     }
   }
@@ -165,9 +164,7 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lpa
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // The whole command line, program path included: the path is derived from it.
-  const std::wstring_view command_line = GetCommandLineW();
-  lirobox::Editor editor(
-      lirobox::WideToUtf8(std::u16string(command_line.begin(), command_line.end())));
+  lirobox::Editor editor(lirobox::WcharToUtf8(GetCommandLineW()));
   DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_TForm1), nullptr, lirobox::DialogProc,
                   reinterpret_cast<LPARAM>(&editor));
   return 0;

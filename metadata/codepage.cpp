@@ -310,4 +310,15 @@ std::string Utf8ToAnsi(std::string_view text) {
   return out;
 }
 
+#ifdef _WIN32
+std::wstring Utf8ToWchar(std::string_view text) {
+  const std::u16string units = Utf8ToWide(text);
+  return std::wstring(units.begin(), units.end());
+}
+
+std::string WcharToUtf8(std::wstring_view text) {
+  return WideToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size()));
+}
+#endif
+
 }  // namespace lirobox

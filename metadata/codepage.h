@@ -45,4 +45,10 @@ std::string AnsiToUtf8(std::string_view text);
 // lacks (a surrogate pair or U+FFFD for bad bytes included) becomes one '?'.
 std::string Utf8ToAnsi(std::string_view text);
 
+#ifdef _WIN32
+// UTF-8 to and from the wchar_t text of the W functions (UTF-16 units).
+std::wstring Utf8ToWchar(std::string_view text);
+std::string WcharToUtf8(std::wstring_view text);
+#endif
+
 }  // namespace lirobox

@@ -8,12 +8,6 @@
 namespace lirobox::file_system {
 namespace {
 HANDLE H(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
-
-// The path as the W functions take it.
-std::wstring Wide(const std::string& path) {
-  const std::u16string wide = Utf8ToWide(path);
-  return std::wstring(wide.begin(), wide.end());
-}
 }  // namespace
 
 intptr_t Open(const std::string& path, OpenMode mode, int64_t& size) {
@@ -26,7 +20,7 @@ intptr_t Open(const std::string& path, OpenMode mode, int64_t& size) {
   }
   if (mode == OpenMode::Create) disposition = CREATE_ALWAYS;
   // Without FILE_FLAG_BACKUP_SEMANTICS a folder does not open.
-  HANDLE h = CreateFileW(Wide(path).c_str(), access, share, nullptr, disposition,
+  HANDLE h = CreateFileW(Utf8ToWchar(path).c_str(), access, share, nullptr, disposition,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return kNoHandle;
   size = -1;  // not given with the open
@@ -85,22 +79,22 @@ bool Truncate(intptr_t handle, int64_t /*at: the file pointer is there*/) {
 bool Flush(intptr_t handle) { return FlushFileBuffers(H(handle)) != 0; }
 
 bool IsFile(const std::string& path) {
-  const DWORD a = GetFileAttributesW(Wide(path).c_str());
+  const DWORD a = GetFileAttributesW(Utf8ToWchar(path).c_str());
   return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool ClearAttributes(const std::string& path) {
-  return SetFileAttributesW(Wide(path).c_str(), FILE_ATTRIBUTE_NORMAL) != 0;
+  return SetFileAttributesW(Utf8ToWchar(path).c_str(), FILE_ATTRIBUTE_NORMAL) != 0;
 }
 
-bool Delete(const std::string& path) { return DeleteFileW(Wide(path).c_str()) != 0; }
+bool Delete(const std::string& path) { return DeleteFileW(Utf8ToWchar(path).c_str()) != 0; }
 
 bool RenameNoReplace(const std::string& from, const std::string& to) {
-  return MoveFileW(Wide(from).c_str(), Wide(to).c_str()) != 0;
+  return MoveFileW(Utf8ToWchar(from).c_str(), Utf8ToWchar(to).c_str()) != 0;
 }
 
 bool Replace(const std::string& from, const std::string& to) {
-  return MoveFileExW(Wide(from).c_str(), Wide(to).c_str(),
+  return MoveFileExW(Utf8ToWchar(from).c_str(), Utf8ToWchar(to).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 

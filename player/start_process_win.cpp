@@ -15,11 +15,10 @@ HANDLE StartProcess(const std::string& program, const std::string& commandLine, 
     si.wShowWindow = *show;
   }
   PROCESS_INFORMATION pi{};
-  const std::u16string wideProgram = Utf8ToWide(program);
-  std::u16string wideLine = Utf8ToWide(commandLine);
+  const std::wstring wideLine = Utf8ToWchar(commandLine);
   std::vector<wchar_t> cmd(wideLine.begin(), wideLine.end());
   cmd.push_back(L'\0');  // CreateProcessW may write into its command line
-  std::wstring exe(wideProgram.begin(), wideProgram.end());
+  const std::wstring exe = Utf8ToWchar(program);
   if (!CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr,
                       &si, &pi)) {
     return nullptr;

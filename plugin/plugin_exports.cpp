@@ -43,10 +43,7 @@ std::string Text(const WCHAR* text) {
 
 // A UTF-8 text of the core in the host's form.
 std::string HostText(const std::string& text, char) { return Utf8ToAnsi(text); }
-std::wstring HostText(const std::string& text, WCHAR) {
-  const std::u16string units = Utf8ToWide(text);
-  return std::wstring(units.begin(), units.end());
-}
+std::wstring HostText(const std::string& text, WCHAR) { return Utf8ToWchar(text); }
 
 template <class Body, class Result>
 Result Guarded(Result failure, Body body) {

@@ -32,15 +32,7 @@ uint64_t Time(const FILETIME& t) {
   return (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
 }
 
-// A UTF-8 text as the W functions take it.
-std::wstring Wide(const std::string& text) {
-  const std::u16string units = Utf8ToWide(text);
-  return std::wstring(units.begin(), units.end());
-}
-
-std::string Utf8(const wchar_t* text) {
-  return WideToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(text), wcslen(text)));
-}
+std::string Utf8(const wchar_t* text) { return WcharToUtf8(text); }
 
 // A mutable, zero-terminated copy for the calls that want a non-const text.
 template <class Char>
@@ -64,11 +56,11 @@ void RecordLoad(HINSTANCE module) {
 TSettings LoadSettings() {
   // The file is found under any folder name; its values are read in the
   // code page, as the ini rules take them, and then given in UTF-8.
-  const std::wstring ini = Wide(FolderOf(Utf8(gPluginPath)) + "lirobox.ini");
+  const std::wstring ini = Utf8ToWchar(FolderOf(Utf8(gPluginPath)) + "lirobox.ini");
   IniReader read = [&ini](const char* section, const char* key, const char* fallback) {
     wchar_t value[kIniValueSize];
-    DWORD n = GetPrivateProfileStringW(Wide(section).c_str(), Wide(key).c_str(),
-                                       Wide(fallback).c_str(), value, kIniValueSize, ini.c_str());
+    DWORD n = GetPrivateProfileStringW(Utf8ToWchar(section).c_str(), Utf8ToWchar(key).c_str(),
+                                       Utf8ToWchar(fallback).c_str(), value, kIniValueSize, ini.c_str());
     return WideToAnsi(std::u16string_view(reinterpret_cast<const char16_t*>(value), n));
   };
   TSettings settings = InUtf8(MakeSettings(read, LowerAscii(gCommanderPath), ""));
@@ -85,7 +77,7 @@ HWND FindTCWindow() { return FindWindowA("TTOTAL_CMD", nullptr); }
 bool FillFindData(const std::string& path, WIN32_FIND_DATAW& findData) {
   // A wildcard would make the search report some other file.
   if (path.empty() || path.find_first_of("*?") != std::string::npos) return false;
-  HANDLE search = FindFirstFileW(Wide(path).c_str(), &findData);
+  HANDLE search = FindFirstFileW(Utf8ToWchar(path).c_str(), &findData);
   if (search == INVALID_HANDLE_VALUE) return false;
   FindClose(search);
   return true;
@@ -96,7 +88,7 @@ void RefreshPanel() { PostMessageA(FindTCWindow(), kWmUserCommand, kCmRereadSour
 std::string BrowseForFolder(const std::string& title) {
   std::string result = "?";
   wchar_t displayName[kBufferSize] = {};
-  const std::wstring wideTitle = Wide(title);
+  const std::wstring wideTitle = Utf8ToWchar(title);
   BROWSEINFOW info{};
   info.hwndOwner = FindTCWindow();
   info.pidlRoot = nullptr;
@@ -137,7 +129,7 @@ bool WindowsPlatform::FillFindData(const std::string& path, FindRecord& record) 
 
 std::optional<uint64_t> WindowsPlatform::FileWriteTime(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (!GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+  if (!GetFileAttributesExW(Utf8ToWchar(path).c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
   if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return std::nullopt;
   return Time(data.ftLastWriteTime);
 }
@@ -152,7 +144,7 @@ void WindowsPlatform::WaitPast(uint64_t time) {
 }
 
 void WindowsPlatform::ShowInformation(const std::string& text, const std::string& caption) {
-  MessageBoxW(FindTCWindow(), Wide(text).c_str(), Wide(caption).c_str(), MB_ICONINFORMATION);
+  MessageBoxW(FindTCWindow(), Utf8ToWchar(text).c_str(), Utf8ToWchar(caption).c_str(), MB_ICONINFORMATION);
 }
 
 void WindowsPlatform::StartProgram(const std::string& application, const std::string& commandLine) {
@@ -169,13 +161,13 @@ std::string WindowsPlatform::BrowseForFolder(const std::string& title) {
 bool WindowsPlatform::CopyFileOver(const std::string& from, const std::string& to) {
   // Windows refuses to copy over a read-only file; Wine run by root would
   // not, so the rule is kept here as well.
-  const std::wstring target = Wide(to);
+  const std::wstring target = Utf8ToWchar(to);
   DWORD attributes = GetFileAttributesW(target.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return false;
   }
-  return CopyFileW(Wide(from).c_str(), target.c_str(), FALSE) != 0;
+  return CopyFileW(Utf8ToWchar(from).c_str(), target.c_str(), FALSE) != 0;
 }
 
 void WindowsPlatform::RefreshPanel() { lirobox::RefreshPanel(); }
@@ -183,8 +175,8 @@ void WindowsPlatform::RefreshPanel() { lirobox::RefreshPanel(); }
 int32_t WindowsPlatform::Progress(int32_t pluginNumber, const std::string& source,
                                   const std::string& target, int32_t percent) {
   if (progressW_ != nullptr) {
-    std::vector<wchar_t> s = Mutable(Wide(source));
-    std::vector<wchar_t> t = Mutable(Wide(target));
+    std::vector<wchar_t> s = Mutable(Utf8ToWchar(source));
+    std::vector<wchar_t> t = Mutable(Utf8ToWchar(target));
     return progressW_(pluginNumber, s.data(), t.data(), percent);
   }
   if (progress_ == nullptr) return 0;

@@ -25,11 +25,6 @@ struct DialogState {
   SettingsValues shown;
 };
 
-std::wstring Wide(const std::string& utf8) {
-  const std::u16string units = Utf8ToWide(utf8);
-  return std::wstring(units.begin(), units.end());
-}
-
 // A control's text in UTF-8.
 std::string ControlText(HWND dialog, int id) {
   HWND control = GetDlgItem(dialog, id);
@@ -37,12 +32,12 @@ std::string ControlText(HWND dialog, int id) {
   std::wstring text(static_cast<size_t>(length) + 1, L'\0');
   int got = GetWindowTextW(control, text.data(), length + 1);
   text.resize(got > 0 ? static_cast<size_t>(got) : 0);
-  return WideToUtf8(std::u16string(text.begin(), text.end()));
+  return WcharToUtf8(text);
 }
 
 // Sets a control's text from UTF-8.
 void SetControlText(HWND dialog, int id, const std::string& text) {
-  SetDlgItemTextW(dialog, id, Wide(text).c_str());
+  SetDlgItemTextW(dialog, id, Utf8ToWchar(text).c_str());
 }
 
 int ControlOf(SettingsField field) {
@@ -168,7 +163,7 @@ void BrowseWinampFolder(HWND dialog, const DialogState& state) {
                                           AnsiToUtf8(state.around.CommanderPath));
   // The browser selects a folder only when the name has no final backslash.
   while (start.size() > 3 && start.back() == '\\') start.pop_back();
-  const std::wstring startWide = Wide(start);
+  const std::wstring startWide = Utf8ToWchar(start);
   wchar_t displayName[MAX_PATH] = {};
   BROWSEINFOW info = {};
   info.hwndOwner = dialog;
@@ -181,9 +176,7 @@ void BrowseWinampFolder(HWND dialog, const DialogState& state) {
   if (chosen == nullptr) return;
   wchar_t path[MAX_PATH] = {};
   if (SHGetPathFromIDListW(chosen, path)) {
-    const std::wstring folder(path);
-    SetControlText(dialog, IDC_WINAMPFOLDER,
-                   WithTrailingBackslash(WideToUtf8(std::u16string(folder.begin(), folder.end()))));
+    SetControlText(dialog, IDC_WINAMPFOLDER, WithTrailingBackslash(WcharToUtf8(path)));
   }
   CoTaskMemFree(chosen);
 }

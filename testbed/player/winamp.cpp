@@ -107,14 +107,8 @@ struct Player {
   HWND list = nullptr;
 } g;
 
-std::wstring Wide(const std::string& utf8) {
-  const std::u16string units = Utf8ToWide(utf8);
-  return std::wstring(units.begin(), units.end());
-}
-
-std::string Utf8(const std::wstring& wide) {
-  return WideToUtf8(std::u16string(wide.begin(), wide.end()));
-}
+std::wstring Wide(const std::string& utf8) { return Utf8ToWchar(utf8); }
+std::string Utf8(const std::wstring& wide) { return WcharToUtf8(wide); }
 
 void Journal(const std::string& text) {
   std::string line = text + "\r\n";

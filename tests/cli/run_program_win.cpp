@@ -30,14 +30,9 @@ std::string Quote(const std::string& arg) {
   return out;
 }
 
-std::wstring Wide(const std::string& utf8) {
-  const std::u16string units = Utf8ToWide(utf8);
-  return std::wstring(units.begin(), units.end());
-}
-
 HANDLE CreateCapture(const std::string& path) {
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-  return CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
+  return CreateFileW(Utf8ToWchar(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
@@ -63,8 +58,8 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
   si.hStdError = err;
   PROCESS_INFORMATION pi{};
   // The Unicode command line, so an argument may hold any character.
-  std::wstring wide_command = Wide(command);
-  BOOL started = CreateProcessW(Wide(program).c_str(), wide_command.data(), nullptr, nullptr,
+  std::wstring wide_command = Utf8ToWchar(command);
+  BOOL started = CreateProcessW(Utf8ToWchar(program).c_str(), wide_command.data(), nullptr, nullptr,
                                 TRUE, 0, nullptr, nullptr, &si, &pi);
   CloseHandle(out);
   CloseHandle(err);
