@@ -11,6 +11,7 @@
 #endif
 
 #include <cstdlib>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -394,6 +395,104 @@ INSTANTIATE_TEST_SUITE_P(VersionsAndEncodings, MutagenEncodings,
                            return "v2_" + std::to_string(std::get<0>(info.param)) + "_encoding" +
                                   std::to_string(std::get<1>(info.param));
                          });
+
+// Tags written by other taggers in their default and UTF-16 modes: the UTF-8
+// getters give what mutagen reads. The id3v2 tool writes single bytes only
+// (the bytes of its argument), which are read through the code page: its
+// cases keep to text whose Windows-1252 and ISO-8859-1 readings agree.
+TEST(TaggerFiles, Utf8GettersGiveWhatMutagenReads) {
+  SKIP_ON_WINDOWS();
+  const std::string py = testing::PythonWithModule("mutagen");
+  if (py.empty() || !testing::HaveTool("ffmpeg")) GTEST_SKIP() << "mutagen or ffmpeg missing";
+  struct Tool {
+    const char* name;
+    const char* program;
+    std::string command;  // {file}, {title}, {artist}
+    bool latin1_only;
+  };
+  const Tool tools[] = {
+      {"EyeD3Default", "eyeD3", "eyeD3 --quiet --no-color -t {title} -a {artist} {file}", false},
+      {"EyeD3Utf16", "eyeD3",
+       "eyeD3 --quiet --no-color --encoding utf16 -t {title} -a {artist} {file}", false},
+      {"EyeD3Utf16V23", "eyeD3",
+       "eyeD3 --quiet --no-color --to-v2.3 --encoding utf16 -t {title} -a {artist} {file}", false},
+      {"EyeD3Utf16Be", "eyeD3",
+       "eyeD3 --quiet --no-color --encoding utf16-be -t {title} -a {artist} {file}", false},
+      {"FfmpegDefault", "ffmpeg",
+       "ffmpeg -loglevel error -y -i {file} -c copy -metadata title={title} "
+       "-metadata artist={artist} {file}.out.mp3 && mv {file}.out.mp3 {file}", false},
+      {"FfmpegV23", "ffmpeg",
+       "ffmpeg -loglevel error -y -i {file} -c copy -id3v2_version 3 -metadata title={title} "
+       "-metadata artist={artist} {file}.out.mp3 && mv {file}.out.mp3 {file}", false},
+      {"Id3v2Default", "id3v2", "id3v2 -t {title} -a {artist} {file}", true},
+  };
+  const struct {
+    const char* name;
+    std::string text;
+    bool latin1;
+  } texts[] = {
+      {"Latin1", "Caf\xC3\xA9 \xC3\xBF", true},
+      {"Cyrillic", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82", false},
+      {"Cjk", "\xE6\xBC\xA2\xE5\xAD\x97\xE3\x81\x8B\xE3\x81\xAA", false},
+  };
+  const std::string read_script =
+      "import sys\n"
+      "from mutagen.id3 import ID3\n"
+      "t = ID3(sys.argv[1])\n"
+      "print(t.version[1])\n"
+      "for frame in ('TIT2', 'TPE1'):\n"
+      "    print(str(t[frame]).encode('utf-8').hex())\n";
+  TempDir dir;
+  const std::string audio = dir.File("audio.mp3");
+  ASSERT_EQ(testing::RunShell("ffmpeg -loglevel error -f lavfi -i anullsrc=r=44100:cl=mono -t 0.3 "
+                              "-c:a libmp3lame -b:a 64k -write_xing 0 -id3v2_version 0 " +
+                              testing::ShellQuote(audio)),
+            0);
+  const auto hex = [](const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) out += {digits[c >> 4], digits[c & 15]};
+    return out;
+  };
+  for (const Tool& tool : tools) {
+    if (!testing::HaveTool(tool.program)) {
+      std::cerr << "skipped: " << tool.program << " is missing\n";
+      continue;
+    }
+    for (const auto& text : texts) {
+      if (tool.latin1_only && !text.latin1) continue;
+      SCOPED_TRACE(std::string(tool.name) + " " + text.name);
+      const std::string path = dir.File(std::string(tool.name) + text.name + ".mp3");
+      ASSERT_EQ(
+          testing::RunShell("cp " + testing::ShellQuote(audio) + " " + testing::ShellQuote(path)),
+          0);
+      const std::string artist = "A " + text.text;
+      std::string command = tool.command;
+      for (const auto& [key, value] : {std::pair<std::string, std::string>{"{file}", path},
+                                       {"{title}", text.text},
+                                       {"{artist}", artist}}) {
+        for (size_t at; (at = command.find(key)) != std::string::npos;) {
+          command.replace(at, key.size(), testing::ShellQuote(value));
+        }
+      }
+      ASSERT_EQ(testing::RunShell(command + " >/dev/null 2>&1"), 0) << command;
+      std::string out;
+      ASSERT_TRUE(testing::RunCapture(py + " -c " + testing::ShellQuote(read_script) + " " +
+                                          testing::ShellQuote(path),
+                                      out))
+          << out;
+      TID3v2 t;
+      ASSERT_TRUE(t.Load(path));
+      EXPECT_EQ(out, std::to_string(t.MajorVersion) + "\n" + hex(t.TitleUtf8()) + "\n" +
+                         hex(t.ArtistUtf8()) + "\n");
+      if (!tool.latin1_only) {
+        // Not a reading that merely agrees: the text the tagger was given.
+        EXPECT_EQ(t.TitleUtf8(), text.text);
+        EXPECT_EQ(t.ArtistUtf8(), artist);
+      }
+    }
+  }
+}
 
 }  // namespace
 }  // namespace lirobox
