@@ -6,23 +6,35 @@
 #      through the stand-in file manager tchost.exe with lirobox.wfx and the
 #      stand-in player winamp.exe under Wine and Xvfb, against
 #      liroinfo --length on the same files: liroinfo.exe under the same Wine
-#      and the native liroinfo.
+#      and the native liroinfo. The host calls the plugin's Unicode entry
+#      points, as the file manager does; one more listing in mode 2 goes
+#      through the ANSI ones (tchost --ansi), for comparison.
 # It builds what it needs (native: liroinfo and delete_bench in build/bench;
-# 32-bit Windows: lirobox tchost winamp liroinfo in build/win32), makes the
-# corpus if it is missing, and prints medians of several runs and ratios.
+# Windows: lirobox tchost winamp liroinfo in build/win64 or build/win32),
+# makes the corpus if it is missing, and prints medians of several runs and
+# ratios.
 #   bench/plugin_run.sh [RUNS]          default 7 runs of each command
-# Environment: LIROBOX_BENCH_BUILD (default build/bench), LIROBOX_WIN32_BUILD
-# (default build/win32), LIROBOX_BENCH_CORPUS (default build/bench-corpus).
-# Work files, and the private Wine prefix, go to build/bench-plugin.
+# Environment: LIROBOX_BENCH_BITS 64 (default) or 32 (the Windows programs
+# timed; only where the machine runs 32-bit programs), LIROBOX_BENCH_BUILD
+# (default build/bench), LIROBOX_WIN_BUILD (default build/win64 or
+# build/win32), LIROBOX_BENCH_CORPUS (default build/bench-corpus),
+# LIROBOX_BENCH_WORK (default build/bench-plugin): work files and the private
+# Wine prefix of each width.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 runs=${1:-7}
+bits=${LIROBOX_BENCH_BITS:-64}
 build=${LIROBOX_BENCH_BUILD:-build/bench}
-b32=${LIROBOX_WIN32_BUILD:-build/win32}
+winb=${LIROBOX_WIN_BUILD:-build/win$bits}
 corpus=${LIROBOX_BENCH_CORPUS:-build/bench-corpus}
-work="$root/build/bench-plugin"
-export WINEPREFIX="$work/wineprefix"
+work=$(realpath -m "${LIROBOX_BENCH_WORK:-$root/build/bench-plugin}")
+case $bits in
+  64) toolchain=cmake/mingw-x86_64.cmake plugin=lirobox.wfx64 winearch=win64 loader=/usr/lib/wine/wine64 ;;
+  32) toolchain=cmake/mingw-i686.cmake plugin=lirobox.wfx winearch=win32 loader=wine ;;
+  *) echo "LIROBOX_BENCH_BITS is 64 or 32, not $bits" >&2; exit 2 ;;
+esac
+export WINEPREFIX="$work/wineprefix$bits"
 
 # ---------------------------------------------------------------------------
 # Inside the X session: the listing benchmark under Wine.
@@ -40,10 +52,12 @@ timed() {  # out, command...
 }
 
 session() {
-  export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win32
+  export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=$winearch
+  export LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8  # code page 1252, as the tests
+  wine() { "$loader" "$@"; }
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "   (making the Wine prefix ${WINEPREFIX#"$root"/}, once)"
-    timeout 300 wine wineboot -i >/dev/null 2>&1 || true
+    timeout 300 "$loader" wineboot -i >/dev/null 2>&1 || true
     timeout 120 wineserver -w || true
   fi
   wineserver -k >/dev/null 2>&1 || true
@@ -59,16 +73,17 @@ session() {
   until [ -s "$w/Winamp/journal.txt" ] || [ $i -ge 300 ]; do sleep 0.2; i=$((i + 1)); done
   [ -s "$w/Winamp/journal.txt" ] || { echo "the stand-in player did not start" >&2; exit 1; }
 
-  list2() { wine 'D:\Mode2\tchost.exe' 'D:\Mode2\plugins\wfx\lirobox\lirobox.wfx' list; }
-  list1() { wine 'D:\Mode1\tchost.exe' 'D:\Mode1\plugins\wfx\lirobox\lirobox.wfx' list; }
-  list0() { wine 'D:\Mode0\tchost.exe' 'D:\Mode0\plugins\wfx\lirobox\lirobox.wfx' list; }
+  list2() { wine 'D:\Mode2\tchost.exe' "D:\\Mode2\\plugins\\wfx\\lirobox\\$plugin" list; }
+  list2_ansi() { wine 'D:\Mode2\tchost.exe' --ansi "D:\\Mode2\\plugins\\wfx\\lirobox\\$plugin" list; }
+  list1() { wine 'D:\Mode1\tchost.exe' "D:\\Mode1\\plugins\\wfx\\lirobox\\$plugin" list; }
+  list0() { wine 'D:\Mode0\tchost.exe' "D:\\Mode0\\plugins\\wfx\\lirobox\\$plugin" list; }
   info_wine() { wine 'D:\liroinfo.exe' --length --jobs 1 '@D:\list.m3u'; }
   info_wine_empty() { wine 'D:\liroinfo.exe' --length --jobs 1 '@D:\empty.m3u'; }
   info_native() { "$root/$build/cli/liroinfo" --length --jobs 1 "@$corpus/list.txt"; }
 
   # A warm-up round (page cache, the player's first answers, Wine's DLLs),
   # then the rounds, the commands interleaved.
-  local names=(list2 list1 list0 info_wine info_wine_empty info_native) r n
+  local names=(list2 list2_ansi list1 list0 info_wine info_wine_empty info_native) r n
   for n in "${names[@]}"; do timed "$logs/$n.out" "$n" >/dev/null || true; done
   : >"$logs/times.txt"
   for r in $(seq 1 "$runs"); do
@@ -89,11 +104,11 @@ fi
 # ---------------------------------------------------------------------------
 # Outside: builds, corpus, the delete benchmark; then the session; figures.
 # ---------------------------------------------------------------------------
-echo "== building (native in $build, 32-bit Windows in $b32)"
+echo "== building (native in $build, $bits-bit Windows in $winb)"
 cmake -S . -B "$build" -G Ninja -Wno-dev -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j 2 --target liroinfo delete_bench >/dev/null
-cmake -S . -B "$b32" -G Ninja -Wno-dev -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake >/dev/null
-cmake --build "$b32" -j 2 --target lirobox tchost winamp liroinfo >/dev/null
+cmake -S . -B "$winb" -G Ninja -Wno-dev -DCMAKE_TOOLCHAIN_FILE=$toolchain >/dev/null
+cmake --build "$winb" -j 2 --target lirobox tchost winamp liroinfo >/dev/null
 
 if [ ! -f "$corpus/list.txt" ]; then
   py=python3
@@ -108,7 +123,7 @@ mkdir -p "$work"
 rm -rf "$work/delete"
 
 echo
-echo "== listing in display mode 2 of $(wc -l <"$corpus/list.txt") entries under Wine, against liroinfo --length"
+echo "== listing in display mode 2 of $(wc -l <"$corpus/list.txt") entries under Wine ($bits-bit), against liroinfo --length"
 rm -rf "$work/win" "$work/logs"
 mkdir -p "$work/win/Winamp" "$work/logs"
 corpus_abs=$(realpath "$corpus")
@@ -123,13 +138,13 @@ corpus_abs=$(realpath "$corpus")
 } >"$work/win/Winamp/winamp.m3u"
 cp "$work/win/Winamp/winamp.m3u" "$work/win/list.m3u"
 printf '#EXTM3U\r\n' >"$work/win/empty.m3u"
-cp "$b32/testbed/player/winamp.exe" "$work/win/Winamp/"
-cp "$b32/cli/liroinfo.exe" "$work/win/"
+cp "$winb/testbed/player/winamp.exe" "$work/win/Winamp/"
+cp "$winb/cli/liroinfo.exe" "$work/win/"
 for mode in 0 1 2; do
   d="$work/win/Mode$mode"
   mkdir -p "$d/plugins/wfx/lirobox"
-  cp "$b32/testbed/host/tchost.exe" "$d/"
-  cp "$b32/plugin/lirobox.wfx" "$d/plugins/wfx/lirobox/"
+  cp "$winb/testbed/host/tchost.exe" "$d/"
+  cp "$winb/plugin/$plugin" "$d/plugins/wfx/lirobox/"
   printf '%s\r\n' '[Path]' 'WinampFolder=D:\Winamp\' '[Mode]' "DisplayMode=$mode" \
     >"$d/plugins/wfx/lirobox/lirobox.ini"
 done
@@ -140,7 +155,7 @@ timeout 1800 xvfb-run -a -s "-screen 0 1024x768x24" "$0" --session "$runs"
 # liroinfo's.
 logs="$work/logs"
 entries=$(wc -l <"$corpus/list.txt")
-for n in list2 list1 list0; do
+for n in list2 list2_ansi list1 list0; do
   got=$(tr -d '\r' <"$logs/$n.out" | grep -c $'^entry\t' || true)
   [ "$got" = "$entries" ] || { echo "$n: $got entries listed, not $entries" >&2; cat "$logs/$n.out.err" >&2; exit 1; }
 done
@@ -164,6 +179,7 @@ def row(label, name):
     print(f"  {label:<52} {med[name]*1e3:9.1f} {min(v)*1e3:9.1f} {max(v)*1e3:9.1f}")
 print(f"wall time, {rounds} runs, ms:{'':<31} {'median':>9} {'min':>9} {'max':>9}")
 row("tchost.exe list, mode 2 (play times)", "list2")
+row("tchost.exe --ansi list, mode 2 (the ANSI set)", "list2_ansi")
 row("tchost.exe list, mode 1 (file sizes and times)", "list1")
 row("tchost.exe list, mode 0 (names only)", "list0")
 row("liroinfo.exe --length --jobs 1 @list (Wine)", "info_wine")
@@ -195,6 +211,7 @@ print("ratios (median of the run-by-run ratios):")
 print(f"  mode-2 listing / liroinfo.exe (whole commands)        {r(l2, iw):9.2f}")
 print(f"  (mode 2 - mode 0) / (liroinfo.exe - empty run)        {r(d_list, d_info):9.2f}")
 print(f"  (mode 2 - mode 1) / (liroinfo.exe - empty run)        {r([x - y for x, y in zip(l2, l1)], d_info):9.2f}")
+print(f"    the same through the ANSI set                       {r([x - y for x, y in zip(runs['list2_ansi'], l1)], d_info):9.2f}")
 print(f"  (mode 2 - mode 0) / native liroinfo                   {r(d_list, nat):9.2f}")
 print(f"  liroinfo.exe under Wine / native liroinfo             {r(iw, nat):9.2f}")
 print(f"play times: panel = native liroinfo for {agree} of {entries} entries; "
