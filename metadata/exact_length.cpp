@@ -1,0 +1,114 @@
+// Frame counting for the exact play time (see exact_length.h).
+#include "metadata/exact_length.h"
+
+#include <cstring>
+#include <vector>
+
+namespace lirobox {
+namespace {
+
+constexpr int64_t kBlockSize = 64 * 1024;
+
+// A read-ahead block over the file: Bytes(position, n) makes n bytes at
+// `position` available, reading a new block only when they are not already
+// in the current one.
+class BlockReader {
+ public:
+  explicit BlockReader(File& file) : file_(file), block_(kBlockSize) {}
+
+  // Null when the n bytes (n <= kBlockSize) are not all in the file or the
+  // read fails (failed() tells which).
+  const uint8_t* Bytes(int64_t position, int64_t n) {
+    if (position < start_ || position + n > start_ + length_) {
+      const int64_t got = file_.ReadAt(position, block_.data(), kBlockSize);
+      if (got < 0) {
+        failed_ = true;
+        return nullptr;
+      }
+      start_ = position;
+      length_ = got;
+      if (position + n > start_ + length_) return nullptr;
+    }
+    return block_.data() + (position - start_);
+  }
+  bool failed() const { return failed_; }
+
+ private:
+  File& file_;
+  std::vector<uint8_t> block_;
+  int64_t start_ = 0;
+  int64_t length_ = 0;
+  bool failed_ = false;
+};
+
+bool SameStream(const FrameData& a, const FrameData& b) {
+  return a.VersionID == b.VersionID && a.LayerID == b.LayerID && a.SampleRateID == b.SampleRateID;
+}
+
+// Where the first frame begins in the file. FirstFrame.Position counts from
+// the window it was found in: the one after the ID3v2 tag, or failing that
+// the one in the middle of the file (see TMPEGaudio::Load).
+int64_t FirstFramePosition(BlockReader& reader, int64_t size, const TMPEGaudio& mpeg) {
+  const int64_t after_tag = int64_t{mpeg.ID3v2.TagSize} + mpeg.FirstFrame.Position;
+  const uint8_t* p = reader.Bytes(after_tag, 4);
+  if (p != nullptr && std::memcmp(p, mpeg.FirstFrame.Data.data(), 4) == 0) return after_tag;
+  return (size - mpeg.ID3v2.TagSize) / 2 + mpeg.FirstFrame.Position;
+}
+
+// A Xing or Info header after the side information (a CRC may come first),
+// or a VBRI header 32 bytes after the frame header.
+bool HasVbrHeader(BlockReader& reader, int64_t frame, const TMPEGaudio& mpeg) {
+  if (mpeg.VBR.Found) return true;
+  const int64_t offset = VBRHeaderOffset(mpeg.FirstFrame);
+  for (int64_t at : {frame + offset, frame + offset + 2}) {
+    const uint8_t* p = reader.Bytes(at, 4);
+    if (p != nullptr && (std::memcmp(p, "Xing", 4) == 0 || std::memcmp(p, "Info", 4) == 0)) {
+      return true;
+    }
+  }
+  const uint8_t* p = reader.Bytes(frame + 36, 4);
+  return p != nullptr && std::memcmp(p, "VBRI", 4) == 0;
+}
+
+}  // namespace
+
+ExactLength CountFrames(File& file, int64_t size, const TMPEGaudio& mpeg) {
+  ExactLength result;
+  const FrameData& first = mpeg.FirstFrame;
+  const uint16_t sample_rate = FrameSampleRate(first);
+  if (!first.Found || sample_rate == 0 || size < 0) return result;
+  const int64_t audio_end = size - (mpeg.ID3v1.Present ? kTagBlockSize : 0);
+
+  BlockReader reader(file);
+  int64_t position = FirstFramePosition(reader, size, mpeg);
+  if (reader.failed()) return result;
+  int64_t frames = 0;
+  const int64_t max_steps = size / 8 + 1;
+  for (int64_t step = 0; step < max_steps && position + 4 <= audio_end; ++step) {
+    const uint8_t* header = reader.Bytes(position, 4);
+    if (header == nullptr || !IsFrameHeader(header)) break;
+    FrameData frame;
+    DecodeHeader(header, frame);
+    if (!SameStream(frame, first)) break;
+    const uint16_t frame_size = FrameSize(frame);
+    if (frame_size < 4) break;
+    if (step > 0 || !HasVbrHeader(reader, position, mpeg)) ++frames;
+    position += frame_size;
+  }
+  if (reader.failed()) return result;
+  result.Counted = true;
+  result.Frames = frames;
+  result.Seconds = static_cast<double>(frames) * FrameCoefficient(first) * 8 / sample_rate;
+  return result;
+}
+
+ExactLength CountFrames(const std::string& path, const TMPEGaudio& mpeg) {
+  File file;
+  if (!mpeg.FirstFrame.Found || !file.Open(path, OpenMode::Read)) return {};
+  const int64_t size = file.Size();
+  ExactLength result = CountFrames(file, size, mpeg);
+  file.Close();
+  return result;
+}
+
+}  // namespace lirobox

@@ -1,0 +1,39 @@
+#pragma once
+// The exact play time of an MPEG audio file: its frames counted by walking
+// the frame headers from the first frame TMPEGaudio found to the end of the
+// audio. Nothing is decoded; only the four header bytes of each frame are
+// read. TMPEGaudio::Duration assumes that every frame of a file without a VBR
+// header has the first frame's bit rate; this count does not.
+
+#include <cstdint>
+#include <string>
+
+#include "metadata/file_io.h"
+#include "metadata/mpeg_audio.h"
+
+namespace lirobox {
+
+struct ExactLength {
+  bool Counted = false;  // false: no first frame, or the file could not be read
+  int64_t Frames = 0;    // audio frames; a VBR header frame is not one
+  double Seconds = 0;    // Frames * samples per frame / sampling rate
+};
+
+// The walk, on `file` of `size` bytes, for which `mpeg` was loaded:
+// - It starts at the first frame. A first frame that holds a Xing, Info or
+//   VBRI header carries no audio and is not counted.
+// - Each next frame must begin where the last one ends, with a valid header
+//   of the first frame's version, layer and sampling rate (a frame's own bit
+//   rate and padding bit give its size). There is no resync: the first
+//   position without such a header (an APE or Lyrics tag, garbage, a free
+//   format frame) ends the audio. The ID3v1 block is never read as audio.
+// - A last frame whose header lies wholly in the audio but whose body is cut
+//   off by the end is counted, as decoders and ffprobe count it.
+// - At most size / 8 + 1 steps (no valid frame is shorter than 8 bytes), so
+//   a crafted file cannot make the walk run longer than its size allows.
+// Reads go through `file` in blocks of 64 KiB.
+ExactLength CountFrames(File& file, int64_t size, const TMPEGaudio& mpeg);
+// The same on one open of `path`.
+ExactLength CountFrames(const std::string& path, const TMPEGaudio& mpeg);
+
+}  // namespace lirobox
