@@ -1,7 +1,7 @@
 #include "cli/analysis.h"
 
 namespace lirobox {
-FileResult AnalyseFile(const std::string& path, OutputMode mode) {
+FileResult AnalyseFile(const std::string& path, OutputMode mode, bool exact) {
   FileResult r;
   r.path = path;
   r.status = ExaminePath(path);
@@ -11,6 +11,10 @@ FileResult AnalyseFile(const std::string& path, OutputMode mode) {
     r.id3v2_loaded = r.id3v2.Load(path);
   }
   r.mpeg_loaded = r.mpeg.Load(path);
+  if (exact && mode != OutputMode::Length) {
+    r.exact_run = true;
+    r.exact = CountFrames(path, r.mpeg);
+  }
   return r;
 }
 

@@ -6,6 +6,7 @@
 
 #include "cli/options.h"
 #include "cli/os.h"
+#include "metadata/exact_length.h"
 #include "metadata/id3v1.h"
 #include "metadata/id3v2.h"
 #include "metadata/mpeg_audio.h"
@@ -23,12 +24,16 @@ struct FileResult {
   TID3v1 id3v1;
   TID3v2 id3v2;
   TMPEGaudio mpeg;
+  // With --exact (report and JSON): the frames counted to the end of the audio.
+  bool exact_run = false;
+  ExactLength exact;
 };
 
 // Runs the loads that `mode` shows: TMPEGaudio alone for --length, the two
 // tag readers as well for the report and JSON. A path that is not a regular
 // file is not opened at all (a pipe or a device could block the read).
-FileResult AnalyseFile(const std::string& path, OutputMode mode);
+// With `exact` the report and JSON count the frames as well.
+FileResult AnalyseFile(const std::string& path, OutputMode mode, bool exact = false);
 
 // True when every load that `mode` runs returned true.
 bool Loaded(const FileResult& result, OutputMode mode);

@@ -68,7 +68,9 @@ int Run(int argc, char** argv) {
   bool all_loaded = true;
   RunInOrder<std::string>(
       [&](std::string& path) { return reader.Next(path); }, jobs, kWindowPerJob * jobs,
-      [&](std::string&& path) { return ProcessFile(path, options.mode, options.texts); },
+      [&](std::string&& path) {
+        return ProcessFile(path, options.mode, options.texts, options.exact);
+      },
       [&](size_t i, Outcome&& o) {
         all_loaded = all_loaded && o.loaded;
         if (shared_terminal || !o.message.empty()) {

@@ -8,14 +8,16 @@
 namespace lirobox {
 
 const char* const kUsage =
-    "usage: liroinfo [--json | --length] [--ansi] [--codepage N] [--jobs N]\n"
-    "                FILE... | @LISTFILE\n"
+    "usage: liroinfo [--json | --length] [--exact] [--ansi] [--codepage N]\n"
+    "                [--jobs N] FILE... | @LISTFILE\n"
     "\n"
     "Shows the ID3v1 and ID3v2 tags and the MPEG audio properties of MP3 files.\n"
     "\n"
     "  (default)     a readable report per file, in UTF-8\n"
     "  --json        one JSON object per file and line, in UTF-8\n"
     "  --length      the play time in whole seconds, a tab, the path\n"
+    "  --exact       the report and JSON add the exact length: the frames counted\n"
+    "                to the end of the audio (slower: the whole file is read)\n"
     "  --ansi        tag texts as single-byte text of the code page; in JSON every\n"
     "                byte is written as the code point of the same value\n"
     "  --codepage N  the code page of single-byte text (ID3v1 tags, ID3v2 text\n"
@@ -104,6 +106,8 @@ bool ParseArguments(const std::vector<std::string>& args, Options& options, std:
         }
         options.mode = mode;
         mode_set = true;
+      } else if (a == "--exact") {
+        options.exact = true;
       } else if (a == "--ansi") {
         options.texts = TextForm::Ansi;
       } else if (std::string value; OptionValue(args, i, "--jobs", value, error)) {

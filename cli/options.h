@@ -1,6 +1,7 @@
 #pragma once
 // The command line of liroinfo:
-//   liroinfo [--json | --length] [--ansi] [--codepage N] [--jobs N] FILE... | @LISTFILE
+//   liroinfo [--json | --length] [--exact] [--ansi] [--codepage N] [--jobs N]
+//            FILE... | @LISTFILE
 
 #include <string>
 #include <string_view>
@@ -34,6 +35,7 @@ struct Options {
   TextForm texts = TextForm::Unicode;
   int code_page = 0;  // 0: the system's (natively 1252)
   int jobs = 0;       // 0: one per processor core
+  bool exact = false;  // the report and JSON add the exact length
   bool help = false;
   std::vector<Input> inputs;  // in the order given
 };

@@ -44,6 +44,7 @@ class JsonObject {
   JsonObject& Int(std::string_view key, int64_t value) { return Raw(key, std::to_string(value)); }
   JsonObject& Flag(std::string_view key, bool value) { return Raw(key, Bool(value)); }
   JsonObject& Number(std::string_view key, double value) { return Raw(key, JsonNumber(value)); }
+  JsonObject& Null(std::string_view key) { return Raw(key, "null"); }
   JsonObject& Object(std::string_view key, const JsonObject& value) {
     return Raw(key, value.Str());
   }
@@ -251,6 +252,12 @@ std::string FormatJson(const FileResult& r, TextForm texts) {
       .Text("tail_vendor_id", m.TailVendorID)
       .Int("encoder_id", m.EncoderID())
       .Text("encoder", m.Encoder());
+  // Only with --exact; null when the frames could not be counted.
+  if (r.exact_run && r.exact.Counted) {
+    mpeg.Number("exact_length", r.exact.Seconds).Int("exact_frames", r.exact.Frames);
+  } else if (r.exact_run) {
+    mpeg.Null("exact_length").Null("exact_frames");
+  }
 
   JsonObject file(texts);
   file.Path("path", r.path).Object("id3v1", id3v1).Object("id3v2", id3v2).Object("mpeg", mpeg);
@@ -320,6 +327,13 @@ std::string FormatReport(const FileResult& r, TextForm texts) {
     out += DisplayText(line);
     out += '\n';
   }
+  // Only with --exact, in the form of the Length line above.
+  if (r.exact_run && r.exact.Counted) {
+    out += "  Exact length: " + std::to_string(WholeSeconds(r.exact.Seconds)) + " seconds\n";
+    out += "  Exact frames: " + std::to_string(r.exact.Frames) + "\n";
+  } else if (r.exact_run) {
+    out += "  Exact length: unknown\n";
+  }
   out += '\n';
   return out;
 }
@@ -339,10 +353,10 @@ std::string FormatResult(const FileResult& result, OutputMode mode, TextForm tex
   return FormatReport(result, texts);
 }
 
-Outcome ProcessFile(const std::string& path, OutputMode mode, TextForm texts) {
+Outcome ProcessFile(const std::string& path, OutputMode mode, TextForm texts, bool exact) {
   Outcome o;
   try {
-    FileResult r = AnalyseFile(path, mode);
+    FileResult r = AnalyseFile(path, mode, exact);
     o.loaded = Loaded(r, mode);
     o.output = FormatResult(r, mode, texts);
     if (!o.loaded) o.message = "liroinfo: " + DisplayPath(path) + ": " + FailureReason(r) + "\n";

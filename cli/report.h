@@ -64,6 +64,7 @@ struct Outcome {
 
 // Analyses and formats one file. Never throws: running out of memory on one
 // file becomes that file's message.
-Outcome ProcessFile(const std::string& path, OutputMode mode, TextForm texts);
+// With `exact` the report and JSON add the exact length (see FileResult).
+Outcome ProcessFile(const std::string& path, OutputMode mode, TextForm texts, bool exact = false);
 
 }  // namespace lirobox

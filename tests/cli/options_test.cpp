@@ -25,6 +25,7 @@ TEST(ParseArguments, AcceptsTheDocumentedForms) {
     std::vector<Input> inputs;
     TextForm texts = TextForm::Unicode;
     int code_page = 0;
+    bool exact = false;
   } cases[] = {
       {"OneFile", {"a.mp3"}, OutputMode::Report, 0, false, {{false, "a.mp3"}}},
       {"Json", {"--json", "a", "b"}, OutputMode::Json, 0, false, {{false, "a"}, {false, "b"}}},
@@ -48,6 +49,8 @@ TEST(ParseArguments, AcceptsTheDocumentedForms) {
        TextForm::Unicode, 1251},
       {"CodePageWithEquals", {"a", "--codepage=1252", "--ansi"}, OutputMode::Report, 0, false,
        {{false, "a"}}, TextForm::Ansi, 1252},
+      {"Exact", {"--exact", "--json", "a"}, OutputMode::Json, 0, false, {{false, "a"}},
+       TextForm::Unicode, 0, true},
       {"Help", {"--help"}, OutputMode::Report, 0, true, {}},
       {"ShortHelp", {"-h", "a"}, OutputMode::Report, 0, true, {{false, "a"}}},
   };
@@ -62,6 +65,7 @@ TEST(ParseArguments, AcceptsTheDocumentedForms) {
     EXPECT_EQ(o.inputs, c.inputs);
     EXPECT_EQ(o.texts, c.texts);
     EXPECT_EQ(o.code_page, c.code_page);
+    EXPECT_EQ(o.exact, c.exact);
   }
 }
 

@@ -481,6 +481,43 @@ TEST(FormatReport, ShowsBothTagsAndTheMpegLines) {
   }
 }
 
+// With --exact the JSON ends the mpeg object with the exact length and frames
+// (null when they could not be counted) and the report ends its MPEG lines
+// with them; without it nothing of them appears.
+TEST(FormatResult, ExactLengthOnlyWithTheOption) {
+  FileResult r;
+  r.path = "a.mp3";
+  r.mpeg_loaded = true;
+  r.mpeg = Mpeg1Layer3(480000);
+  const std::string plain_json = FormatJson(r, TextForm::Unicode);
+  const std::string plain_report = FormatReport(r, TextForm::Unicode);
+  EXPECT_EQ(plain_json.find("exact"), std::string::npos);
+  EXPECT_EQ(plain_report.find("Exact"), std::string::npos);
+
+  r.exact_run = true;
+  r.exact.Counted = true;
+  r.exact.Frames = 1150;
+  r.exact.Seconds = 1150 * 1152 / 44100.0;
+  JsonValue v = ParseLine(FormatJson(r, TextForm::Unicode));
+  std::vector<std::string> keys;
+  testing::KeyPaths(v["mpeg"], "", keys);
+  ASSERT_GE(keys.size(), 3u);
+  EXPECT_EQ(keys[keys.size() - 3], "encoder");
+  EXPECT_EQ(keys[keys.size() - 2], "exact_length");
+  EXPECT_EQ(keys.back(), "exact_frames");
+  EXPECT_EQ(v["mpeg"]["exact_length"].number, JsonNumber(r.exact.Seconds));
+  EXPECT_EQ(v["mpeg"]["exact_frames"].number, "1150");
+  const std::string tail = "  Exact length: 30 seconds\n  Exact frames: 1150\n\n";
+  EXPECT_EQ(FormatReport(r, TextForm::Unicode),
+            plain_report.substr(0, plain_report.size() - 1) + tail);
+
+  r.exact.Counted = false;
+  const std::string json = FormatJson(r, TextForm::Unicode);
+  EXPECT_NE(json.find("\"exact_length\":null,\"exact_frames\":null}"), std::string::npos) << json;
+  EXPECT_EQ(FormatReport(r, TextForm::Unicode),
+            plain_report.substr(0, plain_report.size() - 1) + "  Exact length: unknown\n\n");
+}
+
 TEST(FormatResult, LeavesTheReportOutForAPathThatIsNoFile) {
   FileResult r;
   r.path = "missing.mp3";
