@@ -15,12 +15,16 @@
 #include "cli/report.h"
 #include "metadata/codepage.h"
 #include "tests/plugin/mp3_bytes.h"
+#include "tests/support/interop.h"
 #include "tests/support/temp_dir.h"
 
 namespace lirobox {
 namespace {
 
 using testing::CbrMp3;
+using testing::HaveTool;
+using testing::RunShell;
+using testing::ShellQuote;
 using testing::TempDir;
 using testing::WriteAll;
 using testing::XingMp3;
@@ -145,6 +149,42 @@ std::vector<std::string> AllValues(const Analysed& a, const FieldSource& source)
   return out;
 }
 
+// Every field liroinfo also shows, as its JSON and --length line give it:
+// the tag texts (ID3v2 when not empty, else ID3v1), the track, and for a
+// file with a frame the bit rate, sample rate, channel mode, VBR header,
+// encoder and play time in whole seconds.
+void ExpectSameAsLiroinfo(const std::string& path, const Analysed& a, const FieldSource& source) {
+  // What liroinfo --json and --length write for the same file.
+  const FileResult r = AnalyseFile(path, OutputMode::Json);
+  const std::string json = FormatJson(r, TextForm::Unicode);
+  auto value = [&](int field) { return ValueOf(field, a.id3v1, a.id3v2, a.mpeg, source); };
+  auto either = [&](int field, const char* key) {
+    const FieldValue v = value(field);
+    const std::string v2 = JsonValue(json, "id3v2", key);
+    const std::string v1 = JsonValue(json, "id3v1", key);
+    EXPECT_EQ(v.type == ft_fieldempty ? "\"\"" : AsJson(v), v2 != "\"\"" ? v2 : v1) << key;
+  };
+  either(kFieldTitle, "title");
+  either(kFieldArtist, "artist");
+  either(kFieldAlbum, "album");
+  either(kFieldYear, "year");
+  either(kFieldComment, "comment");
+  const std::string track2 = JsonValue(json, "id3v2", "track");
+  const std::string track = track2 != "0" ? track2 : JsonValue(json, "id3v1", "track");
+  EXPECT_EQ(value(kFieldTrack).type == ft_fieldempty ? "0" : AsJson(value(kFieldTrack)), track);
+  if (a.mpeg.FirstFrame.Found) {
+    EXPECT_EQ(AsJson(value(kFieldBitrate)), JsonValue(json, "mpeg", "bit_rate"));
+    EXPECT_EQ(AsJson(value(kFieldSampleRate)), JsonValue(json, "mpeg", "sample_rate"));
+    EXPECT_EQ(AsJson(value(kFieldChannels)), JsonValue(json, "mpeg", "channel_mode"));
+    EXPECT_EQ(AsJson(value(kFieldVbr)), JsonValue(json, "vbr", "found"));
+    EXPECT_EQ(AsJson(value(kFieldEncoder)), JsonValue(json, "mpeg", "encoder"));
+    const std::string length = FormatLength(r, TextForm::Unicode);
+    EXPECT_EQ(AsJson(value(kFieldSeconds)), length.substr(0, length.find('\t')));
+    const FieldValue t = value(kFieldLength);
+    EXPECT_EQ(t.hour * 3600 + t.minute * 60 + t.second, value(kFieldSeconds).number);
+  }
+}
+
 TEST(ContentFields, EveryFieldForRealFiles) {
   TempDir dir;
   const std::string cbr = CbrMp3(160000);  // 10 s at 128 kbit/s
@@ -195,33 +235,63 @@ TEST(ContentFields, EveryFieldForRealFiles) {
       }
     }
 
-    // What liroinfo --json and --length write for the same file.
-    const FileResult r = AnalyseFile(path, OutputMode::Json);
-    const std::string json = FormatJson(r, TextForm::Unicode);
-    auto value = [&](int field) { return ValueOf(field, a.id3v1, a.id3v2, a.mpeg, source); };
-    auto either = [&](int field, const char* key) {
-      const FieldValue v = value(field);
-      const std::string v2 = JsonValue(json, "id3v2", key);
-      const std::string v1 = JsonValue(json, "id3v1", key);
-      EXPECT_EQ(v.type == ft_fieldempty ? "\"\"" : AsJson(v), v2 != "\"\"" ? v2 : v1) << key;
-    };
-    either(kFieldTitle, "title");
-    either(kFieldArtist, "artist");
-    either(kFieldAlbum, "album");
-    either(kFieldYear, "year");
-    either(kFieldComment, "comment");
-    const std::string track2 = JsonValue(json, "id3v2", "track");
-    const std::string track = track2 != "0" ? track2 : JsonValue(json, "id3v1", "track");
-    EXPECT_EQ(value(kFieldTrack).type == ft_fieldempty ? "0" : AsJson(value(kFieldTrack)), track);
-    if (a.mpeg.FirstFrame.Found) {
-      EXPECT_EQ(AsJson(value(kFieldBitrate)), JsonValue(json, "mpeg", "bit_rate"));
-      EXPECT_EQ(AsJson(value(kFieldSampleRate)), JsonValue(json, "mpeg", "sample_rate"));
-      EXPECT_EQ(AsJson(value(kFieldChannels)), JsonValue(json, "mpeg", "channel_mode"));
-      EXPECT_EQ(AsJson(value(kFieldVbr)), JsonValue(json, "vbr", "found"));
-      EXPECT_EQ(AsJson(value(kFieldEncoder)), JsonValue(json, "mpeg", "encoder"));
-      const std::string length = FormatLength(r, TextForm::Unicode);
-      EXPECT_EQ(AsJson(value(kFieldSeconds)), length.substr(0, length.find('\t')));
+    ExpectSameAsLiroinfo(path, a, source);
+  }
+}
+
+// Files lame encodes and tags (ID3v1, ID3v2 or both), and one mutagen
+// (mid3v2) tags with Unicode text in an ID3v2.4 tag.
+TEST(ContentFieldsInterop, LameAndMutagenFiles) {
+  if (!HaveTool("lame") || !HaveTool("ffmpeg") || !HaveTool("mid3v2")) {
+    GTEST_SKIP() << "lame, ffmpeg or mid3v2 not available";
+  }
+  TempDir dir;
+  const std::string wav = dir.File("tone.wav");
+  // A tone over noise whose loudness swells and fades: the bit rate varies.
+  ASSERT_EQ(RunShell("ffmpeg -v error -y -f lavfi -i sine=frequency=440:duration=12 -f lavfi -i "
+                     "anoisesrc=d=12:a=0.3 -filter_complex "
+                     "'[0][1]amix=inputs=2,aeval=val(0)*(1+sin(t)):c=same' -ac 2 -ar 44100 " +
+                     ShellQuote(wav)),
+            0);
+  const std::string lame_tags = " --tt 'Lame Title' --ta 'Lame Artist' --tl 'Lame Album' --ty 2001 "
+                                "--tn 9 --tg Blues --tc 'lame note' ";
+  struct Case {
+    const char* name;
+    std::string lame;     // options
+    const char* mid3v2;   // options, or nullptr
+    // Title, Track, Genre, Tags, VBR
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {"cbr", "-b 192", nullptr, {"-", "-", "-", "-", "no"}},
+      {"vbr_header", "-V 4", nullptr, {"-", "-", "-", "-", "yes"}},
+      {"vbr_no_header", "-V 4 -t", nullptr, {"-", "-", "-", "-", "no"}},
+      {"id3v1_only", "-b 128 --id3v1-only" + lame_tags, nullptr,
+       {"Lame Title", "9", "Blues", "ID3v1", "no"}},
+      {"both_tags", "-V 6 --add-id3v2" + lame_tags, nullptr,
+       {"Lame Title", "9", "Blues", "ID3v1 ID3v2.3", "yes"}},
+      {"unicode", "-V 4",
+       "-t 'Ünïcode ✓ \xF0\x9F\x8E\xB5' -a 'Артист' -A 'アルバム' -y 2021 -T 7/12 -g Jazz",
+       {"Ünïcode ✓ \xF0\x9F\x8E\xB5", "7", "Jazz", "ID3v2.4", "yes"}},
+  };
+  FieldSource source;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string mp3 = dir.File(std::string(c.name) + ".mp3");
+    ASSERT_EQ(RunShell("lame --quiet " + c.lame + " " + ShellQuote(wav) + " " + ShellQuote(mp3)), 0);
+    if (c.mid3v2) {
+      ASSERT_EQ(RunShell(std::string("mid3v2 ") + c.mid3v2 + " " + ShellQuote(mp3)), 0);
     }
+    const Analysed a = Analyse(mp3);
+    ASSERT_TRUE(a.readable);
+    source.readable = true;
+    const std::vector<std::string> all = AllValues(a, source);
+    const std::vector<std::string> got = {all[kFieldTitle], all[kFieldTrack], all[kFieldGenre],
+                                          all[kFieldTags], all[kFieldVbr]};
+    EXPECT_EQ(got, c.want);
+    EXPECT_EQ(all[kFieldSampleRate], "44100");
+    EXPECT_EQ(all[kFieldExactLength], "-");
+    ExpectSameAsLiroinfo(mp3, a, source);
   }
 }
 
