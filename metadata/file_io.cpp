@@ -178,6 +178,10 @@ bool File::Flush() {
 
 bool FileExists(const std::string& path) { return !fault::Hit() && file_system::IsFile(path); }
 
+bool FileStampOf(const std::string& path, FileStamp& stamp) {
+  return !fault::Hit() && file_system::Stamp(path, stamp);
+}
+
 bool ClearAttributes(const std::string& path) {
   return !fault::Hit() && file_system::ClearAttributes(path);
 }

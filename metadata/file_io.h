@@ -66,6 +66,16 @@ class File {
 };
 
 bool FileExists(const std::string& path);        // a file, not a folder
+// What tells one version of a file from the next: its size and last-write
+// time. The time's unit is the system's (nanoseconds since 1970 on POSIX,
+// 100-nanosecond ticks since 1601 on Windows): compare stamps, nothing more.
+struct FileStamp {
+  int64_t size = -1;
+  int64_t write_time = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+// False (and `stamp` untouched) when `path` is missing or a folder.
+bool FileStampOf(const std::string& path, FileStamp& stamp);
 bool ClearAttributes(const std::string& path);   // read-only, hidden, system, archive off
 bool DeleteFileAt(const std::string& path);
 bool RenameFile(const std::string& from, const std::string& to);  // target must not exist

@@ -41,6 +41,7 @@ bool Truncate(intptr_t handle, int64_t at);
 bool Flush(intptr_t handle);
 
 bool IsFile(const std::string& path);
+bool Stamp(const std::string& path, FileStamp& stamp);  // a file only
 bool ClearAttributes(const std::string& path);
 bool Delete(const std::string& path);
 bool RenameNoReplace(const std::string& from, const std::string& to);

@@ -283,7 +283,7 @@ bool AnalyseFile(File& file, int64_t size, TMPEGaudio& mpeg) {
     mpeg.TailVendorID = FindVendorID(window.data(), kWindowSize,
                                      static_cast<uint16_t>(5 * mpeg.FirstFrame.Size));
   }
-  return file.Close();
+  return true;
 }
 
 }  // namespace
@@ -292,12 +292,14 @@ bool TMPEGaudio::Load(const std::string& path) {
   Reset();
   // One open file for the two tag readers and the analysis.
   File file;
-  bool result = false;
-  if (file.Open(path, OpenMode::Read)) {
-    const int64_t size = file.Size();
-    result = size >= 0 && ID3v2.Load(file, size) && ID3v1.Load(file, size) &&
-             AnalyseFile(file, size, *this);
-  }
+  if (!file.Open(path, OpenMode::Read)) return false;
+  return Load(file, file.Size()) && file.Close();
+}
+
+bool TMPEGaudio::Load(File& file, int64_t size) {
+  Reset();
+  const bool result = size >= 0 && ID3v2.Load(file, size) && ID3v1.Load(file, size) &&
+                      AnalyseFile(file, size, *this);
   // Without a frame the file is not MPEG audio: nothing of it is kept, the
   // tag readers and FileSize included.
   if (!FirstFrame.Found) Reset();

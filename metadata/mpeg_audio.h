@@ -80,6 +80,10 @@ class TMPEGaudio {
   // Opens the file once: the two tag readers and the analysis read it
   // through the same handle.
   bool Load(const std::string& path);
+  // The same on a file already open for reading whose size (File::Size) is
+  // `size`; the file stays open, so a caller can read more of it (the tags
+  // of a file without frames, which this object does not keep).
+  bool Load(File& file, int64_t size);
 
   std::string Version() const;
   std::string Layer() const;

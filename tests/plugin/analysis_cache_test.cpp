@@ -1,0 +1,354 @@
+// The analysis cache: one analysis per file version, the same results as the
+// three readers give on their own, a bounded least-recently-used store, and
+// several threads at once.
+#include "plugin/analysis_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <latch>
+#include <thread>
+#include <vector>
+
+#include "tests/plugin/mp3_bytes.h"
+#include "tests/support/temp_dir.h"
+
+namespace lirobox {
+namespace {
+
+using testing::CbrMp3;
+using testing::TempDir;
+using testing::WriteAll;
+using testing::XingMp3;
+
+// Writes `audio` to `path`, then the tags the flags ask for, with the
+// library's own writers.
+void WriteTagged(const std::string& path, const std::string& audio, bool v1, bool v2) {
+  WriteAll(path, audio);
+  if (v2) {
+    TID3v2 tag;
+    tag.SetTitleUtf8("Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5\xE6\x9C\xAC");
+    tag.SetArtistUtf8("Artist two");
+    tag.SetAlbumUtf8("Album two");
+    tag.SetCommentUtf8("Comment two");
+    ASSERT_TRUE(tag.Save(path));
+  }
+  if (v1) {
+    TID3v1 tag;
+    tag.SetTitle("Title one");
+    tag.SetArtist("Artist one");
+    tag.SetYear("1999");
+    tag.SetTrack(7);
+    tag.SetGenreIndex(17);
+    ASSERT_TRUE(tag.Save(path));
+  }
+}
+
+void ExpectSameV1(const TID3v1& a, const TID3v1& b) {
+  EXPECT_EQ(a.Present, b.Present);
+  EXPECT_EQ(a.Version, b.Version);
+  EXPECT_EQ(a.Title, b.Title);
+  EXPECT_EQ(a.Artist, b.Artist);
+  EXPECT_EQ(a.Album, b.Album);
+  EXPECT_EQ(a.Year, b.Year);
+  EXPECT_EQ(a.Comment, b.Comment);
+  EXPECT_EQ(a.Track, b.Track);
+  EXPECT_EQ(a.GenreIndex, b.GenreIndex);
+}
+
+void ExpectSameV2(const TID3v2& a, const TID3v2& b) {
+  EXPECT_EQ(a.Present, b.Present);
+  EXPECT_EQ(a.MajorVersion, b.MajorVersion);
+  EXPECT_EQ(a.TagSize, b.TagSize);
+  EXPECT_EQ(a.TitleUtf8(), b.TitleUtf8());
+  EXPECT_EQ(a.ArtistUtf8(), b.ArtistUtf8());
+  EXPECT_EQ(a.AlbumUtf8(), b.AlbumUtf8());
+  EXPECT_EQ(a.CommentUtf8(), b.CommentUtf8());
+  EXPECT_EQ(a.Title, b.Title);
+}
+
+void ExpectSameMpeg(const TMPEGaudio& a, const TMPEGaudio& b) {
+  EXPECT_EQ(a.FileSize, b.FileSize);
+  EXPECT_EQ(a.FirstFrame.Found, b.FirstFrame.Found);
+  EXPECT_EQ(a.FirstFrame.Position, b.FirstFrame.Position);
+  EXPECT_EQ(a.VBR.Found, b.VBR.Found);
+  EXPECT_EQ(a.VBR.Frames, b.VBR.Frames);
+  EXPECT_EQ(a.BitRate(), b.BitRate());
+  EXPECT_EQ(a.SampleRate(), b.SampleRate());
+  EXPECT_EQ(a.Duration(), b.Duration());
+  EXPECT_EQ(a.ChannelMode(), b.ChannelMode());
+  EXPECT_EQ(a.Encoder(), b.Encoder());
+  EXPECT_EQ(a.TailVendorID, b.TailVendorID);
+  ExpectSameV1(a.ID3v1, b.ID3v1);
+  ExpectSameV2(a.ID3v2, b.ID3v2);
+}
+
+FileStamp StampOf(const std::string& path) {
+  FileStamp s;
+  EXPECT_TRUE(FileStampOf(path, s)) << path;
+  return s;
+}
+
+TEST(AnalysisCache, FileStampOfAFileOnly) {
+  TempDir dir;
+  const std::string path = dir.File("a.mp3");
+  FileStamp stamp;
+  EXPECT_FALSE(FileStampOf(path, stamp));
+  EXPECT_FALSE(FileStampOf(dir.File(""), stamp)) << "a folder";
+  EXPECT_EQ(stamp, FileStamp{}) << "untouched";
+  WriteAll(path, "12345");
+  ASSERT_TRUE(FileStampOf(path, stamp));
+  EXPECT_EQ(stamp.size, 5);
+  EXPECT_NE(stamp.write_time, 0);
+  fault::Arm(1);  // the fault seam counts it like every other operation
+  EXPECT_FALSE(FileStampOf(path, stamp));
+  EXPECT_TRUE(fault::Fired());
+  fault::Disarm();
+}
+
+TEST(AnalysisCache, ResultsEqualTheThreeReadersWithOneOpen) {
+  struct Case {
+    const char* name;
+    std::string audio;
+    bool v1, v2;
+  } cases[] = {
+      {"CbrBothTags", CbrMp3(40000), true, true},
+      {"XingId3v2Only", XingMp3(500), false, true},
+      {"CbrId3v1Only", CbrMp3(20000), true, false},
+      {"NoTags", CbrMp3(20000), false, false},
+      // No frames: the MPEG analysis keeps nothing, the tags are still read.
+      {"TagsWithoutFrames", std::string(6000, 'x'), true, true},
+      {"TooShortForId3v1", std::string(100, 'x'), false, false},
+      {"Empty", "", false, false},
+  };
+  TempDir dir;
+  AnalysisCache cache(16);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.File(std::string(c.name) + ".mp3");
+    WriteTagged(path, c.audio, c.v1, c.v2);
+    TID3v1 v1;
+    TID3v2 v2;
+    TMPEGaudio mpeg;
+    v1.Load(path);
+    v2.Load(path);
+    mpeg.Load(path);
+
+    fault::Arm(0);
+    const auto a = cache.Get(path);
+    EXPECT_EQ(fault::Opens(), 1);
+    ASSERT_TRUE(a);
+    EXPECT_TRUE(a->readable);
+    EXPECT_EQ(a->stamp, StampOf(path));
+    ExpectSameV1(a->id3v1, v1);
+    ExpectSameV2(a->id3v2, v2);
+    ExpectSameMpeg(a->mpeg, mpeg);
+
+    // The overload on an open file gives what the one on a path gives, and
+    // leaves the file open.
+    File file;
+    ASSERT_TRUE(file.Open(path, OpenMode::Read));
+    TMPEGaudio from_file;
+    EXPECT_EQ(from_file.Load(file, file.Size()), TMPEGaudio().Load(path));
+    ExpectSameMpeg(from_file, mpeg);
+    EXPECT_TRUE(file.IsOpen());
+  }
+  EXPECT_EQ(cache.Analyses(), static_cast<int>(std::size(cases)));
+}
+
+TEST(AnalysisCache, RepeatedGetsAnalyseOnce) {
+  TempDir dir;
+  const std::string path = dir.File("a.mp3");
+  WriteTagged(path, CbrMp3(30000), true, true);
+  AnalysisCache cache(4);
+  fault::Arm(0);
+  const auto first = cache.Get(path);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(cache.Get(path), first);
+    EXPECT_EQ(cache.Get(path, StampOf(path)), first);
+  }
+  EXPECT_EQ(fault::Opens(), 1);
+  EXPECT_EQ(cache.Analyses(), 1);
+}
+
+TEST(AnalysisCache, ChangedFileIsAnalysedAgain) {
+  struct Case {
+    const char* name;
+    void (*change)(const std::string& path);
+  } cases[] = {
+      {"SizeChanged",
+       [](const std::string& path) {
+         TID3v1 tag;
+         tag.SetTitle("New title");
+         ASSERT_TRUE(tag.Save(path));  // appends 128 bytes
+       }},
+      {"TimeChangedOnly",
+       [](const std::string& path) {
+         const std::filesystem::path p(std::u8string(path.begin(), path.end()));
+         std::filesystem::last_write_time(p, std::filesystem::last_write_time(p) +
+                                                 std::chrono::seconds(10));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.File("a.mp3");
+    WriteTagged(path, CbrMp3(30000), false, false);
+    AnalysisCache cache(4);
+    const auto before = cache.Get(path);
+    c.change(path);
+    const auto after = cache.Get(path);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(cache.Analyses(), 2);
+    EXPECT_EQ(after->stamp, StampOf(path));
+    EXPECT_NE(after->stamp, before->stamp);
+    TID3v1 v1;
+    v1.Load(path);
+    ExpectSameV1(after->id3v1, v1);
+    EXPECT_EQ(cache.Get(path), after);
+    EXPECT_EQ(cache.Analyses(), 2);
+    EXPECT_EQ(cache.Size(), 1u);
+  }
+}
+
+TEST(AnalysisCache, LeastRecentlyUsedGoesFirst) {
+  TempDir dir;
+  std::vector<std::string> paths;
+  for (const char* name : {"a.mp3", "b.mp3", "c.mp3", "d.mp3"}) {
+    paths.push_back(dir.File(name));
+    WriteAll(paths.back(), CbrMp3(5000));
+  }
+  const std::string &a = paths[0], &b = paths[1], &c = paths[2], &d = paths[3];
+  AnalysisCache cache(3);
+  cache.Get(a);
+  cache.Get(b);
+  cache.Get(c);
+  cache.Get(a);  // b is now the least recently used
+  EXPECT_EQ(cache.Analyses(), 3);
+  cache.Get(d);  // b goes
+  EXPECT_EQ(cache.Size(), 3u);
+  EXPECT_EQ(cache.Analyses(), 4);
+  cache.Get(a);
+  cache.Get(c);
+  cache.Get(d);
+  EXPECT_EQ(cache.Analyses(), 4) << "a, c and d are kept";
+  cache.Get(b);  // analysed again; a, the least recently used now, goes
+  EXPECT_EQ(cache.Analyses(), 5);
+  cache.Get(c);
+  cache.Get(d);
+  EXPECT_EQ(cache.Analyses(), 5);
+  cache.Get(a);
+  EXPECT_EQ(cache.Analyses(), 6);
+
+  cache.Clear();
+  EXPECT_EQ(cache.Size(), 0u);
+  AnalysisCache one(0);  // keeps one all the same
+  one.Get(a);
+  one.Get(a);
+  EXPECT_EQ(one.Analyses(), 1);
+}
+
+TEST(AnalysisCache, MissingFileIsUnreadableUntilItAppears) {
+  TempDir dir;
+  const std::string path = dir.File("later.mp3");
+  AnalysisCache cache(4);
+  const auto missing = cache.Get(path);
+  EXPECT_FALSE(missing->readable);
+  EXPECT_FALSE(missing->mpeg.FirstFrame.Found);
+  EXPECT_FALSE(missing->id3v1.Present);
+  EXPECT_FALSE(missing->id3v2.Present);
+  EXPECT_EQ(cache.Get(path), missing) << "not retried while still missing";
+  EXPECT_EQ(cache.Analyses(), 1);
+
+  WriteTagged(path, CbrMp3(30000), true, false);
+  const auto present = cache.Get(path);
+  EXPECT_TRUE(present->readable);
+  EXPECT_TRUE(present->mpeg.FirstFrame.Found);
+  EXPECT_TRUE(present->id3v1.Present);
+  EXPECT_EQ(cache.Analyses(), 2);
+
+  // A folder is no file either.
+  EXPECT_FALSE(cache.Get(dir.File(""))->readable);
+  // A stamp the caller has but a file that cannot be opened any more.
+  std::filesystem::remove(std::filesystem::path(std::u8string(path.begin(), path.end())));
+  EXPECT_TRUE(cache.Get(path, present->stamp)->readable)
+      << "a kept analysis answers for the stamp it was made for";
+  EXPECT_FALSE(cache.Get(path)->readable);
+}
+
+TEST(AnalysisCache, ThreadsShareOneAnalysisPerFile) {
+  TempDir dir;
+  constexpr int kFiles = 8;
+  std::vector<std::string> paths;
+  for (int i = 0; i < kFiles; ++i) {
+    paths.push_back(dir.File("f" + std::to_string(i) + ".mp3"));
+    WriteAll(paths.back(), CbrMp3(20000 + 1000 * i));
+  }
+  const auto size_of = [&](int i) { return int64_t{20000} + 1000 * i; };
+
+  // The same file from several threads at once: one analysis, one result.
+  {
+    AnalysisCache cache(16);
+    constexpr int kThreads = 4;
+    std::latch start(kThreads);
+    std::vector<std::shared_ptr<const Analysis>> got(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        start.arrive_and_wait();
+        got[t] = cache.Get(paths[0]);
+      });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(cache.Analyses(), 1);
+    for (const auto& g : got) EXPECT_EQ(g, got[0]);
+    EXPECT_EQ(got[0]->mpeg.FileSize, size_of(0));
+  }
+
+  // Different files, each thread in its own order, then all of them again:
+  // every file once.
+  {
+    AnalysisCache cache(16);
+    constexpr int kThreads = 3;
+    std::latch start(kThreads);
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        start.arrive_and_wait();
+        for (int round = 0; round < 2; ++round) {
+          for (int k = 0; k < kFiles; ++k) {
+            const int i = (k * (t + 1) + t) % kFiles;
+            if (cache.Get(paths[i])->mpeg.FileSize != size_of(i)) ++wrong;
+          }
+        }
+      });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(cache.Analyses(), kFiles);
+  }
+
+  // A cache smaller than the set: entries come and go under the threads,
+  // and every answer still belongs to its file.
+  {
+    AnalysisCache cache(3);
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 4; ++t) {
+      threads.emplace_back([&, t] {
+        for (int k = 0; k < 5 * kFiles; ++k) {
+          const int i = (k + 3 * t) % kFiles;
+          if (cache.Get(paths[i])->mpeg.FileSize != size_of(i)) ++wrong;
+        }
+      });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_LE(cache.Size(), 3u);
+  }
+}
+
+}  // namespace
+}  // namespace lirobox
