@@ -259,9 +259,12 @@ session() {  # bits; the songs of the steps
   run_host "$bits" "browse $saved" "quote save"
   show_host
   expect_line "save" $'exec\t0\tquote save\t\\'
-  local file="$work/saved$bits/Lirobox.m3u"
-  [ -f "$file" ] || fail "save: $saved\\Lirobox.m3u was not written"
-  echo "    $saved\\Lirobox.m3u (build/demo/saved$bits/Lirobox.m3u), written by the player and copied by the plugin:"
+  # The player writes winamp.m3u8 beside winamp.m3u; the plugin copies the
+  # UTF-8 one, as Lirobox.m3u8.
+  local name=Lirobox.m3u8
+  local file="$work/saved$bits/$name"
+  [ -f "$file" ] || fail "save: $saved\\$name was not written"
+  echo "    $saved\\$name (build/demo/saved$bits/$name), written by the player and copied by the plugin:"
   tr -d '\r' <"$file" | sed 's/^/      /'
   for i in $listed; do
     tr -d '\r' <"$file" | grep -qxF "$(song "$i")" || fail "save: the saved playlist lacks $(song "$i")"
@@ -417,7 +420,7 @@ step "liroinfo (native): the report of three of the files"
 "$liroinfo" "build/demo/music/01 Morning Tone.mp3" "build/demo/music/02 Variable Sky.mp3" \
   "build/demo/music/03 Mono Radio.mp3"
 step "liroinfo --length over the playlist saved by the 64-bit plugin (the same play times as the panel)"
-tr -d '\r' <"$work/saved64/Lirobox.m3u" | sed -e 's#^D:\\#build/demo/#' -e 's#\\#/#g' >"$work/saved64.m3u"
+tr -d '\r' <"$work/saved64/Lirobox.m3u8" | sed -e 's#^D:\\#build/demo/#' -e 's#\\#/#g' >"$work/saved64.m3u"
 "$liroinfo" --length "@$work/saved64.m3u"
 step "liroinfo --json (first file)"
 "$liroinfo" --json "build/demo/music/01 Morning Tone.mp3"
