@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 
 #include "metadata/codepage.h"
@@ -36,20 +35,6 @@ void CapUtf8Units(std::string& text, size_t maxUnits) {
   }
 }
 
-// The time of the last write of a file (not a folder) at a UTF-8 path.
-std::optional<std::filesystem::file_time_type> WriteTimeOf(const std::string& path) {
-  try {
-    const std::filesystem::path p(std::u8string(path.begin(), path.end()));
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(p, error)) return std::nullopt;
-    const auto time = std::filesystem::last_write_time(p, error);
-    if (error) return std::nullopt;
-    return time;
-  } catch (const std::exception&) {  // a path the system cannot name
-    return std::nullopt;
-  }
-}
-
 void AppendLine(std::string& out, std::string_view line) {
   out.append(line);
   out.append(kCrLf);
@@ -70,10 +55,11 @@ std::vector<char> IndexMask(const TDynamicArrayI& set, int32_t count) {
 PlayerPlaylist PlayerPlaylistFile(const std::string& folder) {
   const std::string ansi = folder + kWinampPlaylistName;
   const std::string utf8 = folder + kWinampPlaylistUtf8Name;
-  const auto utf8Time = WriteTimeOf(utf8);
-  if (!utf8Time) return {ansi, false};
-  const auto ansiTime = WriteTimeOf(ansi);
-  if (ansiTime && *utf8Time < *ansiTime) return {ansi, false};
+  FileStamp utf8Stamp, ansiStamp;
+  if (!FileStampOf(utf8, utf8Stamp)) return {ansi, false};
+  if (FileStampOf(ansi, ansiStamp) && utf8Stamp.write_time < ansiStamp.write_time) {
+    return {ansi, false};
+  }
   return {utf8, true};
 }
 
