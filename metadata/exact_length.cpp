@@ -14,12 +14,17 @@ constexpr int64_t kBlockSize = 64 * 1024;
 // in the current one.
 class BlockReader {
  public:
-  explicit BlockReader(File& file) : file_(file), block_(kBlockSize) {}
+  BlockReader(File& file, const std::atomic<bool>* stop)
+      : file_(file), stop_(stop), block_(kBlockSize) {}
 
   // Null when the n bytes (n <= kBlockSize) are not all in the file or the
-  // read fails (failed() tells which).
+  // read fails or the walk was stopped (failed() and stopped() tell which).
   const uint8_t* Bytes(int64_t position, int64_t n) {
     if (position < start_ || position + n > start_ + length_) {
+      if (stop_ != nullptr && stop_->load(std::memory_order_relaxed)) {
+        stopped_ = true;
+        return nullptr;
+      }
       const int64_t got = file_.ReadAt(position, block_.data(), kBlockSize);
       if (got < 0) {
         failed_ = true;
@@ -31,14 +36,17 @@ class BlockReader {
     }
     return block_.data() + (position - start_);
   }
-  bool failed() const { return failed_; }
+  bool failed() const { return failed_ || stopped_; }
+  bool stopped() const { return stopped_; }
 
  private:
   File& file_;
+  const std::atomic<bool>* stop_;
   std::vector<uint8_t> block_;
   int64_t start_ = 0;
   int64_t length_ = 0;
   bool failed_ = false;
+  bool stopped_ = false;
 };
 
 bool SameStream(const FrameData& a, const FrameData& b) {
@@ -72,15 +80,17 @@ bool HasVbrHeader(BlockReader& reader, int64_t frame, const TMPEGaudio& mpeg) {
 
 }  // namespace
 
-ExactLength CountFrames(File& file, int64_t size, const TMPEGaudio& mpeg) {
+ExactLength CountFrames(File& file, int64_t size, const TMPEGaudio& mpeg,
+                        const std::atomic<bool>* stop) {
   ExactLength result;
   const FrameData& first = mpeg.FirstFrame;
   const uint16_t sample_rate = FrameSampleRate(first);
   if (!first.Found || sample_rate == 0 || size < 0) return result;
   const int64_t audio_end = size - (mpeg.ID3v1.Present ? kTagBlockSize : 0);
 
-  BlockReader reader(file);
+  BlockReader reader(file, stop);
   int64_t position = FirstFramePosition(reader, size, mpeg);
+  result.Stopped = reader.stopped();
   if (reader.failed()) return result;
   int64_t frames = 0;
   const int64_t max_steps = size / 8 + 1;
@@ -95,6 +105,7 @@ ExactLength CountFrames(File& file, int64_t size, const TMPEGaudio& mpeg) {
     if (step > 0 || !HasVbrHeader(reader, position, mpeg)) ++frames;
     position += frame_size;
   }
+  result.Stopped = reader.stopped();
   if (reader.failed()) return result;
   result.Counted = true;
   result.Frames = frames;
@@ -102,11 +113,12 @@ ExactLength CountFrames(File& file, int64_t size, const TMPEGaudio& mpeg) {
   return result;
 }
 
-ExactLength CountFrames(const std::string& path, const TMPEGaudio& mpeg) {
+ExactLength CountFrames(const std::string& path, const TMPEGaudio& mpeg,
+                        const std::atomic<bool>* stop) {
   File file;
   if (!mpeg.FirstFrame.Found || !file.Open(path, OpenMode::Read)) return {};
   const int64_t size = file.Size();
-  ExactLength result = CountFrames(file, size, mpeg);
+  ExactLength result = CountFrames(file, size, mpeg, stop);
   file.Close();
   return result;
 }

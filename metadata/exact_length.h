@@ -5,6 +5,7 @@
 // read. TMPEGaudio::Duration assumes that every frame of a file without a VBR
 // header has the first frame's bit rate; this count does not.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -14,7 +15,8 @@
 namespace lirobox {
 
 struct ExactLength {
-  bool Counted = false;  // false: no first frame, or the file could not be read
+  bool Counted = false;  // false: no first frame, the file could not be read, or stopped
+  bool Stopped = false;  // the walk saw `stop` set before it ended
   int64_t Frames = 0;    // audio frames; a VBR header frame is not one
   double Seconds = 0;    // Frames * samples per frame / sampling rate
 };
@@ -31,9 +33,12 @@ struct ExactLength {
 //   off by the end is counted, as decoders and ffprobe count it.
 // - At most size / 8 + 1 steps (no valid frame is shorter than 8 bytes), so
 //   a crafted file cannot make the walk run longer than its size allows.
-// Reads go through `file` in blocks of 64 KiB.
-ExactLength CountFrames(File& file, int64_t size, const TMPEGaudio& mpeg);
+// Reads go through `file` in blocks of 64 KiB. When `stop` is given, the walk
+// looks at it before each block it reads and gives up (Stopped) once it is set.
+ExactLength CountFrames(File& file, int64_t size, const TMPEGaudio& mpeg,
+                        const std::atomic<bool>* stop = nullptr);
 // The same on one open of `path`.
-ExactLength CountFrames(const std::string& path, const TMPEGaudio& mpeg);
+ExactLength CountFrames(const std::string& path, const TMPEGaudio& mpeg,
+                        const std::atomic<bool>* stop = nullptr);
 
 }  // namespace lirobox

@@ -118,8 +118,18 @@ bool Plugin::NextEntry(std::string& path) {
     if (PlaylistIn.AtEnd()) return false;
     if (!PlaylistIn.ReadEntry(path)) return false;
     path.resize(std::min(path.size(), path.find('\0')));
-    if (!path.empty()) return true;
+    if (!path.empty()) {
+      std::lock_guard lock(positionsMutex_);
+      positions_.emplace(path, ++entriesRead_);
+      return true;
+    }
   }
+}
+
+int32_t Plugin::PositionOf(const std::string& path) {
+  std::lock_guard lock(positionsMutex_);
+  auto it = positions_.find(path);
+  return it == positions_.end() ? 0 : it->second;
 }
 
 void Plugin::FillEntry(const std::string& path, FindRecord& findData, bool report) {
@@ -169,6 +179,11 @@ bool Plugin::FsFindFirst(const std::string& path, FindRecord& findData) {
   if (!FileExists(playlist.path)) return false;
   if (CurrentPath != kRoot) return false;
 
+  {
+    std::lock_guard lock(positionsMutex_);
+    positions_.clear();
+    entriesRead_ = 0;
+  }
   PlaylistIn.Bind(playlist);
   std::string header, entry;
   if (!PlaylistIn.Open() || !PlaylistIn.ReadLine(header)) {
@@ -198,6 +213,20 @@ int32_t Plugin::FsFindClose() {
   if (CurrentPath == kRoot) PlaylistIn.Close();
   TrackInfo.reset();
   return 0;
+}
+
+// ---- Columns ----
+
+int32_t Plugin::FsContentGetValue(const std::string& remoteName, int32_t fieldIndex,
+                                  TextUnits units, void* fieldValue, int32_t maxlen,
+                                  int32_t flags) {
+  const std::string path = EntryPath(remoteName);
+  return Columns.Get(path, fieldIndex, kPanelFieldCount, units, fieldValue, maxlen, flags,
+                     PanelEntry{PositionOf(path)});
+}
+
+void Plugin::FsContentStopGetValue(const std::string& remoteName) {
+  Columns.Stop(EntryPath(remoteName));
 }
 
 // ---- Add and delete ----

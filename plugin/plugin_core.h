@@ -15,13 +15,16 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
 #include "metadata/mpeg_audio.h"
 #include "player/player_link.h"
 #include "player/playlist.h"
+#include "plugin/columns.h"
 #include "plugin/settings_values.h"
 
 namespace lirobox {
@@ -95,6 +98,17 @@ class Plugin {
   bool FsDeleteFile(const std::string& remoteName);
   int32_t FsExecuteFile(const std::string& remoteName, const std::string& verb);
 
+  // The column functions. `remoteName` is the entry's remote name (leading
+  // backslash); safe to call from another thread while a listing runs.
+  int32_t FsContentGetValue(const std::string& remoteName, int32_t fieldIndex,
+                            TextUnits units, void* fieldValue, int32_t maxlen, int32_t flags);
+  // Ends a slow get running for the entry.
+  void FsContentStopGetValue(const std::string& remoteName);
+
+  // Analyses kept for the columns and the play-time mode: enough for a
+  // large playlist listed again.
+  static constexpr std::size_t kKeptAnalyses = 20000;
+
   // The text of the "about" box.
   static std::string AboutText();
 
@@ -110,6 +124,8 @@ class Plugin {
   int32_t ListedCount = 0;
   std::unique_ptr<TMPEGaudio> TrackInfo;
   int32_t SavedPosition = -1;
+  // One analysis per file version, shared by the listing and the columns.
+  ColumnValues Columns{kKeptAnalyses};
 
  private:
   // How far an add is: none open, open, or its work playlist could not be
@@ -132,6 +148,8 @@ class Plugin {
   void DeleteWorkPlaylists();
   void StartSettingsProgram();
   bool NextEntry(std::string& path);
+  // The 1-based index of the entry in the last listing; 0 when not listed.
+  int32_t PositionOf(const std::string& path);
   void FillEntry(const std::string& path, FindRecord& findData, bool report);
 
   // Whether the add filters take the file; nullopt when the playlist file
@@ -157,6 +175,11 @@ class Plugin {
   // The player wrote its playlist file for this delete (its last-write time
   // moved past the one before the request, or it is new).
   bool playlistWritten_ = false;
+  // The entries of the last listing and their first positions, for the
+  // Position column (asked from the file manager's background thread too).
+  std::mutex positionsMutex_;
+  std::unordered_map<std::string, int32_t> positions_;
+  int32_t entriesRead_ = 0;
 };
 
 }  // namespace lirobox

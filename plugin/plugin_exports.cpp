@@ -13,8 +13,10 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "metadata/codepage.h"
+#include "plugin/columns.h"
 #include "plugin/plugin_core.h"
 #include "plugin/plugin_win.h"
 #include "plugin/wfx.h"
@@ -149,6 +151,32 @@ int ExecuteFile(const Char* remoteName, const Char* verb) {
                  [&] { return ThePlugin().FsExecuteFile(Text(remoteName), Text(verb)); });
 }
 
+// Field gets: single-byte strings from FsContentGetValue, UTF-16 from the W
+// form.
+template <class Char>
+int ContentGetValue(const Char* fileName, int fieldIndex, void* fieldValue, int maxlen,
+                    int flags) {
+  constexpr TextUnits units = sizeof(Char) == 1 ? TextUnits::Ansi : TextUnits::Wide;
+  return Guarded(ft_fileerror, [&] {
+    if (fieldValue == nullptr) return ft_fileerror;
+    return ThePlugin().FsContentGetValue(Text(fileName), fieldIndex, units, fieldValue, maxlen,
+                                         flags);
+  });
+}
+
+template <class Char>
+BOOL GetDefaultView(Char* contents, Char* headers, Char* widths, Char* options, int maxlen) {
+  return Guarded(BOOL(FALSE), [&] {
+    using Unit = std::conditional_t<sizeof(Char) == 1, char, char16_t>;
+    const DefaultView view = PanelDefaultView(kRootName);
+    const bool whole = CopyViewText(view.contents, reinterpret_cast<Unit*>(contents), maxlen) &&
+                       CopyViewText(view.headers, reinterpret_cast<Unit*>(headers), maxlen) &&
+                       CopyViewText(view.widths, reinterpret_cast<Unit*>(widths), maxlen) &&
+                       CopyViewText(view.options, reinterpret_cast<Unit*>(options), maxlen);
+    return whole ? kTrue : BOOL(FALSE);
+  });
+}
+
 }  // namespace
 }  // namespace lirobox
 
@@ -215,4 +243,49 @@ extern "C" int __stdcall FsExecuteFile(HWND, char* RemoteName, char* Verb) {
 
 extern "C" int __stdcall FsExecuteFileW(HWND, WCHAR* RemoteName, WCHAR* Verb) {
   return ExecuteFile(RemoteName, Verb);
+}
+
+extern "C" int __stdcall FsContentGetSupportedField(int FieldIndex, char* FieldName, char* Units,
+                                                    int maxlen) {
+  return Guarded(ft_nomorefields, [&] {
+    return DeclareField(FieldIndex, kPanelFieldCount, FieldName, Units, maxlen);
+  });
+}
+
+extern "C" int __stdcall FsContentGetSupportedFieldFlags(int) { return 0; }
+
+extern "C" int __stdcall FsContentGetValue(char* FileName, int FieldIndex, int, void* FieldValue,
+                                           int maxlen, int flags) {
+  return ContentGetValue(FileName, FieldIndex, FieldValue, maxlen, flags);
+}
+
+extern "C" int __stdcall FsContentGetValueW(WCHAR* FileName, int FieldIndex, int,
+                                            void* FieldValue, int maxlen, int flags) {
+  return ContentGetValue(FileName, FieldIndex, FieldValue, maxlen, flags);
+}
+
+extern "C" void __stdcall FsContentStopGetValue(char* FileName) {
+  Guarded(0, [&] {
+    ThePlugin().FsContentStopGetValue(Text(FileName));
+    return 0;
+  });
+}
+
+extern "C" void __stdcall FsContentStopGetValueW(WCHAR* FileName) {
+  Guarded(0, [&] {
+    ThePlugin().FsContentStopGetValue(Text(FileName));
+    return 0;
+  });
+}
+
+extern "C" BOOL __stdcall FsContentGetDefaultView(char* ViewContents, char* ViewHeaders,
+                                                  char* ViewWidths, char* ViewOptions,
+                                                  int maxlen) {
+  return GetDefaultView(ViewContents, ViewHeaders, ViewWidths, ViewOptions, maxlen);
+}
+
+extern "C" BOOL __stdcall FsContentGetDefaultViewW(WCHAR* ViewContents, WCHAR* ViewHeaders,
+                                                   WCHAR* ViewWidths, WCHAR* ViewOptions,
+                                                   int maxlen) {
+  return GetDefaultView(ViewContents, ViewHeaders, ViewWidths, ViewOptions, maxlen);
 }

@@ -9,7 +9,6 @@
 namespace lirobox {
 namespace {
 
-constexpr std::string_view kRootName = "Lirobox";
 
 }  // namespace
 

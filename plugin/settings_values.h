@@ -56,6 +56,9 @@ int32_t ProgressPercent(int32_t listedCount, int32_t listLength);
 
 // The name under which the host shows the plugin, cut to fit a buffer of
 // maxlen bytes including the terminating zero. Writes nothing when maxlen < 1.
+// The plugin's name in the file manager (its root folder and the prefix of
+// its column fields).
+inline constexpr std::string_view kRootName = "Lirobox";
 void CopyRootName(char* buffer, int maxlen);
 
 }  // namespace lirobox
