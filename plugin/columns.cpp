@@ -69,7 +69,8 @@ int ColumnValues::Get(const std::string& path, int index, int field_count, TextU
   }
   const std::shared_ptr<const Analysis> analysis = cache_.Get(path);
   source.readable = analysis->readable;
-  if (index == kFieldExactLength && analysis->readable) {
+  // A file without frames has nothing to count: no walk, no delay.
+  if (index == kFieldExactLength && analysis->readable && analysis->mpeg.FirstFrame.Found) {
     const bool delay = (flags & CONTENT_DELAYIFSLOW) != 0;
     const std::optional<double> seconds = ExactSeconds(path, *analysis, delay);
     if (!seconds) return delay ? ft_delayed : ft_fieldempty;

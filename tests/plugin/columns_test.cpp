@@ -1,0 +1,375 @@
+// The column functions' answers: delayed and background gets of the slow
+// field, a stopped walk, several threads, a file that changes, how many
+// times a file is opened for all its fields, and the panel's own fields.
+#include "plugin/columns.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "metadata/file_io.h"
+#include "plugin/plugin_core.h"
+#include "plugin/wfx.h"
+#include "tests/plugin/fakes.h"
+#include "tests/plugin/mp3_bytes.h"
+#include "tests/support/bytes.h"
+#include "tests/support/temp_dir.h"
+
+namespace lirobox {
+namespace {
+
+using testing::Bytes;
+using testing::CbrMp3;
+using testing::TempDir;
+using testing::WriteAll;
+
+// MPEG 1 Layer III 44,100 Hz stereo frames at 128 kbit/s (417 bytes) and at
+// 320 kbit/s (1,044 bytes), 1,152 samples each.
+Bytes Frame(bool high) {
+  Bytes b;
+  b.u8({0xFF, 0xFB, high ? 0xE0u : 0x90u, 0x00}).fill((high ? 1044 : 417) - 4, 0x11);
+  return b;
+}
+
+// A VBR file without a VBR header: `count` frames, every third at 320 kbit/s.
+// Its play time by the first frame's bit rate is far from the real one.
+std::string VbrWithoutHeader(int count) {
+  Bytes b;
+  for (int i = 0; i < count; ++i) b.append(Frame(i % 3 == 2));
+  return b.str();
+}
+
+double PlayTime(int frames) { return frames * 1152.0 / 44100.0; }
+
+// One get into a buffer big enough for any value.
+struct Answer {
+  int type;
+  unsigned char buffer[512];
+
+  std::string Text() const { return reinterpret_cast<const char*>(buffer); }
+  int32_t Number() const {
+    int32_t n;
+    std::memcpy(&n, buffer, sizeof n);
+    return n;
+  }
+  int Seconds() const {
+    uint16_t hms[3];
+    std::memcpy(hms, buffer, sizeof hms);
+    return hms[0] * 3600 + hms[1] * 60 + hms[2];
+  }
+};
+
+Answer Get(ColumnValues& columns, const std::string& path, int field, int flags = 0,
+           int field_count = kContentFieldCount) {
+  Answer a{};
+  a.type = columns.Get(path, field, field_count, TextUnits::Ansi, a.buffer, sizeof a.buffer, flags);
+  return a;
+}
+
+void SetTitle(const std::string& path, const std::string& title) {
+  TID3v2 tag;
+  tag.SetTitleUtf8(title);
+  ASSERT_TRUE(tag.Save(path));
+}
+
+TEST(Columns, ExactLengthIsDelayedInTheForegroundAndWalkedOnceInTheBackground) {
+  TempDir dir;
+  const std::string path = dir.File("vbr.mp3");
+  constexpr int kFrames = 3000;  // about 78 s; by the first frame's rate about 108 s
+  WriteAll(path, VbrWithoutHeader(kFrames));
+  ColumnValues columns(16);
+
+  // The foreground gets every fast field at once, and the slow one later.
+  EXPECT_EQ(Get(columns, path, kFieldSeconds, CONTENT_DELAYIFSLOW).type, ft_numeric_32);
+  EXPECT_EQ(Get(columns, path, kFieldExactLength, CONTENT_DELAYIFSLOW).type, ft_delayed);
+  EXPECT_EQ(columns.FrameWalks(), 0);
+
+  const Answer exact = Get(columns, path, kFieldExactLength);
+  ASSERT_EQ(exact.type, ft_time);
+  EXPECT_EQ(exact.Seconds(), static_cast<int>(PlayTime(kFrames)));
+  EXPECT_NE(exact.Seconds(), Get(columns, path, kFieldSeconds).Number());
+  EXPECT_EQ(columns.FrameWalks(), 1);
+
+  // Known now: the foreground gets it without another walk.
+  const Answer again = Get(columns, path, kFieldExactLength, CONTENT_DELAYIFSLOW);
+  EXPECT_EQ(again.type, ft_time);
+  EXPECT_EQ(again.Seconds(), exact.Seconds());
+  EXPECT_EQ(columns.FrameWalks(), 1);
+  EXPECT_EQ(columns.Cache().Analyses(), 1);
+}
+
+TEST(Columns, AnswersWithoutAWalk) {
+  TempDir dir;
+  const std::string no_audio = dir.File("text.mp3");
+  WriteAll(no_audio, std::string(5000, 'x'));
+  const std::string missing = dir.File("gone.mp3");
+  ColumnValues columns(16);
+
+  struct Case {
+    const char* name;
+    std::string path;
+    int field;
+    int field_count;
+    int flags;
+    int type;
+  } cases[] = {
+      {"no frames: nothing to count", no_audio, kFieldExactLength, kContentFieldCount, 0,
+       ft_fieldempty},
+      {"no frames, foreground", no_audio, kFieldExactLength, kContentFieldCount,
+       CONTENT_DELAYIFSLOW, ft_fieldempty},
+      {"missing file", missing, kFieldExactLength, kContentFieldCount, 0, ft_fileerror},
+      {"missing file, foreground", missing, kFieldTitle, kContentFieldCount, CONTENT_DELAYIFSLOW,
+       ft_fileerror},
+      {"a panel field asked of the content plugin", no_audio, kFieldPosition, kContentFieldCount,
+       0, ft_nosuchfield},
+      {"past the panel's fields", no_audio, kPanelFieldCount, kPanelFieldCount, 0,
+       ft_nosuchfield},
+      {"negative index", no_audio, -1, kPanelFieldCount, 0, ft_nosuchfield},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Get(columns, c.path, c.field, c.flags, c.field_count).type, c.type);
+  }
+}
+
+TEST(Columns, StopEndsAWalkAndKeepsNothing) {
+  TempDir dir;
+  const std::string path = dir.File("long.mp3");
+  constexpr int kFrames = 60000;  // about 38 MB: a walk of many blocks
+  WriteAll(path, VbrWithoutHeader(kFrames));
+  ColumnValues columns(16);
+  ASSERT_EQ(Get(columns, path, kFieldTitle).type, ft_fieldempty);  // analysed
+
+  std::atomic<bool> done{false};
+  auto get = std::async(std::launch::async, [&] {
+    const Answer a = Get(columns, path, kFieldExactLength);
+    done = true;
+    return a;
+  });
+  // Another thread stops it, as the file manager does when the user leaves
+  // the folder.
+  while (!done) {
+    columns.Stop(path);
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  EXPECT_EQ(get.get().type, ft_fieldempty);
+  EXPECT_EQ(columns.FrameWalks(), 0);
+
+  // Nothing stopped is kept: the next background get walks to the end.
+  const Answer exact = Get(columns, path, kFieldExactLength);
+  ASSERT_EQ(exact.type, ft_time);
+  EXPECT_EQ(exact.Seconds(), static_cast<int>(PlayTime(kFrames)));
+  EXPECT_EQ(columns.FrameWalks(), 1);
+  // A stop for a path no walk is on does nothing.
+  columns.Stop(path);
+  EXPECT_EQ(Get(columns, path, kFieldExactLength).type, ft_time);
+}
+
+TEST(Columns, TwoThreadsAskingForDifferentFiles) {
+  TempDir dir;
+  constexpr int kFiles = 24;
+  std::vector<std::string> paths;
+  for (int i = 0; i < kFiles; ++i) {
+    paths.push_back(dir.File("f" + std::to_string(i) + ".mp3"));
+    WriteAll(paths.back(), VbrWithoutHeader(100 + i * 30));
+    SetTitle(paths.back(), "Title " + std::to_string(i));
+  }
+  ColumnValues columns(64);
+  // One thread as the foreground (fast fields, Exact length delayed), one
+  // as the background (Exact length), each starting at another end.
+  auto ask = [&](bool background) {
+    std::vector<std::string> errors;
+    for (int k = 0; k < kFiles; ++k) {
+      const int i = background ? kFiles - 1 - k : k;
+      const Answer title = Get(columns, paths[i], kFieldTitle, background ? 0 : CONTENT_DELAYIFSLOW);
+      if (title.type != ft_string || title.Text() != "Title " + std::to_string(i)) {
+        errors.push_back("title of " + std::to_string(i));
+      }
+      const Answer exact =
+          Get(columns, paths[i], kFieldExactLength, background ? 0 : CONTENT_DELAYIFSLOW);
+      const int frames = 100 + i * 30;
+      const bool right = background ? exact.type == ft_time &&
+                                          exact.Seconds() == static_cast<int>(PlayTime(frames))
+                                    : exact.type == ft_delayed || exact.type == ft_time;
+      if (!right) errors.push_back("exact length of " + std::to_string(i));
+    }
+    return errors;
+  };
+  auto foreground = std::async(std::launch::async, ask, false);
+  auto background = std::async(std::launch::async, ask, true);
+  EXPECT_EQ(foreground.get(), std::vector<std::string>{});
+  EXPECT_EQ(background.get(), std::vector<std::string>{});
+  EXPECT_EQ(columns.Cache().Analyses(), kFiles);
+  EXPECT_EQ(columns.FrameWalks(), kFiles);
+}
+
+TEST(Columns, AChangedFileIsAnalysedAndWalkedAgain) {
+  TempDir dir;
+  const std::string path = dir.File("song.mp3");
+  WriteAll(path, VbrWithoutHeader(400));
+  SetTitle(path, "Before");
+  ColumnValues columns(16);
+  EXPECT_EQ(Get(columns, path, kFieldTitle).Text(), "Before");
+  const int before = Get(columns, path, kFieldExactLength).Seconds();
+  EXPECT_EQ(Get(columns, path, kFieldArtist).type, ft_fieldempty);
+  EXPECT_EQ(columns.Cache().Analyses(), 1);
+
+  // Longer audio and another title; the time is moved on as well, so the
+  // change is seen however coarse the file system's clock is.
+  WriteAll(path, VbrWithoutHeader(800));
+  SetTitle(path, "After");
+  std::filesystem::last_write_time(
+      path, std::filesystem::last_write_time(path) + std::chrono::seconds(5));
+  EXPECT_EQ(Get(columns, path, kFieldTitle).Text(), "After");
+  const Answer exact = Get(columns, path, kFieldExactLength);
+  EXPECT_EQ(exact.Seconds(), static_cast<int>(PlayTime(800)));
+  EXPECT_NE(exact.Seconds(), before);
+  EXPECT_EQ(columns.Cache().Analyses(), 2);
+  EXPECT_EQ(columns.FrameWalks(), 2);
+
+  // Only the time moved: that is a new version too.
+  std::filesystem::last_write_time(
+      path, std::filesystem::last_write_time(path) + std::chrono::seconds(5));
+  EXPECT_EQ(Get(columns, path, kFieldTitle).Text(), "After");
+  EXPECT_EQ(columns.Cache().Analyses(), 3);
+}
+
+TEST(Columns, EveryFieldOfAFileTakesOneOpenAndTheWalkOneMore) {
+  TempDir dir;
+  const std::string path = dir.File("tagged.mp3");
+  WriteAll(path, VbrWithoutHeader(200));
+  SetTitle(path, "One open");
+  ColumnValues columns(16);
+  fault::Arm(0);
+  for (int field = 0; field < kContentFieldCount; ++field) {
+    if (field != kFieldExactLength) Get(columns, path, field, CONTENT_DELAYIFSLOW);
+  }
+  EXPECT_EQ(fault::Opens(), 1);
+  Get(columns, path, kFieldExactLength);
+  EXPECT_EQ(fault::Opens(), 2);
+  for (int field = 0; field < kContentFieldCount; ++field) Get(columns, path, field);
+  EXPECT_EQ(fault::Opens(), 2);
+  fault::Disarm();
+}
+
+TEST(Columns, DeclaredFields) {
+  char name[64], units[64];
+  for (int i = 0; i < kPanelFieldCount; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(DeclareField(i, kPanelFieldCount, name, units, sizeof name), FieldAt(i)->type);
+    EXPECT_STREQ(name, FieldAt(i)->name);
+    EXPECT_STREQ(units, "");
+  }
+  EXPECT_EQ(DeclareField(kContentFieldCount, kContentFieldCount, name, units, sizeof name),
+            ft_nomorefields);
+  EXPECT_EQ(DeclareField(kPanelFieldCount, kPanelFieldCount, name, units, sizeof name),
+            ft_nomorefields);
+  EXPECT_EQ(DeclareField(-1, kPanelFieldCount, name, units, sizeof name), ft_nomorefields);
+  EXPECT_EQ(DeclareField(0, kPanelFieldCount, nullptr, units, sizeof name), ft_nomorefields);
+  // A small buffer gets the start of the name, terminated.
+  EXPECT_EQ(DeclareField(kFieldSampleRate, kPanelFieldCount, name, units, 5), ft_numeric_32);
+  EXPECT_STREQ(name, "Samp");
+}
+
+TEST(Columns, ViewTextsAreWholeOrNothing) {
+  char narrow[8];
+  char16_t wide[8];
+  EXPECT_TRUE(CopyViewText("-1|0", narrow, 8));
+  EXPECT_STREQ(narrow, "-1|0");
+  EXPECT_TRUE(CopyViewText("1234567", narrow, 8));
+  EXPECT_FALSE(CopyViewText("12345678", narrow, 8));
+  EXPECT_STREQ(narrow, "");
+  EXPECT_TRUE(CopyViewText("Size", wide, 8));
+  EXPECT_EQ(std::u16string(wide), u"Size");
+  EXPECT_FALSE(CopyViewText("[=tc.size]", wide, 8));
+  EXPECT_EQ(wide[0], u'\0');
+  EXPECT_FALSE(CopyViewText("x", narrow, 0));
+}
+
+// The panel: its columns answer for the entries of the last listing.
+class PanelColumns : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TSettings& s = platform.settings;
+    s.Valid = true;
+    s.WinampFolder = dir.File("");
+    s.WinampExe = dir.File("winamp.exe");
+    s.TempPlaylist = dir.File("temp.m3u");
+    s.DisplayMode = 2;
+    platform.player.playlistFile = dir.File("winamp.m3u");
+    plugin.FsInit(1);
+  }
+
+  void List() {
+    plugin.FsStatusInfo(FS_STATUS_START, FS_STATUS_OP_LIST);
+    FindRecord r;
+    if (plugin.FsFindFirst("\\", r)) {
+      while (plugin.FsFindNext(r)) {
+      }
+      plugin.FsFindClose();
+    }
+    plugin.FsStatusInfo(FS_STATUS_END, FS_STATUS_OP_LIST);
+  }
+
+  Answer Get(const std::string& name, int field, TextUnits units = TextUnits::Ansi) {
+    Answer a{};
+    a.type = plugin.FsContentGetValue("\\" + name, field, units, a.buffer, sizeof a.buffer, 0);
+    return a;
+  }
+
+  TempDir dir;
+  testing::FakePlatform platform;
+  Plugin plugin{platform};
+};
+
+TEST_F(PanelColumns, PositionExistsAndTheFileFields) {
+  const std::string a = dir.File("a.mp3"), b = dir.File("b.mp3"), gone = dir.File("gone.mp3");
+  WriteAll(a, CbrMp3(160000));  // 10 s
+  WriteAll(b, CbrMp3(32000));   // 2 s
+  SetTitle(b, "\xD0\x9F\xD0\xB5\xD1\x81\xD0\xBD\xD1\x8F");  // Cyrillic
+  platform.player.entries = {a, b, gone, a};
+  List();
+
+  struct Case {
+    std::string name;
+    int field;
+    int type;
+    int32_t number;
+  } cases[] = {
+      {a, kFieldPosition, ft_numeric_32, 1},  // a listed twice: its first place
+      {b, kFieldPosition, ft_numeric_32, 2},
+      {gone, kFieldPosition, ft_numeric_32, 3},
+      {a, kFieldExists, ft_boolean, 1},
+      {gone, kFieldExists, ft_boolean, 0},
+      {a, kFieldSeconds, ft_numeric_32, 10},
+      {b, kFieldSeconds, ft_numeric_32, 2},
+      {gone, kFieldSeconds, ft_fileerror, 0},
+      {dir.File("never listed.mp3"), kFieldPosition, ft_fieldempty, 0},
+      {a, kPanelFieldCount, ft_nosuchfield, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + " field " + std::to_string(c.field));
+    const Answer got = Get(c.name, c.field);
+    EXPECT_EQ(got.type, c.type);
+    if (c.type > 0) {
+      EXPECT_EQ(got.Number(), c.number);
+    }
+  }
+
+  // Unicode text reaches the W form whole and the ANSI form through the
+  // code page.
+  const Answer wide = Get(b, kFieldTitle, TextUnits::Wide);
+  ASSERT_EQ(wide.type, ft_stringw);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(wide.buffer)), u"\u041F\u0435\u0441\u043D\u044F");
+  EXPECT_EQ(Get(b, kFieldTitle).Text(), "?????");
+}
+
+}  // namespace
+}  // namespace lirobox
