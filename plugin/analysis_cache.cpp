@@ -27,35 +27,51 @@ Analysis AnalyseOnce(const std::string& path, const FileStamp& stamp) {
   return a;
 }
 
-AnalysisCache::AnalysisCache(std::size_t max_entries)
-    : max_entries_(std::max<std::size_t>(max_entries, 1)) {}
+AnalysisCache::AnalysisCache(std::size_t max_entries,
+                             std::chrono::steady_clock::duration fresh_for)
+    : max_entries_(std::max<std::size_t>(max_entries, 1)), fresh_for_(fresh_for) {}
 
 std::shared_ptr<const Analysis> AnalysisCache::Get(const std::string& path) {
+  if (fresh_for_.count() > 0) {
+    std::unique_lock lock(mutex_);
+    auto it = entries_.find(path);
+    if (it != entries_.end() &&
+        std::chrono::steady_clock::now() - it->second.checked < fresh_for_) {
+      uses_.splice(uses_.begin(), uses_, it->second.use);
+      return Wait(lock, std::shared_ptr<Slot>(it->second.slot));
+    }
+  }
   FileStamp stamp;  // a missing file keeps the "no file" stamp
   FileStampOf(path, stamp);
   return Get(path, stamp);
 }
 
+std::shared_ptr<const Analysis> AnalysisCache::Wait(std::unique_lock<std::mutex>& lock,
+                                                    const std::shared_ptr<Slot>& slot) {
+  ready_.wait(lock, [&] { return slot->done; });
+  if (slot->error) std::rethrow_exception(slot->error);
+  return slot->analysis;
+}
+
 std::shared_ptr<const Analysis> AnalysisCache::Get(const std::string& path,
                                                    const FileStamp& stamp) {
+  const auto now = std::chrono::steady_clock::now();
   std::unique_lock lock(mutex_);
   auto it = entries_.find(path);
   if (it != entries_.end()) {
     uses_.splice(uses_.begin(), uses_, it->second.use);
     if (it->second.stamp == stamp) {
-      Result kept = it->second.result;
-      lock.unlock();
-      return kept.get();  // waits while another thread still analyses
+      it->second.checked = now;
+      // Waits while another thread still analyses.
+      return Wait(lock, std::shared_ptr<Slot>(it->second.slot));
     }
   }
-  std::promise<std::shared_ptr<const Analysis>> promise;
-  const Result mine = promise.get_future().share();
-  const uint64_t serial = ++serial_;
+  const auto mine = std::make_shared<Slot>();
   if (it != entries_.end()) {
-    it->second = Entry{stamp, mine, it->second.use, serial};
+    it->second = Entry{stamp, mine, it->second.use, now};
   } else {
     uses_.push_front(path);
-    entries_.emplace(path, Entry{stamp, mine, uses_.begin(), serial});
+    entries_.emplace(path, Entry{stamp, mine, uses_.begin(), now});
     while (entries_.size() > max_entries_) {
       entries_.erase(uses_.back());
       uses_.pop_back();
@@ -63,24 +79,32 @@ std::shared_ptr<const Analysis> AnalysisCache::Get(const std::string& path,
   }
   lock.unlock();
 
-  // The analysis runs outside the lock; whoever asks meanwhile waits on
+  // The analysis runs outside the lock; whoever asks meanwhile waits for
   // `mine`.
+  std::shared_ptr<const Analysis> analysis;
+  std::exception_ptr error;
   try {
-    auto analysis = std::make_shared<const Analysis>(AnalyseOnce(path, stamp));
+    analysis = std::make_shared<const Analysis>(AnalyseOnce(path, stamp));
     ++analyses_;
-    promise.set_value(std::move(analysis));
   } catch (...) {
+    error = std::current_exception();
+  }
+  lock.lock();
+  mine->done = true;
+  mine->analysis = analysis;
+  mine->error = error;
+  if (error) {
     // Out of memory: the waiters get the exception, later callers try again.
-    promise.set_exception(std::current_exception());
-    lock.lock();
     it = entries_.find(path);
-    if (it != entries_.end() && it->second.serial == serial) {
+    if (it != entries_.end() && it->second.slot == mine) {
       uses_.erase(it->second.use);
       entries_.erase(it);
     }
-    throw;
   }
-  return mine.get();
+  lock.unlock();
+  ready_.notify_all();
+  if (error) std::rethrow_exception(error);
+  return analysis;
 }
 
 std::size_t AnalysisCache::Size() const {

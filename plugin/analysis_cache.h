@@ -5,9 +5,11 @@
 // recently used entry goes first) and safe to use from several threads.
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <future>
+#include <condition_variable>
+#include <exception>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -34,14 +36,21 @@ Analysis AnalyseOnce(const std::string& path, const FileStamp& stamp);
 
 class AnalysisCache {
  public:
+  // How long a file's stamp, once looked at, is trusted without asking the
+  // file system again: the file manager asks for a dozen fields of a file
+  // in a row, and a stamp costs a path look-up each time.
+  static constexpr std::chrono::milliseconds kFreshFor{200};
+
   // At most `max_entries` analyses are kept (at least one).
-  explicit AnalysisCache(std::size_t max_entries);
+  explicit AnalysisCache(std::size_t max_entries,
+                         std::chrono::steady_clock::duration fresh_for = kFreshFor);
   AnalysisCache(const AnalysisCache&) = delete;
   AnalysisCache& operator=(const AnalysisCache&) = delete;
 
   // The analysis of the file at `path` (UTF-8) as it is now: its stamp is
-  // asked of the file system. A missing file gives an unreadable analysis,
-  // which is replaced once the file appears.
+  // asked of the file system, unless it was looked at (here or by the
+  // listing) less than `fresh_for` ago. A missing file gives an unreadable
+  // analysis, which is replaced once the file appears.
   std::shared_ptr<const Analysis> Get(const std::string& path);
   // The same with a stamp the caller already has (from a listing). A kept
   // analysis with another stamp is done again. Two threads asking for the
@@ -54,19 +63,30 @@ class AnalysisCache {
   void Clear();
 
  private:
-  using Result = std::shared_future<std::shared_ptr<const Analysis>>;
+  // One analysis being made or made. Those who ask while it is made wait on
+  // `ready_` (no wake-up is sent when nobody waits).
+  struct Slot {
+    bool done = false;
+    std::shared_ptr<const Analysis> analysis;
+    std::exception_ptr error;  // the analysis failed (out of memory)
+  };
   struct Entry {
     FileStamp stamp;
-    Result result;
+    std::shared_ptr<Slot> slot;
     std::list<std::string>::iterator use;  // place in uses_
-    uint64_t serial;                       // which Get put the result there
+    std::chrono::steady_clock::time_point checked;  // when `stamp` was last seen
   };
 
+  // The slot's analysis once done; called with `lock` held.
+  std::shared_ptr<const Analysis> Wait(std::unique_lock<std::mutex>& lock,
+                                       const std::shared_ptr<Slot>& slot);
+
   const std::size_t max_entries_;
+  const std::chrono::steady_clock::duration fresh_for_;
   mutable std::mutex mutex_;
   std::unordered_map<std::string, Entry> entries_;
+  std::condition_variable ready_;
   std::list<std::string> uses_;  // paths, most recently used first
-  uint64_t serial_ = 0;
   std::atomic<int> analyses_{0};
 };
 

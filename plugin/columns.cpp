@@ -49,8 +49,8 @@ bool CopyViewText(const std::string& text, char16_t* buffer, int maxlen) {
   return CopyWhole(Utf8ToWide(text), buffer, maxlen);
 }
 
-ColumnValues::ColumnValues(std::size_t max_files)
-    : cache_(max_files), max_exact_(std::max<std::size_t>(max_files, 1)) {}
+ColumnValues::ColumnValues(std::size_t max_files, std::chrono::steady_clock::duration fresh_for)
+    : cache_(max_files, fresh_for), max_exact_(std::max<std::size_t>(max_files, 1)) {}
 
 int ColumnValues::Get(const std::string& path, int index, int field_count, TextUnits units,
                       void* buffer, int maxlen, int flags, const PanelEntry& entry) {

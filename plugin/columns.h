@@ -12,6 +12,7 @@
 // ft_fieldempty and nothing is kept).
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <list>
@@ -44,8 +45,10 @@ bool CopyViewText(const std::string& text, char16_t* buffer, int maxlen);
 
 class ColumnValues {
  public:
-  // At most `max_files` analyses (and as many exact counts) are kept.
-  explicit ColumnValues(std::size_t max_files);
+  // At most `max_files` analyses (and as many exact counts) are kept; a
+  // file's stamp is trusted for `fresh_for` (see AnalysisCache).
+  explicit ColumnValues(std::size_t max_files,
+                        std::chrono::steady_clock::duration fresh_for = AnalysisCache::kFreshFor);
 
   // The answer to a get of field `index` for the file at `path` (UTF-8),
   // written into `buffer` of `maxlen` bytes (see WriteFieldValue).

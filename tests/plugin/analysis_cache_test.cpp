@@ -22,6 +22,9 @@ using testing::TempDir;
 using testing::WriteAll;
 using testing::XingMp3;
 
+// A cache that asks the file system for the stamp at every Get.
+constexpr std::chrono::steady_clock::duration kAskEveryTime{0};
+
 // Writes `audio` to `path`, then the tags the flags ask for, with the
 // library's own writers.
 void WriteTagged(const std::string& path, const std::string& audio, bool v1, bool v2) {
@@ -195,7 +198,7 @@ TEST(AnalysisCache, ChangedFileIsAnalysedAgain) {
     TempDir dir;
     const std::string path = dir.File("a.mp3");
     WriteTagged(path, CbrMp3(30000), false, false);
-    AnalysisCache cache(4);
+    AnalysisCache cache(4, kAskEveryTime);
     const auto before = cache.Get(path);
     c.change(path);
     const auto after = cache.Get(path);
@@ -210,6 +213,39 @@ TEST(AnalysisCache, ChangedFileIsAnalysedAgain) {
     EXPECT_EQ(cache.Analyses(), 2);
     EXPECT_EQ(cache.Size(), 1u);
   }
+}
+
+// How long a looked-at stamp is trusted: as long as the cache is told, and
+// no file system call in that time; after it the file is looked at again.
+TEST(AnalysisCache, AStampIsTrustedForAShortTime) {
+  TempDir dir;
+  const std::string path = dir.File("a.mp3");
+  WriteTagged(path, CbrMp3(30000), false, false);
+  const auto moved_on = [&] {
+    std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) +
+                                               std::chrono::seconds(10));
+  };
+  AnalysisCache cache(4, std::chrono::milliseconds(300));
+  const auto first = cache.Get(path);
+  fault::Arm(0);
+  moved_on();
+  EXPECT_EQ(cache.Get(path), first) << "within the time: the kept analysis";
+  EXPECT_EQ(fault::Count(), 0) << "without asking the file system";
+  std::this_thread::sleep_for(std::chrono::milliseconds(350));
+  const auto later = cache.Get(path);
+  EXPECT_NE(later, first);
+  EXPECT_EQ(cache.Analyses(), 2);
+
+  // A stamp from a listing counts as looked at, and one the caller gives is
+  // always compared.
+  moved_on();
+  FileStamp now;
+  ASSERT_TRUE(FileStampOf(path, now));
+  const auto listed = cache.Get(path, now);
+  EXPECT_NE(listed, later);
+  EXPECT_EQ(cache.Get(path), listed);
+  EXPECT_EQ(cache.Analyses(), 3);
+  fault::Disarm();
 }
 
 TEST(AnalysisCache, LeastRecentlyUsedGoesFirst) {
@@ -252,7 +288,7 @@ TEST(AnalysisCache, LeastRecentlyUsedGoesFirst) {
 TEST(AnalysisCache, MissingFileIsUnreadableUntilItAppears) {
   TempDir dir;
   const std::string path = dir.File("later.mp3");
-  AnalysisCache cache(4);
+  AnalysisCache cache(4, kAskEveryTime);
   const auto missing = cache.Get(path);
   EXPECT_FALSE(missing->readable);
   EXPECT_FALSE(missing->mpeg.FirstFrame.Found);

@@ -215,7 +215,7 @@ TEST(Columns, AChangedFileIsAnalysedAndWalkedAgain) {
   const std::string path = dir.File("song.mp3");
   WriteAll(path, VbrWithoutHeader(400));
   SetTitle(path, "Before");
-  ColumnValues columns(16);
+  ColumnValues columns(16, std::chrono::steady_clock::duration::zero());
   EXPECT_EQ(Get(columns, path, kFieldTitle).Text(), "Before");
   const int before = Get(columns, path, kFieldExactLength).Seconds();
   EXPECT_EQ(Get(columns, path, kFieldArtist).type, ft_fieldempty);
