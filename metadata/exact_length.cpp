@@ -56,18 +56,18 @@ bool SameStream(const FrameData& a, const FrameData& b) {
 // Where the first frame begins in the file. FirstFrame.Position counts from
 // the window it was found in: the one after the ID3v2 tag, or failing that
 // the one in the middle of the file (see TMPEGaudio::Load).
-int64_t FirstFramePosition(BlockReader& reader, int64_t size, const TMPEGaudio& mpeg) {
-  const int64_t after_tag = int64_t{mpeg.ID3v2.TagSize} + mpeg.FirstFrame.Position;
+int64_t FirstFramePosition(BlockReader& reader, int64_t size, const WalkStart& start) {
+  const int64_t after_tag = int64_t{start.id3v2_size} + start.first.Position;
   const uint8_t* p = reader.Bytes(after_tag, 4);
-  if (p != nullptr && std::memcmp(p, mpeg.FirstFrame.Data.data(), 4) == 0) return after_tag;
-  return (size - mpeg.ID3v2.TagSize) / 2 + mpeg.FirstFrame.Position;
+  if (p != nullptr && std::memcmp(p, start.first.Data.data(), 4) == 0) return after_tag;
+  return (size - start.id3v2_size) / 2 + start.first.Position;
 }
 
 // A Xing or Info header after the side information (a CRC may come first),
 // or a VBRI header 32 bytes after the frame header.
-bool HasVbrHeader(BlockReader& reader, int64_t frame, const TMPEGaudio& mpeg) {
-  if (mpeg.VBR.Found) return true;
-  const int64_t offset = VBRHeaderOffset(mpeg.FirstFrame);
+bool HasVbrHeader(BlockReader& reader, int64_t frame, const WalkStart& start) {
+  if (start.vbr_header) return true;
+  const int64_t offset = VBRHeaderOffset(start.first);
   for (int64_t at : {frame + offset, frame + offset + 2}) {
     const uint8_t* p = reader.Bytes(at, 4);
     if (p != nullptr && (std::memcmp(p, "Xing", 4) == 0 || std::memcmp(p, "Info", 4) == 0)) {
@@ -80,16 +80,35 @@ bool HasVbrHeader(BlockReader& reader, int64_t frame, const TMPEGaudio& mpeg) {
 
 }  // namespace
 
+WalkStart WalkStartOf(const TMPEGaudio& mpeg) {
+  WalkStart start;
+  start.first = mpeg.FirstFrame;
+  start.id3v2_size = mpeg.ID3v2.TagSize;
+  start.id3v1 = mpeg.ID3v1.Present;
+  start.vbr_header = mpeg.VBR.Found;
+  return start;
+}
+
 ExactLength CountFrames(File& file, int64_t size, const TMPEGaudio& mpeg,
                         const std::atomic<bool>* stop) {
+  return CountFrames(file, size, WalkStartOf(mpeg), stop);
+}
+
+ExactLength CountFrames(const std::string& path, const TMPEGaudio& mpeg,
+                        const std::atomic<bool>* stop) {
+  return CountFrames(path, WalkStartOf(mpeg), stop);
+}
+
+ExactLength CountFrames(File& file, int64_t size, const WalkStart& start,
+                        const std::atomic<bool>* stop) {
   ExactLength result;
-  const FrameData& first = mpeg.FirstFrame;
+  const FrameData& first = start.first;
   const uint16_t sample_rate = FrameSampleRate(first);
   if (!first.Found || sample_rate == 0 || size < 0) return result;
-  const int64_t audio_end = size - (mpeg.ID3v1.Present ? kTagBlockSize : 0);
+  const int64_t audio_end = size - (start.id3v1 ? kTagBlockSize : 0);
 
   BlockReader reader(file, stop);
-  int64_t position = FirstFramePosition(reader, size, mpeg);
+  int64_t position = FirstFramePosition(reader, size, start);
   result.Stopped = reader.stopped();
   if (reader.failed()) return result;
   int64_t frames = 0;
@@ -102,7 +121,7 @@ ExactLength CountFrames(File& file, int64_t size, const TMPEGaudio& mpeg,
     if (!SameStream(frame, first)) break;
     const uint16_t frame_size = FrameSize(frame);
     if (frame_size < 4) break;
-    if (step > 0 || !HasVbrHeader(reader, position, mpeg)) ++frames;
+    if (step > 0 || !HasVbrHeader(reader, position, start)) ++frames;
     position += frame_size;
   }
   result.Stopped = reader.stopped();
@@ -113,12 +132,12 @@ ExactLength CountFrames(File& file, int64_t size, const TMPEGaudio& mpeg,
   return result;
 }
 
-ExactLength CountFrames(const std::string& path, const TMPEGaudio& mpeg,
+ExactLength CountFrames(const std::string& path, const WalkStart& start,
                         const std::atomic<bool>* stop) {
   File file;
-  if (!mpeg.FirstFrame.Found || !file.Open(path, OpenMode::Read)) return {};
+  if (!start.first.Found || !file.Open(path, OpenMode::Read)) return {};
   const int64_t size = file.Size();
-  ExactLength result = CountFrames(file, size, mpeg, stop);
+  ExactLength result = CountFrames(file, size, start, stop);
   file.Close();
   return result;
 }

@@ -21,6 +21,15 @@ struct ExactLength {
   double Seconds = 0;    // Frames * samples per frame / sampling rate
 };
 
+// What the walk needs of a loaded TMPEGaudio, small enough to keep.
+struct WalkStart {
+  FrameData first;          // FirstFrame
+  int32_t id3v2_size = 0;   // ID3v2.TagSize
+  bool id3v1 = false;       // ID3v1.Present
+  bool vbr_header = false;  // VBR.Found
+};
+WalkStart WalkStartOf(const TMPEGaudio& mpeg);
+
 // The walk, on `file` of `size` bytes, for which `mpeg` was loaded:
 // - It starts at the first frame. A first frame that holds a Xing, Info or
 //   VBRI header carries no audio and is not counted.
@@ -39,6 +48,11 @@ ExactLength CountFrames(File& file, int64_t size, const TMPEGaudio& mpeg,
                         const std::atomic<bool>* stop = nullptr);
 // The same on one open of `path`.
 ExactLength CountFrames(const std::string& path, const TMPEGaudio& mpeg,
+                        const std::atomic<bool>* stop = nullptr);
+// The same from what was kept of the TMPEGaudio.
+ExactLength CountFrames(File& file, int64_t size, const WalkStart& start,
+                        const std::atomic<bool>* stop = nullptr);
+ExactLength CountFrames(const std::string& path, const WalkStart& start,
                         const std::atomic<bool>* stop = nullptr);
 
 }  // namespace lirobox

@@ -14,15 +14,20 @@ Analysis AnalyseOnce(const std::string& path, const FileStamp& stamp) {
   const int64_t size = file.Size();
   if (size < 0) return a;
   a.readable = true;
-  a.mpeg.Load(file, size);
-  if (a.mpeg.FirstFrame.Found) {
+  TMPEGaudio mpeg;
+  mpeg.Load(file, size);
+  a.duration = mpeg.Duration();
+  a.walk = WalkStartOf(mpeg);
+  if (mpeg.FirstFrame.Found) {
     // Found frames mean both tag readers ran to the end on this file.
-    a.id3v1 = a.mpeg.ID3v1;
-    a.id3v2 = a.mpeg.ID3v2;
+    a.fields = FileFields(mpeg.ID3v1, mpeg.ID3v2, mpeg);
   } else {
     // TMPEGaudio keeps no tags of a file without frames: read them here.
-    a.id3v2.Load(file, size);
-    a.id3v1.Load(file, size);
+    TID3v1 id3v1;
+    TID3v2 id3v2;
+    id3v2.Load(file, size);
+    id3v1.Load(file, size);
+    a.fields = FileFields(id3v1, id3v2, mpeg);
   }
   return a;
 }
@@ -50,7 +55,8 @@ std::shared_ptr<const Analysis> AnalysisCache::Wait(std::unique_lock<std::mutex>
                                                     const std::shared_ptr<Slot>& slot) {
   ready_.wait(lock, [&] { return slot->done; });
   if (slot->error) std::rethrow_exception(slot->error);
-  return slot->analysis;
+  // Shares the slot's ownership: the analysis lives as long as anyone holds it.
+  return std::shared_ptr<const Analysis>(slot, &slot->analysis);
 }
 
 std::shared_ptr<const Analysis> AnalysisCache::Get(const std::string& path,
@@ -70,10 +76,11 @@ std::shared_ptr<const Analysis> AnalysisCache::Get(const std::string& path,
   if (it != entries_.end()) {
     it->second = Entry{stamp, mine, it->second.use, now};
   } else {
-    uses_.push_front(path);
-    entries_.emplace(path, Entry{stamp, mine, uses_.begin(), now});
+    it = entries_.emplace(path, Entry{stamp, mine, {}, now}).first;
+    uses_.push_front(&it->first);
+    it->second.use = uses_.begin();
     while (entries_.size() > max_entries_) {
-      entries_.erase(uses_.back());
+      entries_.erase(entries_.find(*uses_.back()));
       uses_.pop_back();
     }
   }
@@ -81,17 +88,15 @@ std::shared_ptr<const Analysis> AnalysisCache::Get(const std::string& path,
 
   // The analysis runs outside the lock; whoever asks meanwhile waits for
   // `mine`.
-  std::shared_ptr<const Analysis> analysis;
   std::exception_ptr error;
   try {
-    analysis = std::make_shared<const Analysis>(AnalyseOnce(path, stamp));
+    mine->analysis = AnalyseOnce(path, stamp);
     ++analyses_;
   } catch (...) {
     error = std::current_exception();
   }
   lock.lock();
   mine->done = true;
-  mine->analysis = analysis;
   mine->error = error;
   if (error) {
     // Out of memory: the waiters get the exception, later callers try again.
@@ -104,7 +109,7 @@ std::shared_ptr<const Analysis> AnalysisCache::Get(const std::string& path,
   lock.unlock();
   ready_.notify_all();
   if (error) std::rethrow_exception(error);
-  return analysis;
+  return std::shared_ptr<const Analysis>(mine, &mine->analysis);
 }
 
 std::size_t AnalysisCache::Size() const {

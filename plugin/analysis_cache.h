@@ -1,7 +1,8 @@
 #pragma once
 // One analysis per file for the panel and the column functions: the two tags
-// and the MPEG analysis, read through one open of the file and kept while
-// the file's size and last-write time stay the same. Bounded (the least
+// and the MPEG analysis, read through one open of the file, and what the
+// fields need of them kept while the file's size and last-write time stay the
+// same. Bounded (the least
 // recently used entry goes first) and safe to use from several threads.
 
 #include <atomic>
@@ -16,19 +17,21 @@
 #include <string>
 #include <unordered_map>
 
+#include "metadata/exact_length.h"
 #include "metadata/file_io.h"
-#include "metadata/id3v1.h"
-#include "metadata/id3v2.h"
-#include "metadata/mpeg_audio.h"
+#include "plugin/content_fields.h"
 
 namespace lirobox {
 
+// What is kept of one file version: every file field's value and what the
+// play-time mode and the exact walk need, not the readers themselves (a few
+// hundred bytes rather than kilobytes a file).
 struct Analysis {
   FileStamp stamp;        // the version of the file this analysis is of
   bool readable = false;  // the file opened and its size was known
-  TID3v1 id3v1;           // as TID3v1::Load gives them, frames or not
-  TID3v2 id3v2;
-  TMPEGaudio mpeg;        // as TMPEGaudio::Load gives it
+  FileFields fields;      // Title .. Tags, as ValueOf gives them
+  double duration = 0;    // TMPEGaudio::Duration, the play-time mode's figure
+  WalkStart walk;         // where Exact length's frame walk starts
 };
 
 // Reads the file once (one open) into a fresh analysis tagged with `stamp`.
@@ -67,13 +70,13 @@ class AnalysisCache {
   // `ready_` (no wake-up is sent when nobody waits).
   struct Slot {
     bool done = false;
-    std::shared_ptr<const Analysis> analysis;
+    Analysis analysis;
     std::exception_ptr error;  // the analysis failed (out of memory)
   };
   struct Entry {
     FileStamp stamp;
     std::shared_ptr<Slot> slot;
-    std::list<std::string>::iterator use;  // place in uses_
+    std::list<const std::string*>::iterator use;  // place in uses_
     std::chrono::steady_clock::time_point checked;  // when `stamp` was last seen
   };
 
@@ -86,7 +89,9 @@ class AnalysisCache {
   mutable std::mutex mutex_;
   std::unordered_map<std::string, Entry> entries_;
   std::condition_variable ready_;
-  std::list<std::string> uses_;  // paths, most recently used first
+  // The keys of entries_ (stable while their entry lives), most recently
+  // used first.
+  std::list<const std::string*> uses_;
   std::atomic<int> analyses_{0};
 };
 

@@ -56,29 +56,31 @@ int ColumnValues::Get(const std::string& path, int index, int field_count, TextU
                       void* buffer, int maxlen, int flags, const PanelEntry& entry) {
   if (index < 0 || index >= field_count || FieldAt(index) == nullptr) return ft_nosuchfield;
   FieldSource source;
+  static const TID3v1 no_id3v1;
+  static const TID3v2 no_id3v2;
+  static const TMPEGaudio no_mpeg;
   if (index == kFieldPosition || index == kFieldExists) {
     // The panel's own facts need no analysis, and are there for a file that
     // cannot be read.
-    static const TID3v1 no_id3v1;
-    static const TID3v2 no_id3v2;
-    static const TMPEGaudio no_mpeg;
     source.position = entry.position;
     source.exists = FileExists(path);
     return WriteFieldValue(ValueOf(index, no_id3v1, no_id3v2, no_mpeg, source), units, buffer,
                            maxlen);
   }
   const std::shared_ptr<const Analysis> analysis = cache_.Get(path);
-  source.readable = analysis->readable;
+  if (!analysis->readable) return ft_fileerror;
+  if (index != kFieldExactLength) {
+    return WriteFieldValue(analysis->fields.Value(index), units, buffer, maxlen);
+  }
   // A file without frames has nothing to count: no walk, no delay.
-  if (index == kFieldExactLength && analysis->readable && analysis->mpeg.FirstFrame.Found) {
+  if (analysis->walk.first.Found) {
     const bool delay = (flags & CONTENT_DELAYIFSLOW) != 0;
     const std::optional<double> seconds = ExactSeconds(path, *analysis, delay);
     if (!seconds) return delay ? ft_delayed : ft_fieldempty;
     source.exact_seconds = *seconds;
   }
-  return WriteFieldValue(
-      ValueOf(index, analysis->id3v1, analysis->id3v2, analysis->mpeg, source), units, buffer,
-      maxlen);
+  return WriteFieldValue(ValueOf(index, no_id3v1, no_id3v2, no_mpeg, source), units, buffer,
+                         maxlen);
 }
 
 std::optional<double> ColumnValues::ExactSeconds(const std::string& path,
@@ -94,7 +96,7 @@ std::optional<double> ColumnValues::ExactSeconds(const std::string& path,
     if (delay) return std::nullopt;
     walking_.emplace(path, &stop);
   }
-  const ExactLength counted = CountFrames(path, analysis.mpeg, &stop);
+  const ExactLength counted = CountFrames(path, analysis.walk, &stop);
 
   std::lock_guard lock(mutex_);
   auto [first, last] = walking_.equal_range(path);

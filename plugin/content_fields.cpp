@@ -153,6 +153,47 @@ FieldValue ValueOf(int index, const TID3v1& id3v1, const TID3v2& id3v2, const TM
   }
 }
 
+FileFields::FileFields() { std::fill(std::begin(types_), std::end(types_), ft_fieldempty); }
+
+FileFields::FileFields(const TID3v1& id3v1, const TID3v2& id3v2, const TMPEGaudio& mpeg) {
+  for (int i = 0; i < kCount; ++i) {
+    const FieldValue v = ValueOf(i, id3v1, id3v2, mpeg, FieldSource{});
+    types_[i] = static_cast<int8_t>(v.type);
+    switch (v.type) {
+      case ft_string:
+        numbers_[i] = static_cast<int32_t>(texts_.size());
+        texts_.append(v.text).push_back('\0');
+        break;
+      case ft_time:
+        numbers_[i] = v.hour * 3600 + v.minute * 60 + v.second;
+        break;
+      case ft_boolean:
+        numbers_[i] = v.flag ? 1 : 0;
+        break;
+      default:
+        numbers_[i] = v.number;
+    }
+  }
+  texts_.shrink_to_fit();
+}
+
+FieldValue FileFields::Value(int index) const {
+  if (index < 0 || index >= kCount) return Answer(ft_nosuchfield);
+  const int32_t n = numbers_[index];
+  switch (types_[index]) {
+    case ft_string:
+      return Text(std::string(texts_.c_str() + n));
+    case ft_time:
+      return Time(static_cast<uint32_t>(n));
+    case ft_boolean:
+      return Flag(n != 0);
+    case ft_numeric_32:
+      return Number(n);
+    default:
+      return Answer(types_[index]);
+  }
+}
+
 int WriteFieldValue(const FieldValue& value, TextUnits units, void* buffer, int maxlen) {
   auto* out = static_cast<unsigned char*>(buffer);
   const size_t room = maxlen > 0 ? static_cast<size_t>(maxlen) : 0;

@@ -48,6 +48,35 @@ void WriteTagged(const std::string& path, const std::string& audio, bool v1, boo
   }
 }
 
+// A value as text, to compare and to show.
+std::string Show(const FieldValue& v) {
+  return std::to_string(v.type) + ":" + v.text + ":" + std::to_string(v.number) + ":" +
+         std::to_string(v.flag) + ":" + std::to_string(v.hour) + ":" + std::to_string(v.minute) +
+         ":" + std::to_string(v.second);
+}
+
+// The analysis holds what the three readers, each on its own, give.
+void ExpectSameAsReaders(const Analysis& a, const std::string& path) {
+  TID3v1 v1;
+  TID3v2 v2;
+  TMPEGaudio mpeg;
+  v1.Load(path);
+  v2.Load(path);
+  mpeg.Load(path);
+  for (int i = kFieldTitle; i <= kFieldTags; ++i) {
+    EXPECT_EQ(Show(a.fields.Value(i)), Show(ValueOf(i, v1, v2, mpeg, FieldSource{})))
+        << FieldAt(i)->name;
+  }
+  EXPECT_EQ(a.duration, mpeg.Duration());
+  const WalkStart walk = WalkStartOf(mpeg);
+  EXPECT_EQ(a.walk.first.Found, walk.first.Found);
+  EXPECT_EQ(a.walk.first.Position, walk.first.Position);
+  EXPECT_EQ(a.walk.first.Data, walk.first.Data);
+  EXPECT_EQ(a.walk.id3v2_size, walk.id3v2_size);
+  EXPECT_EQ(a.walk.id3v1, walk.id3v1);
+  EXPECT_EQ(a.walk.vbr_header, walk.vbr_header);
+}
+
 void ExpectSameV1(const TID3v1& a, const TID3v1& b) {
   EXPECT_EQ(a.Present, b.Present);
   EXPECT_EQ(a.Version, b.Version);
@@ -131,11 +160,7 @@ TEST(AnalysisCache, ResultsEqualTheThreeReadersWithOneOpen) {
     SCOPED_TRACE(c.name);
     const std::string path = dir.File(std::string(c.name) + ".mp3");
     WriteTagged(path, c.audio, c.v1, c.v2);
-    TID3v1 v1;
-    TID3v2 v2;
     TMPEGaudio mpeg;
-    v1.Load(path);
-    v2.Load(path);
     mpeg.Load(path);
 
     fault::Arm(0);
@@ -144,9 +169,7 @@ TEST(AnalysisCache, ResultsEqualTheThreeReadersWithOneOpen) {
     ASSERT_TRUE(a);
     EXPECT_TRUE(a->readable);
     EXPECT_EQ(a->stamp, StampOf(path));
-    ExpectSameV1(a->id3v1, v1);
-    ExpectSameV2(a->id3v2, v2);
-    ExpectSameMpeg(a->mpeg, mpeg);
+    ExpectSameAsReaders(*a, path);
 
     // The overload on an open file gives what the one on a path gives, and
     // leaves the file open.
@@ -206,9 +229,7 @@ TEST(AnalysisCache, ChangedFileIsAnalysedAgain) {
     EXPECT_EQ(cache.Analyses(), 2);
     EXPECT_EQ(after->stamp, StampOf(path));
     EXPECT_NE(after->stamp, before->stamp);
-    TID3v1 v1;
-    v1.Load(path);
-    ExpectSameV1(after->id3v1, v1);
+    ExpectSameAsReaders(*after, path);
     EXPECT_EQ(cache.Get(path), after);
     EXPECT_EQ(cache.Analyses(), 2);
     EXPECT_EQ(cache.Size(), 1u);
@@ -291,17 +312,16 @@ TEST(AnalysisCache, MissingFileIsUnreadableUntilItAppears) {
   AnalysisCache cache(4, kAskEveryTime);
   const auto missing = cache.Get(path);
   EXPECT_FALSE(missing->readable);
-  EXPECT_FALSE(missing->mpeg.FirstFrame.Found);
-  EXPECT_FALSE(missing->id3v1.Present);
-  EXPECT_FALSE(missing->id3v2.Present);
+  EXPECT_FALSE(missing->walk.first.Found);
+  EXPECT_EQ(missing->fields.Value(kFieldTags).type, ft_fieldempty);
   EXPECT_EQ(cache.Get(path), missing) << "not retried while still missing";
   EXPECT_EQ(cache.Analyses(), 1);
 
   WriteTagged(path, CbrMp3(30000), true, false);
   const auto present = cache.Get(path);
   EXPECT_TRUE(present->readable);
-  EXPECT_TRUE(present->mpeg.FirstFrame.Found);
-  EXPECT_TRUE(present->id3v1.Present);
+  EXPECT_TRUE(present->walk.first.Found);
+  EXPECT_EQ(present->fields.Value(kFieldTags).text, "ID3v1");
   EXPECT_EQ(cache.Analyses(), 2);
 
   // A folder is no file either.
@@ -339,7 +359,7 @@ TEST(AnalysisCache, ThreadsShareOneAnalysisPerFile) {
     for (auto& th : threads) th.join();
     EXPECT_EQ(cache.Analyses(), 1);
     for (const auto& g : got) EXPECT_EQ(g, got[0]);
-    EXPECT_EQ(got[0]->mpeg.FileSize, size_of(0));
+    EXPECT_EQ(got[0]->stamp.size, size_of(0));
   }
 
   // Different files, each thread in its own order, then all of them again:
@@ -356,7 +376,7 @@ TEST(AnalysisCache, ThreadsShareOneAnalysisPerFile) {
         for (int round = 0; round < 2; ++round) {
           for (int k = 0; k < kFiles; ++k) {
             const int i = (k * (t + 1) + t) % kFiles;
-            if (cache.Get(paths[i])->mpeg.FileSize != size_of(i)) ++wrong;
+            if (cache.Get(paths[i])->stamp.size != size_of(i)) ++wrong;
           }
         }
       });
@@ -376,7 +396,7 @@ TEST(AnalysisCache, ThreadsShareOneAnalysisPerFile) {
       threads.emplace_back([&, t] {
         for (int k = 0; k < 5 * kFiles; ++k) {
           const int i = (k + 3 * t) % kFiles;
-          if (cache.Get(paths[i])->mpeg.FileSize != size_of(i)) ++wrong;
+          if (cache.Get(paths[i])->stamp.size != size_of(i)) ++wrong;
         }
       });
     }
