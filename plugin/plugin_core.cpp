@@ -1,6 +1,7 @@
 #include "plugin/plugin_core.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "lirobox_version.h"
 #include "metadata/codepage.h"
@@ -48,6 +49,8 @@ std::string CommandOf(const std::string& verb) {
 }  // namespace
 
 Plugin::Plugin(PluginPlatform& platform) : platform_(platform) {}
+
+Plugin::~Plugin() { EndListing(); }
 
 std::string Plugin::AboutText() {
   return std::string("Lirobox ") + LIROBOX_VERSION +
@@ -132,44 +135,74 @@ int32_t Plugin::PositionOf(const std::string& path) {
   return it == positions_.end() ? 0 : it->second;
 }
 
-void Plugin::FillEntry(const std::string& path, FindRecord& findData, bool report) {
+int32_t Plugin::DefaultListingWorkers() {
+  return static_cast<int32_t>(std::min(std::thread::hardware_concurrency(), 4u));
+}
+
+void Plugin::PrepareEntry(std::size_t index) {
+  ListedEntry& entry = listed_[index];
+  FindRecord facts;
+  if (platform_.FillFindData(entry.path, facts)) {
+    entry.stamp.size = static_cast<int64_t>((uint64_t{facts.SizeHigh} << 32) | facts.SizeLow);
+    entry.stamp.write_time = static_cast<int64_t>(facts.LastWriteTime);
+  } else {
+    facts = FindRecord{};  // a file Windows cannot find keeps all fields zero
+  }
+  entry.facts = std::move(facts);
+  if (analyseAhead_.load(std::memory_order_relaxed)) entry.playSeconds = PlaySeconds(entry);
+}
+
+// The file data names the version of the file, so an unchanged file is
+// answered from the analysis cache without asking the file system again.
+uint32_t Plugin::PlaySeconds(const ListedEntry& entry) {
+  return WholeSeconds(Columns.Cache().Get(entry.path, entry.stamp)->mpeg.Duration());
+}
+
+void Plugin::FillEntry(std::size_t index, FindRecord& findData, bool report) {
   const uint8_t mode = Settings.DisplayMode;
   if (mode == 2 && report) {
     ++ListedCount;
     int32_t percent = ProgressPercent(ListedCount, ListLength);
+    const std::string& path = listed_[index].path;
     if (platform_.Progress(PluginNumber, path, "Lirobox" + path, percent) == 1) {
       // The rest of this listing shows file sizes; this entry is still
       // finished with its play time.
       Settings.DisplayMode = 1;
+      analyseAhead_ = false;
     }
   } else if (report) {
     ++ListedCount;
   }
 
+  ListedEntry& entry = listed_[index];
   FindRecord record;
   if (mode == 1 || mode == 2) {
-    if (mode == 2) {
-      TrackInfo = std::make_unique<TMPEGaudio>();
-      TrackInfo->Load(path);
-    }
-    // A file Windows cannot find keeps all fields zero.
-    if (!platform_.FillFindData(path, record)) record = FindRecord{};
+    ahead_.Await(index);
+    if (mode == 2 && !entry.playSeconds) entry.playSeconds = PlaySeconds(entry);
+    record = std::move(entry.facts);
     record.FromFile = true;
     if (mode == 2) {
       record.SizeHigh = 0;
-      record.SizeLow = WholeSeconds(TrackInfo->Duration());
+      record.SizeLow = *entry.playSeconds;
     }
   }
   // Mode 0, and any mode without a listing form of its own: the name only.
-  record.FileName = path;
+  record.FileName = std::move(entry.path);
   findData = std::move(record);
 }
 
+void Plugin::EndListing() {
+  ahead_.Stop();
+  analyseAhead_ = false;
+  listed_.clear();
+  nextListed_ = 0;
+}
+
 bool Plugin::FsFindFirst(const std::string& path, FindRecord& findData) {
+  EndListing();
   LoadSettings();
   CurrentPath = CapText(path);
   PlaylistIn.Close();
-  TrackInfo.reset();
   if (!Settings.Valid) {
     platform_.ShowInformation(kSettingsMissing, kCaption);
     StartSettingsProgram();
@@ -185,33 +218,37 @@ bool Plugin::FsFindFirst(const std::string& path, FindRecord& findData) {
     entriesRead_ = 0;
   }
   PlaylistIn.Bind(playlist);
-  std::string header, entry;
+  std::string header;
   if (!PlaylistIn.Open() || !PlaylistIn.ReadLine(header)) {
     PlaylistIn.Close();
     return false;
   }
-  NextEntry(entry);  // stays empty at the end or on a read error
+  // The whole playlist at once (up to the end or a read error), so that the
+  // workers can run ahead.
+  for (std::string entry; NextEntry(entry);) listed_.emplace_back().path = std::move(entry);
+  PlaylistIn.Close();
+  const uint8_t mode = Settings.DisplayMode;
+  if (mode == 1 || mode == 2) {
+    analyseAhead_ = mode == 2;
+    ahead_.Start(listed_.size(), std::max(ListingWorkers, 0), kListingWindow,
+                 [this](std::size_t index) { PrepareEntry(index); });
+  }
   ListLength = Player().GetListLength();
   ListedCount = 1;
-  if (entry.empty()) {  // an empty playlist
-    PlaylistIn.Close();
-    return false;
-  }
-  FillEntry(entry, findData, false);
+  if (listed_.empty()) return false;  // an empty playlist
+  FillEntry(nextListed_++, findData, false);
   return true;
 }
 
 bool Plugin::FsFindNext(FindRecord& findData) {
-  if (CurrentPath != kRoot) return false;
-  std::string entry;
-  if (!NextEntry(entry)) return false;
-  FillEntry(entry, findData, true);
+  if (CurrentPath != kRoot || nextListed_ >= listed_.size()) return false;
+  FillEntry(nextListed_++, findData, true);
   return true;
 }
 
 int32_t Plugin::FsFindClose() {
   if (CurrentPath == kRoot) PlaylistIn.Close();
-  TrackInfo.reset();
+  EndListing();
   return 0;
 }
 

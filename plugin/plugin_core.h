@@ -13,6 +13,7 @@
 // folder PlayerLink::PlaylistFolder answers (WinampFolder for an older
 // player), winamp.m3u8 or winamp.m3u as PlayerPlaylistFile picks.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -25,6 +26,7 @@
 #include "player/player_link.h"
 #include "player/playlist.h"
 #include "plugin/columns.h"
+#include "plugin/listing_ahead.h"
 #include "plugin/settings_values.h"
 
 namespace lirobox {
@@ -86,6 +88,10 @@ class PluginPlatform {
 class Plugin {
  public:
   explicit Plugin(PluginPlatform& platform);
+  Plugin(const Plugin&) = delete;
+  Plugin& operator=(const Plugin&) = delete;
+  // Ends a listing still open (its workers are joined).
+  ~Plugin();
 
   int32_t FsInit(int32_t pluginNr);
   // false: no entry (the host's INVALID_HANDLE_VALUE with ERROR_NO_MORE_FILES).
@@ -122,7 +128,14 @@ class Plugin {
   PlaylistReader PlaylistIn;
   int32_t ListLength = 0;
   int32_t ListedCount = 0;
-  std::unique_ptr<TMPEGaudio> TrackInfo;
+  // Threads that prepare entries of a listing in modes 1 and 2 ahead of
+  // FsFindNext (the file data and, in mode 2, the play time); 0: none, the
+  // foreground prepares each entry. Read at each FsFindFirst.
+  int32_t ListingWorkers = DefaultListingWorkers();
+  // How far the workers may run ahead of the entry handed out last.
+  static constexpr std::size_t kListingWindow = 256;
+  // One worker per core, at most 4.
+  static int32_t DefaultListingWorkers();
   int32_t SavedPosition = -1;
   // One analysis per file version, shared by the listing and the columns.
   ColumnValues Columns{kKeptAnalyses};
@@ -150,7 +163,21 @@ class Plugin {
   bool NextEntry(std::string& path);
   // The 1-based index of the entry in the last listing; 0 when not listed.
   int32_t PositionOf(const std::string& path);
-  void FillEntry(const std::string& path, FindRecord& findData, bool report);
+  // An entry of the open listing and what was prepared for it.
+  struct ListedEntry {
+    std::string path;
+    FindRecord facts;                     // the file data; all zero when not found
+    FileStamp stamp;                      // the version of the file the data is of
+    std::optional<uint32_t> playSeconds;  // mode 2: the play time, once known
+  };
+  // Reads the file data of entry `index` and, while analyseAhead_, its play
+  // time; runs on the listing's workers or in the foreground.
+  void PrepareEntry(std::size_t index);
+  uint32_t PlaySeconds(const ListedEntry& entry);
+  // Hands out entry `index` of the open listing.
+  void FillEntry(std::size_t index, FindRecord& findData, bool report);
+  // Joins the listing's workers and drops its entries.
+  void EndListing();
 
   // Whether the add filters take the file; nullopt when the playlist file
   // could not be read for the duplicate test.
@@ -180,6 +207,12 @@ class Plugin {
   std::mutex positionsMutex_;
   std::unordered_map<std::string, int32_t> positions_;
   int32_t entriesRead_ = 0;
+  // The open listing: its entries in playlist order, the next one to hand
+  // out, and the workers preparing them.
+  std::vector<ListedEntry> listed_;
+  std::size_t nextListed_ = 0;
+  std::atomic<bool> analyseAhead_{false};
+  ListingAhead ahead_;  // last: joined before the members its workers use
 };
 
 }  // namespace lirobox

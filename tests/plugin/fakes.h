@@ -2,12 +2,16 @@
 // Fakes for the plugin logic: a player with an in-memory playlist that
 // writes winamp.m3u (and winamp.m3u8) like the real one and answers the
 // folder questions, and a platform that records what the plugin asks of
-// Windows and of its host.
+// Windows and of its host. FillFindData may be called from the listing's
+// workers: it only reads `files`, which a test changes between listings.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "metadata/codepage.h"
@@ -135,6 +139,8 @@ class FakePlatform final : public PluginPlatform {
   TSettings settings;
   std::string pluginPath = "C:\\tc\\plugins\\lirobox.wfx";
   std::map<std::string, FindRecord> files;  // what FillFindData finds
+  std::atomic<int> findDataCalls{0};        // FillFindData calls, from any thread
+  std::chrono::microseconds findDataTime{0};  // how long each FillFindData takes
   std::vector<std::string> boxes;           // "caption|text"
   std::vector<std::string> starts;          // "application|command line"
   std::vector<std::string> browses;         // titles
@@ -156,6 +162,8 @@ class FakePlatform final : public PluginPlatform {
   TSettings LoadSettings() override { return settings; }
   std::string PluginPath() override { return pluginPath; }
   bool FillFindData(const std::string& path, FindRecord& record) override {
+    ++findDataCalls;
+    if (findDataTime.count() > 0) std::this_thread::sleep_for(findDataTime);
     auto it = files.find(path);
     if (it == files.end()) return false;
     record = it->second;

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lirobox_version.h"
@@ -103,6 +105,41 @@ class PluginCore : public ::testing::Test {
     return path;
   }
 
+  // A playlist of n small MP3 files of 1 to 50 s (made-up file data: size
+  // 1000 + i, write time i), the fourth listed again and a missing file at
+  // the end. More entries than the workers' window.
+  std::vector<std::string> Mp3Playlist(int n = 600) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < n; ++i) {
+      paths.push_back(MakeFile("w" + std::to_string(i) + ".mp3", testing::XingMp3(39 * (1 + i % 50))));
+      FindRecord& facts = platform.files[paths.back()];
+      facts = Facts(0x20, 1000 + i);
+      facts.LastWriteTime = i;
+    }
+    Entries() = paths;
+    Entries().push_back(paths[3]);
+    Entries().push_back(dir.File("missing.mp3"));
+    return paths;
+  }
+
+  // What the host sees of each entry.
+  static std::vector<std::string> Shown(const std::vector<FindRecord>& records) {
+    std::vector<std::string> out;
+    for (const auto& r : records) {
+      out.push_back(r.FileName + "|" + std::to_string(r.Attributes) + "|" +
+                    std::to_string(r.LastWriteTime) + "|" + std::to_string(r.SizeHigh) + ":" +
+                    std::to_string(r.SizeLow) + (r.FromFile ? "|file" : ""));
+    }
+    return out;
+  }
+
+  // Checks that no worker calls the platform any more.
+  void ExpectNothingRunning() {
+    const int calls = platform.findDataCalls.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(platform.findDataCalls.load(), calls);
+  }
+
   TempDir dir;
   FakePlatform platform;
   Plugin plugin{platform};
@@ -198,7 +235,8 @@ TEST_F(PluginCore, ModeTwoShowsPlayTimesAndReportsProgress) {
   EXPECT_EQ(platform.progress[0].plugin, 7);
   EXPECT_EQ(platform.progress[0].source, b);
   EXPECT_EQ(platform.progress[0].target, "Lirobox" + b);
-  EXPECT_EQ(plugin.TrackInfo, nullptr);  // released at the close
+  // One analysis per file, kept for the columns and the next listing.
+  EXPECT_EQ(plugin.Columns.Cache().Analyses(), 4);
 }
 
 TEST_F(PluginCore, CancelTurnsTheRestIntoModeOneForThisListingOnly) {
@@ -260,7 +298,6 @@ TEST_F(PluginCore, EmptyPlaylistFails) {
   Entries() = {};
   EXPECT_TRUE(List().empty());
   EXPECT_FALSE(plugin.PlaylistIn.IsOpen());
-  EXPECT_EQ(plugin.TrackInfo, nullptr);
 }
 
 TEST_F(PluginCore, SettingsMissingShowTheBoxAndStartSettingsEveryTime) {
@@ -411,6 +448,118 @@ TEST_F(PluginCore, AnyNameInEveryDisplayMode) {
     EXPECT_EQ(listed[1].SizeLow, c.sizes[1]);
   }
   EXPECT_EQ(platform.progress.back().source, japanese);
+}
+
+// ---- Listing workers ----
+
+TEST_F(PluginCore, WorkersListTheSameEntriesInTheSameOrder) {
+  const auto paths = Mp3Playlist();
+  const int files = static_cast<int>(paths.size()) + 1;  // the missing one too
+  for (uint8_t mode : {1, 2}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    Settings().DisplayMode = mode;
+    plugin.ListingWorkers = 0;
+    plugin.Columns.Cache().Clear();
+    const auto alone = Shown(List());
+    ASSERT_EQ(alone.size(), Entries().size());
+    for (int workers : {1, 4}) {
+      SCOPED_TRACE(workers);
+      plugin.ListingWorkers = workers;
+      plugin.Columns.Cache().Clear();
+      const int before = plugin.Columns.Cache().Analyses();
+      platform.findDataCalls = 0;
+      EXPECT_EQ(Shown(List()), alone);
+      // Each entry's file data is read once; each file analysed once, by
+      // whichever thread came first.
+      EXPECT_EQ(platform.findDataCalls.load(), static_cast<int>(Entries().size()));
+      EXPECT_EQ(plugin.Columns.Cache().Analyses() - before, mode == 2 ? files : 0);
+    }
+  }
+  const auto listed = List();  // mode 2
+  EXPECT_EQ(listed[0].SizeLow, 1u);
+  EXPECT_EQ(listed[49].SizeLow, 50u);
+  EXPECT_EQ(listed[600].SizeLow, listed[3].SizeLow);
+  EXPECT_EQ(listed[601].SizeLow, 0u);  // missing
+  // The Position column knows every entry, the first position of a path twice.
+  for (const auto& [path, position] : {std::pair{paths[3], 4}, std::pair{Entries().back(), 602}}) {
+    int32_t value = 0;
+    EXPECT_EQ(plugin.FsContentGetValue("\\" + path, kFieldPosition, TextUnits::Ansi, &value,
+                                       sizeof value, 0),
+              ft_numeric_32);
+    EXPECT_EQ(value, position);
+  }
+}
+
+TEST_F(PluginCore, ModeTwoListedAgainAnalysesOnlyChangedFiles) {
+  Settings().DisplayMode = 2;
+  const auto paths = Mp3Playlist();
+  const auto first = Shown(List());
+  const int analysed = plugin.Columns.Cache().Analyses();
+  EXPECT_EQ(analysed, static_cast<int>(paths.size()) + 1);
+  EXPECT_EQ(Shown(List()), first);
+  EXPECT_EQ(plugin.Columns.Cache().Analyses(), analysed);
+
+  // A file rewritten (another write time, the same size) and one grown.
+  WriteAll(paths[10], testing::XingMp3(39 * 20));  // 20 s
+  platform.files[paths[10]].LastWriteTime = 7777;
+  WriteAll(paths[11], testing::XingMp3(39 * 30) + "more");  // 30 s
+  platform.files[paths[11]].SizeLow += 4;
+  const auto listed = List();
+  EXPECT_EQ(plugin.Columns.Cache().Analyses(), analysed + 2);
+  EXPECT_EQ(listed[10].SizeLow, 20u);
+  EXPECT_EQ(listed[11].SizeLow, 30u);
+  EXPECT_EQ(listed[12].SizeLow, 13u);
+}
+
+TEST_F(PluginCore, CancelStopsTheWorkersAnalysing) {
+  Settings().DisplayMode = 2;
+  const auto paths = Mp3Playlist(1000);
+  plugin.ListingWorkers = 4;
+  platform.cancelAtReport = 50;  // the report of entry 50
+  const auto listed = List();
+  ASSERT_EQ(listed.size(), Entries().size());
+  EXPECT_EQ(listed[50].SizeLow, 1u);  // still its play time
+  for (std::size_t i = 51; i < paths.size(); ++i) ASSERT_EQ(listed[i].SizeLow, 1000 + i) << i;
+  EXPECT_EQ(platform.progress.size(), 50u);
+  // At most what the workers had taken before the cancel was analysed.
+  EXPECT_LE(plugin.Columns.Cache().Analyses(), 51 + static_cast<int>(Plugin::kListingWindow) + 4);
+  ExpectNothingRunning();
+}
+
+TEST_F(PluginCore, CloseNewListingOrEndMidwayLeavesNoWorkerRunning) {
+  Settings().DisplayMode = 2;
+  Mp3Playlist(2000);
+  platform.player.Write();
+  platform.findDataTime = std::chrono::microseconds(100);
+  plugin.ListingWorkers = 4;
+  FindRecord r;
+  // Closed after a few entries.
+  ASSERT_TRUE(plugin.FsFindFirst("\\", r));
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(plugin.FsFindNext(r));
+  plugin.FsFindClose();
+  ExpectNothingRunning();
+  EXPECT_LE(platform.findDataCalls.load(), 11 + static_cast<int>(Plugin::kListingWindow) + 4);
+  EXPECT_FALSE(plugin.FsFindNext(r));
+
+  // A new listing without a close: the first one's workers end, the new
+  // one starts from the top.
+  ASSERT_TRUE(plugin.FsFindFirst("\\", r));
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(plugin.FsFindNext(r));
+  std::vector<FindRecord> again(1);
+  ASSERT_TRUE(plugin.FsFindFirst("\\", again[0]));
+  for (FindRecord next; plugin.FsFindNext(next);) again.push_back(next);
+  EXPECT_EQ(Names(again), Entries());
+  plugin.FsFindClose();
+  ExpectNothingRunning();
+
+  // A plugin dropped during a listing.
+  {
+    Plugin other{platform};
+    other.FsInit(7);
+    other.ListingWorkers = 4;
+    ASSERT_TRUE(other.FsFindFirst("\\", r));
+  }
+  ExpectNothingRunning();
 }
 
 // ---- Add ----

@@ -1,0 +1,59 @@
+#pragma once
+// Worker threads that prepare the entries of one listing ahead of the file
+// manager's calls. The foreground takes the entries strictly in order
+// (Await); an entry no worker has taken yet is prepared by the foreground
+// itself, and one a worker is on is waited for, so a listing never waits on
+// an idle worker. The workers stay at most `window` entries past the last
+// entry the foreground asked for.
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace lirobox {
+
+class ListingAhead {
+ public:
+  // Prepares entry `index`; runs on a worker or in the foreground, once per
+  // entry (again only after a call that threw).
+  using Prepare = std::function<void(std::size_t index)>;
+
+  ListingAhead() = default;
+  ListingAhead(const ListingAhead&) = delete;
+  ListingAhead& operator=(const ListingAhead&) = delete;
+  ~ListingAhead() { Stop(); }
+
+  // Stops a running listing, then starts `workers` threads (none when 0)
+  // over the entries 0 .. count-1.
+  void Start(std::size_t count, int workers, std::size_t window, Prepare prepare);
+  // Returns once entry `index` is prepared; what it prepared is then visible
+  // to the caller. Indices are asked for in increasing order. An exception
+  // from preparing the entry here is passed on.
+  void Await(std::size_t index);
+  // Ends the listing: each worker finishes the entry it is on and is joined;
+  // nothing is prepared after the return.
+  void Stop();
+
+  // Threads running now (for tests).
+  std::size_t Threads() const { return threads_.size(); }
+
+ private:
+  enum class State : uint8_t { Free, Busy, Ready };
+  void Work();
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<State> states_;
+  std::size_t window_ = 0;
+  std::size_t claim_ = 0;  // the next entry the workers look at
+  std::size_t limit_ = 0;  // workers take only entries below this one
+  bool stopping_ = false;
+  Prepare prepare_;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace lirobox
