@@ -155,7 +155,7 @@ void Plugin::PrepareEntry(std::size_t index) {
 // The file data names the version of the file, so an unchanged file is
 // answered from the analysis cache without asking the file system again.
 uint32_t Plugin::PlaySeconds(const ListedEntry& entry) {
-  return WholeSeconds(Columns.Cache().Get(entry.path, entry.stamp)->mpeg.Duration());
+  return WholeSeconds(Columns.Cache().Get(entry.path, entry.stamp)->duration);
 }
 
 void Plugin::FillEntry(std::size_t index, FindRecord& findData, bool report) {
