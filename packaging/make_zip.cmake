@@ -1,12 +1,21 @@
-# Packs lirobox-<version>.zip from the parts of the two Windows builds.
-#   cmake -DPARTS=<parts.cmake;...> -DINF=<pluginst.inf> -DREADME=<readme.txt>
-#         -DOUT=<zip> [-DSTRICT=ON] -P make_zip.cmake
+# Packs a zip from the parts of the two Windows builds: lirobox-<version>.zip
+# (the panel plugin and the programs) or lirobox-columns-<version>.zip (the
+# content plugin).
+#   cmake -DPARTS=<parts.cmake;...> -DINF=<pluginst.inf> [-DREADME=<readme.txt>]
+#         [-DENTRIES=<entry;...>] -DOUT=<zip> [-DSTRICT=ON] -P make_zip.cmake
+# ENTRIES names the parts the zip holds (default: those of lirobox-<version>.zip);
+# beside them go pluginst.inf and, when README is given, readme.txt.
 # Each parts.cmake sets part_<entry> to a built file or missing_<entry> to
 # the reason it has none, and strip_<entry> to the strip tool for the file. When a part is missing or not built yet, it says
 # which and why and makes no zip (with STRICT, it fails).
 cmake_minimum_required(VERSION 3.25)
 
-set(entries lirobox.wfx lirobox.wfx64 lirotag.exe settings.exe liroinfo.exe)
+if(DEFINED ENTRIES)
+  set(entries ${ENTRIES})
+else()
+  set(entries lirobox.wfx lirobox.wfx64 lirotag.exe settings.exe liroinfo.exe)
+endif()
+get_filename_component(package "${OUT}" NAME)
 set(reasons "")
 foreach(list_file IN LISTS PARTS)
   if(EXISTS "${list_file}")
@@ -36,9 +45,9 @@ if(reasons)
   list(REMOVE_DUPLICATES reasons)
   list(JOIN reasons "\n  " text)
   if(STRICT)
-    message(FATAL_ERROR "lirobox package not made:\n  ${text}")
+    message(FATAL_ERROR "${package} not made:\n  ${text}")
   endif()
-  message(WARNING "lirobox package skipped, parts missing:\n  ${text}")
+  message(WARNING "${package} skipped, parts missing:\n  ${text}")
   return()
 endif()
 
@@ -52,16 +61,18 @@ foreach(entry file IN ZIP_LISTS entries files)
     execute_process(COMMAND "${strip_${entry}}" --strip-debug -o "${stage}/${entry}" "${file}"
                     RESULT_VARIABLE failed)
     if(failed)
-      message(FATAL_ERROR "lirobox package: ${strip_${entry}} failed on ${file}")
+      message(FATAL_ERROR "${package}: ${strip_${entry}} failed on ${file}")
     endif()
   else()
     file(COPY_FILE "${file}" "${stage}/${entry}")
   endif()
 endforeach()
 file(COPY_FILE "${INF}" "${stage}/pluginst.inf")
-file(COPY_FILE "${README}" "${stage}/readme.txt")
-
-set(names ${entries} pluginst.inf readme.txt)
+set(names ${entries} pluginst.inf)
+if(README)
+  file(COPY_FILE "${README}" "${stage}/readme.txt")
+  list(APPEND names readme.txt)
+endif()
 execute_process(
   COMMAND "${CMAKE_COMMAND}" -E tar cf "${OUT}" --format=zip -- ${names}
   WORKING_DIRECTORY "${stage}"
@@ -69,6 +80,6 @@ execute_process(
 file(REMOVE_RECURSE "${stage}")
 if(failed)
   file(REMOVE "${OUT}")
-  message(FATAL_ERROR "lirobox package: zip failed")
+  message(FATAL_ERROR "${package}: zip failed")
 endif()
-message(STATUS "lirobox package: ${OUT}")
+message(STATUS "${package}: ${OUT}")

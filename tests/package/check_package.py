@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
-"""Checks lirobox-<version>.zip as the file manager and a bare Windows see it.
+"""Checks lirobox-<version>.zip or lirobox-columns-<version>.zip as the file
+manager and a bare Windows see it.
 
   check_package.py ZIP --version X.Y.Z --objdump32 TOOL --objdump64 TOOL
+                   [--package lirobox|columns]
 
 Unpacks the zip and checks
   contents: exactly the shipped files at its top, no lirobox.ini;
             pluginst.inf parses and says how to install; both plugin files
-            are of their bitness and export the ten functions under plain
+            are of their bitness and export their functions under plain
             names; every binary imports system DLLs only (the runtime is
             linked in);
   versions: every binary carries a version resource with the package's
@@ -23,8 +25,9 @@ parts, exits 77 (skipped) with its message.
                    [--plugin NAME] FILE...
 
 checks the built binaries of one Windows tree the same way (format, plain
-exports of the plugin NAME, system imports, version resource), without a zip
-and without running any of them.
+exports of the plugin NAME: a .wdx or .wdx64 the content plugin's, any other
+the panel plugin's; system imports, version resource), without a zip and
+without running any of them.
 """
 
 import argparse
@@ -51,7 +54,22 @@ EXPORTS = [
     # The Unicode forms, which the file manager calls instead when they are there.
     "FsInitW", "FsFindFirstW", "FsFindNextW", "FsPutFileW", "FsGetFileW",
     "FsDeleteFileW", "FsExecuteFileW",
+    # The columns of the panel's entries.
+    "FsContentGetSupportedField", "FsContentGetSupportedFieldFlags", "FsContentGetValue",
+    "FsContentGetValueW", "FsContentStopGetValue", "FsContentStopGetValueW",
+    "FsContentGetDefaultView", "FsContentGetDefaultViewW",
 ]
+
+# The content plugin's (lirobox.wdx, lirobox.wdx64).
+CONTENT_EXPORTS = [
+    "ContentGetDetectString", "ContentGetSupportedField", "ContentGetSupportedFieldFlags",
+    "ContentGetValue", "ContentGetValueW", "ContentStopGetValue", "ContentStopGetValueW",
+    "ContentSetDefaultParams", "ContentPluginUnloading",
+]
+
+
+def plugin_exports(name):
+    return CONTENT_EXPORTS if name.endswith((".wdx", ".wdx64")) else EXPORTS
 
 # Binary, PE format objdump names, whether it is the plugin.
 BINARIES = [
@@ -76,6 +94,17 @@ INF_KEYS = {
     "type": "wfx",
     "file": "lirobox.wfx",
     "defaultdir": "lirobox",
+}
+
+# What each package holds: its files, its binaries (as BINARIES) and the
+# install keys of its pluginst.inf.
+PACKAGES = {
+    "lirobox": (SHIPPED, BINARIES, INF_KEYS),
+    "columns": (
+        {"lirobox.wdx", "lirobox.wdx64", "pluginst.inf"},
+        [("lirobox.wdx", "pei-i386", True), ("lirobox.wdx64", "pei-x86-64", True)],
+        {"type": "wdx", "file": "lirobox.wdx", "defaultdir": "lirobox"},
+    ),
 }
 
 
@@ -123,7 +152,8 @@ def file_version(data):
     return (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF)
 
 
-def check_zip(zip_path, version, objdump32, objdump64, checks):
+def check_zip(zip_path, version, objdump32, objdump64, checks, package="lirobox"):
+    shipped, binaries, inf_keys = PACKAGES[package]
     c = Checks()
     with zipfile.ZipFile(zip_path) as z:
         c.expect(z.testzip() is None, "a member of the zip is damaged")
@@ -131,13 +161,13 @@ def check_zip(zip_path, version, objdump32, objdump64, checks):
         if "contents" in checks:
             c.expect(not any(os.path.basename(n).lower() == "lirobox.ini" for n in names),
                      "the zip holds a lirobox.ini: an update would overwrite the user's settings")
-            c.expect(set(names) == SHIPPED and len(names) == len(SHIPPED),
-                     "the zip holds %s, expected exactly %s" % (sorted(names), sorted(SHIPPED)))
+            c.expect(set(names) == shipped and len(names) == len(shipped),
+                     "the zip holds %s, expected exactly %s" % (sorted(names), sorted(shipped)))
         with tempfile.TemporaryDirectory() as unpacked:
             z.extractall(unpacked)
             if "contents" in checks:
-                check_inf(c, os.path.join(unpacked, "pluginst.inf"), version)
-            for name, pe_format, is_plugin in BINARIES:
+                check_inf(c, os.path.join(unpacked, "pluginst.inf"), version, inf_keys)
+            for name, pe_format, is_plugin in binaries:
                 path = os.path.join(unpacked, name)
                 if not c.expect(os.path.isfile(path), "%s is missing" % name):
                     continue
@@ -149,7 +179,7 @@ def check_zip(zip_path, version, objdump32, objdump64, checks):
     return c.failures
 
 
-def check_inf(c, path, version):
+def check_inf(c, path, version, inf_keys):
     if not c.expect(os.path.isfile(path), "pluginst.inf is missing"):
         return
     with open(path, "rb") as f:
@@ -164,7 +194,7 @@ def check_inf(c, path, version):
     if not c.expect(inf.has_section("plugininstall"), "pluginst.inf has no [plugininstall]"):
         return
     section = inf["plugininstall"]
-    expected = dict(INF_KEYS, version=version)
+    expected = dict(inf_keys, version=version)
     for key, value in expected.items():
         c.expect(section.get(key) == value,
                  "pluginst.inf: %s=%r, expected %r" % (key, section.get(key), value))
@@ -179,7 +209,7 @@ def check_binary(c, path, name, pe_format, is_plugin, tool):
              "%s is %s, expected %s" % (name, m.group(1) if m else "unknown", pe_format))
     if is_plugin:
         exported = export_names(dump)
-        for function in EXPORTS:
+        for function in plugin_exports(name):
             c.expect(function in exported, "%s does not export %s" % (name, function))
         decorated = [n for n in exported if "@" in n or n.lstrip("_") != n]
         c.expect(not decorated, "%s exports decorated names %s" % (name, decorated))
@@ -238,6 +268,7 @@ def main():
     p.add_argument("--objdump64", required=True)
     p.add_argument("--checks", default="contents,versions")
     p.add_argument("--unpack-to")
+    p.add_argument("--package", choices=sorted(PACKAGES), default="lirobox")
     args = p.parse_args(argv)
 
     if cmake:
@@ -253,7 +284,8 @@ def main():
             return SKIPPED
 
     checks = set(args.checks.split(","))
-    failures = check_zip(args.zip, args.version, args.objdump32, args.objdump64, checks)
+    failures = check_zip(args.zip, args.version, args.objdump32, args.objdump64, checks,
+                         args.package)
     if args.unpack_to:
         shutil.rmtree(args.unpack_to, ignore_errors=True)
         with zipfile.ZipFile(args.zip) as z:
