@@ -39,6 +39,35 @@
 //   copy FROM|TO         copies a file (to change lirobox.ini between steps)
 //   echo TEXT            prints TEXT
 //
+// The columns, as the file manager asks for them (the plugin's
+// FsContent... functions; a plugin without them gets "not exported" and the
+// script goes on):
+//   fields               FsContentGetSupportedField for index 0, 1, ... up
+//                        to ft_nomorefields, with FsContentGetSupportedFieldFlags
+//   view                 FsContentGetDefaultView(W): its four texts
+//   columns [MODE]       every field of every entry of the last listing, on
+//                        the remote name \NAME: first the foreground get
+//                        (CONTENT_DELAYIFSLOW), then, for a field answered
+//                        ft_delayed, the background get without the flag.
+//                        MODE "two" (default): the foreground gets on this
+//                        thread while a background thread makes the delayed
+//                        ones as they come, as the file manager does; "one":
+//                        every get on this thread; "split": two threads, each
+//                        doing both gets for every other entry
+//   stopget NAME         a background thread gets Exact length of \NAME
+//                        without the flag while this one calls
+//                        FsContentStopGetValue(W) on it until that get returns
+//   wdx PLUGIN|FOLDER[|MODE]  loads the content plugin PLUGIN (once; it stays
+//                        loaded), calls ContentSetDefaultParams, prints
+//                        ContentGetDetectString and the fields as "fields"
+//                        does, then gets every field of each *.mp3 of FOLDER
+//                        (sorted by name, on its full path) as "columns" does
+//   wdxstopget FILE      "stopget" through the loaded content plugin
+// At the end the host calls the content plugin's ContentPluginUnloading, if
+// it has one, as the file manager does before unloading it.
+// The W forms of the get and stop functions are used where the plugin
+// exports them, the ANSI forms otherwise or with --ansi.
+//
 // Like the real host, it re-lists the folder whenever the plugin posts the
 // re-read message (WM_USER+51 with 540) to its window; it checks for that
 // after every command.
@@ -61,6 +90,24 @@
 //   refresh 1075 540
 //   box <caption> <text>             a message box, closed with OK
 //   browser <texts> picked <folder> | browser <texts> cancelled
+//   field <index> <name> <type> <units> <flags>   (flags "-": not exported)
+//   fields <count>                   | fields not exported
+//   view <TRUE|FALSE> <contents> <headers> <widths> <options> | view not exported
+//   column <name> <field> <fg|bg> <result> <value>
+//                                    one line per get, by entry, then field,
+//                                    the foreground get before the background
+//                                    one; <result> is the type answered
+//                                    (numeric_32, time, boolean, string,
+//                                    stringw, ...) or delayed, fieldempty,
+//                                    fileerror, nosuchfield, ondemand; <value>
+//                                    is empty for those; ft_time as h:mm:ss,
+//                                    booleans 0/1, ft_date as yyyy-mm-dd,
+//                                    strings in UTF-8 (tabs as "\t")
+//   columns <entries> <fields> <mode> | columns not exported
+//   stopget <result> <value> <name>  | stopget not exported
+//   wdx loaded <plugin>              | wdx load failed <last error>
+//   defaultparams called             | defaultparams not exported
+//   detect <string>                  | detect not exported
 // Texts a window shows have their line breaks written as "\n". Names in
 // these lines are those the command gave, whatever set carried them.
 //
@@ -73,12 +120,17 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -110,6 +162,25 @@ typedef int(__stdcall* FsPutFileWProc)(WCHAR*, WCHAR*, int);
 typedef int(__stdcall* FsGetFileWProc)(WCHAR*, WCHAR*, int, void*);
 typedef BOOL(__stdcall* FsDeleteFileWProc)(WCHAR*);
 typedef int(__stdcall* FsExecuteFileWProc)(HWND, WCHAR*, WCHAR*);
+// The columns: the same functions with the prefix "Fs" in a file-system
+// plugin and without it in a content plugin; the default view only in the
+// first, the detect string and the default parameters only in the second.
+typedef int(__stdcall* GetSupportedFieldProc)(int, char*, char*, int);
+typedef int(__stdcall* GetSupportedFieldFlagsProc)(int);
+typedef int(__stdcall* GetValueProc)(char*, int, int, void*, int, int);
+typedef int(__stdcall* GetValueWProc)(WCHAR*, int, int, void*, int, int);
+typedef void(__stdcall* StopGetValueProc)(char*);
+typedef void(__stdcall* StopGetValueWProc)(WCHAR*);
+typedef BOOL(__stdcall* GetDefaultViewProc)(char*, char*, char*, char*, int);
+typedef BOOL(__stdcall* GetDefaultViewWProc)(WCHAR*, WCHAR*, WCHAR*, WCHAR*, int);
+typedef void(__stdcall* GetDetectStringProc)(char*, int);
+struct ContentDefaultParams {
+  int size;
+  DWORD PluginInterfaceVersionLow;
+  DWORD PluginInterfaceVersionHi;
+  char DefaultIniName[MAX_PATH];
+};
+typedef void(__stdcall* SetDefaultParamsProc)(ContentDefaultParams*);
 
 constexpr int kStart = 0, kEnd = 1;
 constexpr int kOpList = 1, kOpGetSingle = 2, kOpPutSingle = 4, kOpPutMulti = 5, kOpDelete = 8;
@@ -138,11 +209,31 @@ struct Plugin {
   FsExecuteFileWProc executeFileW = nullptr;
 } plugin;
 
+// The column functions of one plugin; null where it lacks one (the W forms
+// also with --ansi).
+struct ContentFunctions {
+  GetSupportedFieldProc getSupportedField = nullptr;
+  GetSupportedFieldFlagsProc getSupportedFieldFlags = nullptr;
+  GetValueProc getValue = nullptr;
+  GetValueWProc getValueW = nullptr;
+  StopGetValueProc stopGetValue = nullptr;
+  StopGetValueWProc stopGetValueW = nullptr;
+  bool Exported() const { return getSupportedField && (getValue || getValueW); }
+};
+
+ContentFunctions panelContent;  // the file-system plugin's FsContent... set
+ContentFunctions wdxContent;    // the content plugin's, once "wdx" loaded it
+HMODULE gWdxModule = nullptr;
+GetDefaultViewProc gGetDefaultView = nullptr;
+GetDefaultViewWProc gGetDefaultViewW = nullptr;
+bool gAnsiOnly = false;
+
 HWND gMainWindow = nullptr;
 DWORD gMainThread = 0;
 bool gRefreshPosted = false;
 int gCancelAt = 0;          // entry at which the progress callback cancels
 int gListedEntries = 0;     // entries of the listing in progress
+std::vector<std::string> gListedNames;  // the names of the last listing, UTF-8
 std::mutex gOutput;
 std::mutex gBrowseLock;
 std::string gBrowsePick;    // UTF-8; empty: cancel the next browser
@@ -450,6 +541,7 @@ void ListWith(First first, Next next, PathArg path) {
   }
   do {
     PrintEntry(data, NameOf(data));
+    gListedNames.push_back(NameOf(data));
     ++gListedEntries;
     std::memset(&data, 0, sizeof data);
   } while (next(h, &data));
@@ -461,6 +553,7 @@ void List(const std::string& path) {
   Print("list\t" + path);
   plugin.statusInfo(Arg(path).get(), kStart, kOpList);
   gListedEntries = 0;
+  gListedNames.clear();
   if (plugin.findFirstW && plugin.findNextW) {
     ListWith<WIN32_FIND_DATAW>(plugin.findFirstW, plugin.findNextW, ArgW(path));
   } else {
@@ -524,6 +617,366 @@ void RootName(int size) {
   Print("root\t" + Utf8FromAnsi(name) + (intact ? "" : "\toverrun"));
 }
 
+// ---- Columns ----
+
+template <class T>
+T Find(HMODULE module, const char* name) {
+  return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+std::string OwnFolder() {
+  std::wstring path(32768, L'\0');
+  path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
+  std::string folder = Utf8(path);
+  size_t at = folder.find_last_of('\\');
+  return at == std::string::npos ? std::string() : folder.substr(0, at);
+}
+
+constexpr int kFtNoMoreFields = 0, kFtDelayed = 0, kDelayIfSlow = 1;
+constexpr int kValueBytes = 4096;  // the buffer a get writes its value into
+
+// What a GetSupportedField answers, or a get answers instead of a value.
+std::string TypeName(int type) {
+  static const char* const kTypes[] = {"nomorefields", "numeric_32",     "numeric_64", "numeric_floating",
+                                       "date",         "time",           "boolean",    "multiplechoice",
+                                       "string",       "fulltext",       "datetime",   "stringw"};
+  static const char* const kResults[] = {"nosuchfield", "fileerror", "fieldempty", "ondemand"};
+  if (type >= 0 && type < static_cast<int>(std::size(kTypes))) return kTypes[type];
+  if (type < 0 && -type <= static_cast<int>(std::size(kResults))) return kResults[-type - 1];
+  return "type " + std::to_string(type);
+}
+
+std::string ResultName(int result) { return result == kFtDelayed ? "delayed" : TypeName(result); }
+
+// A value on one line of the output: tabs and line breaks escaped.
+std::string Escaped(const std::string& text) {
+  std::string out;
+  for (char c : OneLine(text)) {
+    if (c == '\t') {
+      out += "\\t";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// The value a get wrote for `type`, as the output shows it.
+std::string ValueText(int type, const unsigned char* buffer) {
+  char text[64];
+  switch (type) {
+    case 1: {  // ft_numeric_32
+      int32_t n;
+      std::memcpy(&n, buffer, sizeof n);
+      return std::to_string(n);
+    }
+    case 2: {  // ft_numeric_64
+      int64_t n;
+      std::memcpy(&n, buffer, sizeof n);
+      return std::to_string(n);
+    }
+    case 3: {  // ft_numeric_floating
+      double d;
+      std::memcpy(&d, buffer, sizeof d);
+      std::snprintf(text, sizeof text, "%g", d);
+      return text;
+    }
+    case 4:    // ft_date: year, month, day
+    case 5: {  // ft_time: hour, minute, second
+      WORD w[3];
+      std::memcpy(w, buffer, sizeof w);
+      std::snprintf(text, sizeof text, type == 4 ? "%04u-%02u-%02u" : "%u:%02u:%02u", w[0], w[1], w[2]);
+      return text;
+    }
+    case 6: {  // ft_boolean
+      int32_t b;
+      std::memcpy(&b, buffer, sizeof b);
+      return b != 0 ? "1" : "0";
+    }
+    case 7:  // ft_multiplechoice
+    case 8:  // ft_string
+    case 9:  // ft_fulltext
+      return Escaped(Utf8FromAnsi(std::string(reinterpret_cast<const char*>(buffer),
+                                              strnlen(reinterpret_cast<const char*>(buffer), kValueBytes))));
+    case 10: {  // ft_datetime
+      FILETIME t;
+      std::memcpy(&t, buffer, sizeof t);
+      return DateOf(t);
+    }
+    case 11: {  // ft_stringw
+      std::wstring w(reinterpret_cast<const WCHAR*>(buffer), kValueBytes / sizeof(WCHAR));
+      w.resize(wcsnlen(w.c_str(), w.size()));
+      return Escaped(Utf8(w));
+    }
+    default:
+      return "";
+  }
+}
+
+struct FieldInfo {
+  std::string name, units, flags;
+  int type = 0;
+};
+
+std::vector<FieldInfo> FieldsOf(const ContentFunctions& c) {
+  std::vector<FieldInfo> out;
+  for (int i = 0; i < 1000; ++i) {
+    char name[MAX_PATH] = {}, units[MAX_PATH] = {};
+    const int type = c.getSupportedField(i, name, units, MAX_PATH);
+    if (type == kFtNoMoreFields) break;
+    out.push_back({Utf8FromAnsi(name), Utf8FromAnsi(units),
+                   c.getSupportedFieldFlags ? std::to_string(c.getSupportedFieldFlags(i)) : "-", type});
+  }
+  return out;
+}
+
+void PrintFields(const ContentFunctions& c) {
+  if (!c.Exported()) {
+    Print("fields\tnot exported");
+    return;
+  }
+  const std::vector<FieldInfo> fields = FieldsOf(c);
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const FieldInfo& f = fields[i];
+    Print("field\t" + std::to_string(i) + "\t" + f.name + "\t" + TypeName(f.type) + "\t" + f.units +
+          "\t" + f.flags);
+  }
+  Print("fields\t" + std::to_string(fields.size()));
+}
+
+void PrintDefaultView() {
+  constexpr int kChars = 1024;
+  std::string texts[4];
+  BOOL r = FALSE;
+  if (gGetDefaultViewW && !gAnsiOnly) {
+    std::vector<WCHAR> b[4];
+    for (auto& one : b) one.assign(kChars, L'\0');
+    r = gGetDefaultViewW(b[0].data(), b[1].data(), b[2].data(), b[3].data(), kChars);
+    for (int i = 0; i < 4; ++i) texts[i] = Utf8(b[i].data());
+  } else if (gGetDefaultView) {
+    std::vector<char> b[4];
+    for (auto& one : b) one.assign(kChars, '\0');
+    r = gGetDefaultView(b[0].data(), b[1].data(), b[2].data(), b[3].data(), kChars);
+    for (int i = 0; i < 4; ++i) texts[i] = Utf8FromAnsi(b[i].data());
+  } else {
+    Print("view\tnot exported");
+    return;
+  }
+  Print(std::string("view\t") + (r ? "TRUE" : "FALSE") + "\t" + texts[0] + "\t" + texts[1] + "\t" + texts[2] + "\t" +
+        texts[3]);
+}
+
+// One get's answer.
+struct Answer {
+  int result = kFtDelayed;
+  std::string value;
+};
+
+Answer GetValue(const ContentFunctions& c, const std::string& name, int field, int flags) {
+  std::vector<unsigned char> buffer(kValueBytes + sizeof(WCHAR), 0);
+  const int r = c.getValueW ? c.getValueW(ArgW(name).get(), field, 0, buffer.data(), kValueBytes, flags)
+                            : c.getValue(Arg(name).get(), field, 0, buffer.data(), kValueBytes, flags);
+  return {r, ValueText(r, buffer.data())};
+}
+
+void StopGet(const ContentFunctions& c, const std::string& name) {
+  if (c.stopGetValueW) {
+    c.stopGetValueW(ArgW(name).get());
+  } else {
+    c.stopGetValue(Arg(name).get());
+  }
+}
+
+// The gets of one field of one file: the foreground one, and the background
+// one when the first was delayed.
+struct Gets {
+  Answer foreground;
+  std::optional<Answer> background;
+};
+
+// Every field of every file, in MODE (see the top); the output in the order
+// of the files and fields whatever thread made each get. `names` are what the
+// plugin gets, `shown` what the output calls them.
+void Columns(const ContentFunctions& c, const std::vector<std::string>& names,
+             const std::vector<std::string>& shown, const std::string& mode) {
+  if (!c.Exported()) {
+    Print("columns\tnot exported");
+    return;
+  }
+  if (mode != "two" && mode != "one" && mode != "split") {
+    Print("columns\tunknown mode\t" + mode);
+    return;
+  }
+  const std::vector<FieldInfo> fields = FieldsOf(c);
+  const int fieldCount = static_cast<int>(fields.size());
+  std::vector<std::vector<Gets>> gets(names.size(), std::vector<Gets>(fields.size()));
+  // Both gets of every field of file `i`, one after the other.
+  auto both = [&](size_t i) {
+    for (int f = 0; f < fieldCount; ++f) {
+      gets[i][f].foreground = GetValue(c, names[i], f, kDelayIfSlow);
+      if (gets[i][f].foreground.result == kFtDelayed) gets[i][f].background = GetValue(c, names[i], f, 0);
+    }
+  };
+  if (mode == "one") {
+    for (size_t i = 0; i < names.size(); ++i) both(i);
+  } else if (mode == "split") {
+    auto every = [&](size_t first) {
+      for (size_t i = first; i < names.size(); i += 2) both(i);
+    };
+    std::thread other(every, 1);
+    every(0);
+    other.join();
+  } else {
+    // The background thread takes the delayed gets as the foreground hands
+    // them over.
+    std::mutex lock;
+    std::condition_variable handed;
+    std::vector<std::pair<size_t, int>> delayed;
+    bool foregroundDone = false;
+    std::thread background([&] {
+      for (size_t next = 0;;) {
+        std::pair<size_t, int> job;
+        {
+          std::unique_lock<std::mutex> hold(lock);
+          handed.wait(hold, [&] { return next < delayed.size() || foregroundDone; });
+          if (next == delayed.size()) return;
+          job = delayed[next++];
+        }
+        gets[job.first][job.second].background = GetValue(c, names[job.first], job.second, 0);
+      }
+    });
+    for (size_t i = 0; i < names.size(); ++i) {
+      for (int f = 0; f < fieldCount; ++f) {
+        const Answer a = GetValue(c, names[i], f, kDelayIfSlow);
+        std::lock_guard<std::mutex> hold(lock);
+        gets[i][f].foreground = a;
+        if (a.result == kFtDelayed) {
+          delayed.emplace_back(i, f);
+          handed.notify_one();
+        }
+      }
+    }
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      foregroundDone = true;
+    }
+    handed.notify_one();
+    background.join();
+  }
+  for (size_t i = 0; i < names.size(); ++i) {
+    for (int f = 0; f < fieldCount; ++f) {
+      const std::string head = "column\t" + shown[i] + "\t" + fields[f].name + "\t";
+      const Gets& g = gets[i][f];
+      Print(head + "fg\t" + ResultName(g.foreground.result) + "\t" + g.foreground.value);
+      if (g.background) Print(head + "bg\t" + ResultName(g.background->result) + "\t" + g.background->value);
+    }
+  }
+  Print("columns\t" + std::to_string(names.size()) + "\t" + std::to_string(fields.size()) + "\t" + mode);
+}
+
+// A background get of Exact length while this thread stops it, again and
+// again until that get returns (a stop reaches only a walk that runs).
+void StopGetWhileRunning(const ContentFunctions& c, const std::string& name, const std::string& shown) {
+  if (!c.Exported() || (!c.stopGetValue && !c.stopGetValueW)) {
+    Print("stopget\tnot exported");
+    return;
+  }
+  const std::vector<FieldInfo> fields = FieldsOf(c);
+  int exact = -1;
+  for (size_t f = 0; f < fields.size(); ++f) {
+    if (fields[f].name == "Exact length") exact = static_cast<int>(f);
+  }
+  if (exact < 0) {
+    Print("stopget\tno field Exact length");
+    return;
+  }
+  std::atomic<bool> done{false};
+  Answer answer;
+  std::thread background([&] {
+    answer = GetValue(c, name, exact, 0);
+    done = true;
+  });
+  while (!done) {
+    StopGet(c, name);
+    Sleep(1);
+  }
+  background.join();
+  Print("stopget\t" + ResultName(answer.result) + "\t" + answer.value + "\t" + shown);
+}
+
+// The column functions `prefix` ("Fs" or "") names in `module`.
+ContentFunctions BindContent(HMODULE module, const std::string& prefix) {
+  ContentFunctions c;
+  auto find = [&](const char* name, auto& to) {
+    to = Find<std::remove_reference_t<decltype(to)>>(module, (prefix + name).c_str());
+  };
+  find("ContentGetSupportedField", c.getSupportedField);
+  find("ContentGetSupportedFieldFlags", c.getSupportedFieldFlags);
+  find("ContentGetValue", c.getValue);
+  find("ContentStopGetValue", c.stopGetValue);
+  if (!gAnsiOnly) {
+    find("ContentGetValueW", c.getValueW);
+    find("ContentStopGetValueW", c.stopGetValueW);
+  }
+  return c;
+}
+
+// The *.mp3 files of a folder, full paths sorted by name.
+std::vector<std::string> Mp3Files(const std::string& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAW d;
+  HANDLE h = FindFirstFileW(Wide(folder + "\\*.mp3").c_str(), &d);
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      if (!(d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(Utf8(d.cFileName));
+    } while (FindNextFileW(h, &d));
+    FindClose(h);
+  }
+  std::sort(names.begin(), names.end());
+  for (auto& n : names) n = folder + "\\" + n;
+  return names;
+}
+
+bool LoadContentPlugin(const std::string& path) {
+  if (gWdxModule != nullptr) return true;
+  gWdxModule = LoadLibraryW(Wide(path).c_str());
+  if (gWdxModule == nullptr) {
+    Print("wdx load failed\t" + std::to_string(GetLastError()));
+    return false;
+  }
+  Print("wdx loaded\t" + path);
+  wdxContent = BindContent(gWdxModule, "");
+  auto setDefaults = Find<SetDefaultParamsProc>(gWdxModule, "ContentSetDefaultParams");
+  if (setDefaults) {
+    ContentDefaultParams params{};
+    params.size = sizeof params;
+    params.PluginInterfaceVersionHi = 2;
+    params.PluginInterfaceVersionLow = 0;
+    std::snprintf(params.DefaultIniName, sizeof params.DefaultIniName, "%s",
+                  Ansi(OwnFolder() + "\\contplug.ini").c_str());
+    setDefaults(&params);
+    Print("defaultparams\tcalled");
+  } else {
+    Print("defaultparams\tnot exported");
+  }
+  return true;
+}
+
+void ContentPluginColumns(const std::vector<std::string>& parts) {
+  if (parts.size() < 2 || !LoadContentPlugin(parts[0])) return;
+  auto detect = Find<GetDetectStringProc>(gWdxModule, "ContentGetDetectString");
+  if (detect) {
+    char text[MAX_PATH] = {};
+    detect(text, MAX_PATH);
+    Print("detect\t" + Utf8FromAnsi(text));
+  } else {
+    Print("detect\tnot exported");
+  }
+  PrintFields(wdxContent);
+  const std::vector<std::string> files = Mp3Files(parts[1]);
+  Columns(wdxContent, files, files, parts.size() > 2 ? parts[2] : "two");
+}
+
 // Handles what the plugin posted; re-lists after a re-read request.
 void AfterCommand() {
   MSG msg;
@@ -573,6 +1026,24 @@ bool Run(const std::string& line) {
     auto parts = Split(rest, '|');
     bool ok = parts.size() == 2 && CopyFileW(Wide(parts[0]).c_str(), Wide(parts[1]).c_str(), FALSE);
     Print(std::string("copy\t") + (ok ? "ok" : "failed"));
+  } else if (word == "fields") {
+    PrintFields(panelContent);
+  } else if (word == "view") {
+    PrintDefaultView();
+  } else if (word == "columns") {
+    std::vector<std::string> remote;
+    for (const auto& n : gListedNames) remote.push_back("\\" + n);
+    Columns(panelContent, remote, gListedNames, rest.empty() ? "two" : rest);
+  } else if (word == "stopget") {
+    StopGetWhileRunning(panelContent, "\\" + rest, rest);
+  } else if (word == "wdx") {
+    ContentPluginColumns(Split(rest, '|'));
+  } else if (word == "wdxstopget") {
+    if (gWdxModule == nullptr) {
+      Print("stopget\tno content plugin loaded");
+    } else {
+      StopGetWhileRunning(wdxContent, rest, rest);
+    }
   } else if (word == "echo") {
     Print(rest);
   } else {
@@ -581,11 +1052,6 @@ bool Run(const std::string& line) {
   }
   AfterCommand();
   return true;
-}
-
-template <class T>
-T Find(HMODULE module, const char* name) {
-  return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(module, name)));
 }
 
 template <class T>
@@ -614,14 +1080,6 @@ void BindUnicode(HMODULE module) {
   // A listing takes both find functions from one set.
   if (!plugin.findFirstW || !plugin.findNextW) plugin.findFirstW = nullptr, plugin.findNextW = nullptr;
   Print("entry points\t" + std::string(found == 0 ? "ANSI" : missing.empty() ? "W" : "mixed" + missing));
-}
-
-std::string OwnFolder() {
-  std::wstring path(32768, L'\0');
-  path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
-  std::string folder = Utf8(path);
-  size_t at = folder.find_last_of('\\');
-  return at == std::string::npos ? std::string() : folder.substr(0, at);
 }
 
 // The command line's arguments in UTF-8.
@@ -724,6 +1182,10 @@ int main() {
   } else {
     BindUnicode(module);
   }
+  gAnsiOnly = ansiOnly;
+  panelContent = BindContent(module, "Fs");
+  gGetDefaultView = Find<GetDefaultViewProc>(module, "FsContentGetDefaultView");
+  gGetDefaultViewW = Find<GetDefaultViewWProc>(module, "FsContentGetDefaultViewW");
 
   RootName(MAX_PATH);
   const int init = plugin.initW ? plugin.initW(kPluginNumber, ProgressW, nullptr, nullptr)
@@ -733,6 +1195,9 @@ int main() {
   for (const auto& c : commands) {
     if (!Run(c)) ++failures;
   }
+  // The file manager tells a content plugin before it unloads it.
+  auto unloading = gWdxModule ? Find<void(__stdcall*)()>(gWdxModule, "ContentPluginUnloading") : nullptr;
+  if (unloading) unloading();
   Print("done");
   std::fflush(stdout);
   // The watcher thread may be inside a window call: end without joining it.
