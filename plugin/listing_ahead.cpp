@@ -1,91 +1,106 @@
 #include "plugin/listing_ahead.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace lirobox {
 
 void ListingAhead::Start(std::size_t count, int workers, std::size_t window, Prepare prepare) {
   Stop();
-  {
-    std::lock_guard lock(mutex_);
-    states_.assign(count, State::Free);
-    window_ = window;
-    claim_ = 0;
-    limit_ = window;
-    stopping_ = false;
-    prepare_ = std::move(prepare);
-  }
+  states_ = std::make_unique<std::atomic<uint8_t>[]>(count);
+  for (std::size_t i = 0; i < count; ++i) states_[i].store(kFree, std::memory_order_relaxed);
+  count_ = count;
+  window_ = window;
+  // A worker that ran into the window sleeps until a quarter of it is free
+  // again, rather than waking for every entry handed out.
+  run_ = std::max<std::size_t>(window / 4, 1);
+  claim_ = 0;
+  limit_ = window;
+  stopping_ = false;
+  prepare_ = std::move(prepare);
   for (int i = 0; i < workers && static_cast<std::size_t>(i) < count; ++i) {
     threads_.emplace_back([this] { Work(); });
   }
 }
 
+bool ListingAhead::Room() const {
+  const std::size_t claim = claim_, limit = limit_;
+  return claim < limit && (limit - claim >= run_ || limit >= count_);
+}
+
 void ListingAhead::Work() {
-  std::unique_lock lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] {
-      return stopping_ || claim_ >= states_.size() || claim_ < limit_;
-    });
-    if (stopping_ || claim_ >= states_.size()) return;
-    const std::size_t index = claim_++;
-    if (states_[index] != State::Free) continue;  // the foreground has it
-    states_[index] = State::Busy;
-    lock.unlock();
-    State done = State::Ready;
+    if (stopping_) return;
+    std::size_t index = claim_;
+    if (index >= count_) return;
+    if (index >= limit_) {
+      std::unique_lock lock(mutex_);
+      ++idle_;
+      roomMade_.wait(lock, [this] { return stopping_ || claim_ >= count_ || Room(); });
+      --idle_;
+      continue;
+    }
+    if (!claim_.compare_exchange_weak(index, index + 1)) continue;
+    uint8_t expected = kFree;
+    if (!states_[index].compare_exchange_strong(expected, kBusy)) continue;  // the foreground's
+    uint8_t done = kReady;
     try {
       prepare_(index);
     } catch (...) {
       // Out of memory, say: the foreground prepares the entry itself and
       // meets the failure there.
-      done = State::Free;
+      done = kFree;
     }
-    lock.lock();
     states_[index] = done;
-    changed_.notify_all();
+    if (awaiting_) {
+      std::lock_guard lock(mutex_);
+      entryDone_.notify_all();
+    }
   }
 }
 
 void ListingAhead::Await(std::size_t index) {
-  std::unique_lock lock(mutex_);
-  if (index >= states_.size()) return;
-  if (limit_ < index + 1 + window_) {
-    limit_ = index + 1 + window_;
-    changed_.notify_all();
+  if (index >= count_) return;
+  const std::size_t limit = index + 1 + window_;
+  if (limit_ < limit) {
+    limit_ = limit;
+    if (idle_ > 0 && Room()) {
+      std::lock_guard lock(mutex_);
+      roomMade_.notify_all();
+    }
   }
   for (;;) {
-    switch (states_[index]) {
-      case State::Ready:
-        return;
-      case State::Free:
-        states_[index] = State::Busy;
-        lock.unlock();
-        try {
-          prepare_(index);
-        } catch (...) {
-          lock.lock();
-          states_[index] = State::Free;
-          throw;
-        }
-        lock.lock();
-        states_[index] = State::Ready;
-        return;
-      case State::Busy:
-        changed_.wait(lock);
-        break;
+    uint8_t state = states_[index];
+    if (state == kReady) return;
+    if (state == kFree && states_[index].compare_exchange_strong(state, kBusy)) {
+      try {
+        prepare_(index);
+      } catch (...) {
+        states_[index] = kFree;
+        throw;
+      }
+      states_[index] = kReady;
+      return;
+    }
+    if (state == kBusy) {
+      std::unique_lock lock(mutex_);
+      awaiting_ = true;
+      entryDone_.wait(lock, [&] { return states_[index] != kBusy; });
+      awaiting_ = false;
     }
   }
 }
 
 void ListingAhead::Stop() {
+  stopping_ = true;
   {
     std::lock_guard lock(mutex_);
-    stopping_ = true;
+    roomMade_.notify_all();
   }
-  changed_.notify_all();
   for (std::thread& t : threads_) t.join();
   threads_.clear();
-  std::lock_guard lock(mutex_);
-  states_.clear();
+  states_.reset();
+  count_ = 0;
   prepare_ = nullptr;
 }
 

@@ -6,10 +6,12 @@
 // an idle worker. The workers stay at most `window` entries past the last
 // entry the foreground asked for.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -42,16 +44,26 @@ class ListingAhead {
   std::size_t Threads() const { return threads_.size(); }
 
  private:
-  enum class State : uint8_t { Free, Busy, Ready };
+  enum State : uint8_t { kFree, kBusy, kReady };
   void Work();
+  // Whether the workers have room for a run of entries (or the rest).
+  bool Room() const;
 
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<State> states_;
+  // The entries' states change without the lock; the lock and the two
+  // condition variables are only for sleeping: a worker waiting for room,
+  // the foreground waiting for an entry a worker is on. Each side wakes the
+  // other only when it sleeps (idle_, awaiting_).
+  std::unique_ptr<std::atomic<uint8_t>[]> states_;
+  std::size_t count_ = 0;
   std::size_t window_ = 0;
-  std::size_t claim_ = 0;  // the next entry the workers look at
-  std::size_t limit_ = 0;  // workers take only entries below this one
-  bool stopping_ = false;
+  std::size_t run_ = 1;                 // entries a sleeping worker waits room for
+  std::atomic<std::size_t> claim_{0};   // the next entry the workers look at
+  std::atomic<std::size_t> limit_{0};   // workers take only entries below this one
+  std::atomic<bool> stopping_{false};
+  std::atomic<int> idle_{0};            // workers asleep
+  std::atomic<bool> awaiting_{false};   // the foreground asleep
+  std::mutex mutex_;
+  std::condition_variable roomMade_, entryDone_;
   Prepare prepare_;
   std::vector<std::thread> threads_;
 };

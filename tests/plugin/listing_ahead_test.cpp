@@ -40,7 +40,9 @@ TEST(ListingAhead, EveryEntryOnceInOrderWithinTheWindow) {
     EXPECT_EQ(ahead.Threads(), 0u);
     for (std::size_t i = 0; i < kCount; ++i) EXPECT_EQ(prepared[i].load(), 1) << i;
     EXPECT_FALSE(beyondWindow.load());
-    if (workers == 0) EXPECT_EQ(onWorkers.load(), 0);
+    if (workers == 0) {
+      EXPECT_EQ(onWorkers.load(), 0);
+    }
   }
 }
 
@@ -54,7 +56,9 @@ TEST(ListingAhead, AFailedEntryIsPreparedAgainInTheForeground) {
   });
   for (std::size_t i = 0; i < by.size(); ++i) {
     ahead.Await(i);
-    if (i % 3 == 0) EXPECT_EQ(by[i], foreground) << i;
+    if (i % 3 == 0) {
+      EXPECT_EQ(by[i], foreground) << i;
+    }
   }
   // A failure in the foreground reaches the caller; the entry can be asked again.
   bool fail = true;
