@@ -2,10 +2,9 @@
 // in any folder. The file manager calls the gets from its foreground and from
 // a background thread at once; one process-wide ColumnValues answers both.
 //
-// Each body runs inside one guard that catches every C++ exception and
-// answers with the export's failure value, so nothing is thrown into the
-// file manager. No export dereferences a pointer it was not given: null
-// arguments are refused.
+// Each body runs inside one guard (Guarded) and answers with the export's
+// failure value for any C++ exception. No export dereferences a pointer it
+// was not given: null arguments are refused.
 //
 // Paths reach the column functions in UTF-8: from the ANSI code page for the
 // single-byte exports, from UTF-16 for the W ones. The file layer opens them
@@ -15,12 +14,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <string>
-#include <unordered_map>
 
 #include "metadata/codepage.h"
 #include "plugin/columns.h"
+#include "plugin/export_support.h"
 
 namespace lirobox {
 namespace {
@@ -44,77 +42,21 @@ ColumnValues& Columns() {
   return columns;
 }
 
-// The paths of the gets running now (a path once per get), so that the
-// unloading notice can stop their walks.
-class RunningGets {
- public:
-  void Add(const std::string& path) {
-    std::lock_guard lock(mutex_);
-    ++count_[path];
-  }
-  void Remove(const std::string& path) {
-    std::lock_guard lock(mutex_);
-    auto it = count_.find(path);
-    if (it != count_.end() && --it->second == 0) count_.erase(it);
-  }
-  void StopAll() {
-    std::lock_guard lock(mutex_);
-    for (const auto& [path, count] : count_) Columns().Stop(path);
-  }
-
- private:
-  std::mutex mutex_;
-  std::unordered_map<std::string, int> count_;
-};
-
-RunningGets& Running() {
-  static RunningGets running;
-  return running;
-}
-
-// Registers one get while it runs.
-class RunningGet {
- public:
-  explicit RunningGet(const std::string& path) : path_(path) { Running().Add(path_); }
-  ~RunningGet() { Running().Remove(path_); }
-  RunningGet(const RunningGet&) = delete;
-  RunningGet& operator=(const RunningGet&) = delete;
-
- private:
-  const std::string& path_;
-};
-
-// A path the file manager passes, in UTF-8.
-std::string Utf8Path(const char* path) { return AnsiToUtf8(path); }
-std::string Utf8Path(const WCHAR* path) {
-  return WideToUtf8(reinterpret_cast<const char16_t*>(path));
-}
-
-template <class Body, class Result>
-Result Guarded(Result failure, Body body) {
-  try {
-    return body();
-  } catch (...) {
-    return failure;
-  }
-}
-
 // A get: single-byte strings for ContentGetValue, UTF-16 for the W form.
 template <class Char>
 int GetValue(const Char* fileName, int fieldIndex, void* fieldValue, int maxlen, int flags) {
   constexpr TextUnits units = sizeof(Char) == 1 ? TextUnits::Ansi : TextUnits::Wide;
   return Guarded(ft_fileerror, [&] {
     if (fileName == nullptr || fieldValue == nullptr) return ft_fileerror;
-    const std::string path = Utf8Path(fileName);
-    RunningGet running(path);
-    return Columns().Get(path, fieldIndex, kContentFieldCount, units, fieldValue, maxlen, flags);
+    return Columns().Get(Text(fileName), fieldIndex, kContentFieldCount, units, fieldValue,
+                         maxlen, flags);
   });
 }
 
 template <class Char>
 void StopGetValue(const Char* fileName) {
   Guarded(0, [&] {
-    if (fileName != nullptr) Columns().Stop(Utf8Path(fileName));
+    if (fileName != nullptr) Columns().Stop(Text(fileName));
     return 0;
   });
 }
@@ -161,7 +103,7 @@ extern "C" void __stdcall ContentSetDefaultParams(ContentDefaultParamStruct*) {}
 // end now instead of at the end of their files.
 extern "C" void __stdcall ContentPluginUnloading() {
   Guarded(0, [] {
-    Running().StopAll();
+    Columns().StopAll();
     return 0;
   });
 }

@@ -131,4 +131,9 @@ void ColumnValues::Stop(const std::string& path) {
   for (auto it = first; it != last; ++it) it->second->store(true);
 }
 
+void ColumnValues::StopAll() {
+  std::lock_guard lock(mutex_);
+  for (auto& [path, stop] : walking_) stop->store(true);
+}
+
 }  // namespace lirobox

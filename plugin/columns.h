@@ -60,6 +60,8 @@ class ColumnValues {
 
   // Ends every running exact walk over `path`.
   void Stop(const std::string& path);
+  // Ends every running exact walk (the plugin is being unloaded).
+  void StopAll();
 
   AnalysisCache& Cache() { return cache_; }
   // Exact walks done to the end since construction.

@@ -17,6 +17,7 @@
 
 #include "metadata/codepage.h"
 #include "plugin/columns.h"
+#include "plugin/export_support.h"
 #include "plugin/plugin_core.h"
 #include "plugin/plugin_win.h"
 #include "plugin/wfx.h"
@@ -35,26 +36,9 @@ Plugin& ThePlugin() {
   return plugin;
 }
 
-// The texts the host passes, in UTF-8 for the plugin core: single-byte ones
-// from the ANSI code page, wide ones from UTF-16. A null pointer is an
-// empty text.
-std::string Text(const char* text) { return text ? AnsiToUtf8(text) : std::string(); }
-std::string Text(const WCHAR* text) {
-  return text ? WideToUtf8(reinterpret_cast<const char16_t*>(text)) : std::string();
-}
-
 // A UTF-8 text of the core in the host's form.
 std::string HostText(const std::string& text, char) { return Utf8ToAnsi(text); }
 std::wstring HostText(const std::string& text, WCHAR) { return Utf8ToWchar(text); }
-
-template <class Body, class Result>
-Result Guarded(Result failure, Body body) {
-  try {
-    return body();
-  } catch (...) {
-    return failure;
-  }
-}
 
 // Copies a UTF-8 text into a fixed array of the host's form, cut to fit with
 // its terminating zero (never between the two halves of a surrogate pair).

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <string>
 #include <thread>
@@ -144,32 +145,39 @@ TEST(Columns, StopEndsAWalkAndKeepsNothing) {
   const std::string path = dir.File("long.mp3");
   constexpr int kFrames = 60000;  // about 38 MB: a walk of many blocks
   WriteAll(path, VbrWithoutHeader(kFrames));
-  ColumnValues columns(16);
-  ASSERT_EQ(Get(columns, path, kFieldTitle).type, ft_fieldempty);  // analysed
+  // Another thread stops it: for this file, as the file manager does when
+  // the user leaves the folder, or all walks, when it unloads the plugin.
+  const std::pair<const char*, std::function<void(ColumnValues&)>> stops[] = {
+      {"Stop", [&](ColumnValues& c) { c.Stop(path); }},
+      {"StopAll", [](ColumnValues& c) { c.StopAll(); }},
+  };
+  for (const auto& [name, stop] : stops) {
+    SCOPED_TRACE(name);
+    ColumnValues columns(16);
+    ASSERT_EQ(Get(columns, path, kFieldTitle).type, ft_fieldempty);  // analysed
 
-  std::atomic<bool> done{false};
-  auto get = std::async(std::launch::async, [&] {
-    const Answer a = Get(columns, path, kFieldExactLength);
-    done = true;
-    return a;
-  });
-  // Another thread stops it, as the file manager does when the user leaves
-  // the folder.
-  while (!done) {
-    columns.Stop(path);
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    std::atomic<bool> done{false};
+    auto get = std::async(std::launch::async, [&] {
+      const Answer a = Get(columns, path, kFieldExactLength);
+      done = true;
+      return a;
+    });
+    while (!done) {
+      stop(columns);
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    EXPECT_EQ(get.get().type, ft_fieldempty);
+    EXPECT_EQ(columns.FrameWalks(), 0);
+
+    // Nothing stopped is kept: the next background get walks to the end.
+    const Answer exact = Get(columns, path, kFieldExactLength);
+    ASSERT_EQ(exact.type, ft_time);
+    EXPECT_EQ(exact.Seconds(), static_cast<int>(PlayTime(kFrames)));
+    EXPECT_EQ(columns.FrameWalks(), 1);
+    // A stop when no walk is on does nothing.
+    stop(columns);
+    EXPECT_EQ(Get(columns, path, kFieldExactLength).type, ft_time);
   }
-  EXPECT_EQ(get.get().type, ft_fieldempty);
-  EXPECT_EQ(columns.FrameWalks(), 0);
-
-  // Nothing stopped is kept: the next background get walks to the end.
-  const Answer exact = Get(columns, path, kFieldExactLength);
-  ASSERT_EQ(exact.type, ft_time);
-  EXPECT_EQ(exact.Seconds(), static_cast<int>(PlayTime(kFrames)));
-  EXPECT_EQ(columns.FrameWalks(), 1);
-  // A stop for a path no walk is on does nothing.
-  columns.Stop(path);
-  EXPECT_EQ(Get(columns, path, kFieldExactLength).type, ft_time);
 }
 
 TEST(Columns, TwoThreadsAskingForDifferentFiles) {
