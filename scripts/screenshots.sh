@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Takes the pictures of the README under Wine and Xvfb: the tag editor, the
 # settings window on a first install, a listing of the plugin's folder in
-# display mode 2, and the stand-in player's window.
+# display mode 2, the same entries' columns, and the stand-in player's window.
 #   scripts/screenshots.sh          writes docs/*.png
 #   scripts/screenshots.sh DIR      writes them into DIR instead
 # It builds what it needs (the Windows 32-bit targets in build/win32, like
@@ -190,7 +190,7 @@ take_screenshots() {
   # Into a file, not a pipe: the programs the plugin starts inherit the
   # host's output and would hold a pipe open.
   (cd "$work" && timeout 120 "$wine" 'C:\totalcmd\tchost.exe' "C:\\totalcmd\\plugins\\wfx\\lirobox\\$wfx" \
-    list "props $first" </dev/null >"$work/host.crlf" 2>/dev/null) || true
+    list "columns" "props $first" </dev/null >"$work/host.crlf" 2>/dev/null) || true
   tr -d '\r' <"$work/host.crlf" >"$work/host.txt"
   grep -q '^done$' "$work/host.txt" || { cat "$work/host.txt" >&2; echo "the host did not finish" >&2; return 1; }
   w=$(wait_window lirotag.exe 60) || { echo "the editor's window did not show" >&2; return 1; }
@@ -198,6 +198,7 @@ take_screenshots() {
   close_program lirotag.exe 20
 
   render_listing "$work/host.txt" "$out/listing.png"
+  render_columns "$work/host.txt" "$out/columns.png"
 
   # The player's window, with its playlist.
   w=$(x_window winamp.exe)
@@ -226,6 +227,35 @@ render_listing() {
     -bordercolor '#808080' -border 1 -strip -colors 16 "PNG8:$2"
 }
 
+# Draws the host's "columns" answers as a custom column view shows them: the
+# name, then Title, Artist, Album, Length and Exact length (the value of the
+# background get where the first one was delayed).
+render_columns() {
+  local text
+  text=$(awk -F '\t' '
+    # The background get comes after the foreground one and overrides it.
+    $1 == "column" {
+      if (!($2 in row)) { order[++n] = $2; row[$2] = 1 }
+      value[$2, $3] = ($5 == "fieldempty" || $5 == "delayed") ? "" : $6
+    }
+    END {
+      format = "%-42s %-14s %-15s %-12s %7s %12s\n"
+      printf format, "Name", "Title", "Artist", "Album", "Length", "Exact length"
+      for (i = 1; i <= n; ++i) {
+        e = order[i]
+        printf format, e, value[e, "Title"], value[e, "Artist"], value[e, "Album"], value[e, "Length"],
+               value[e, "Exact length"]
+      }
+    }' "$1")
+  text=${text//\\/\\\\}
+  text=${text//%/%%}
+  convert -background white -fill black -font DejaVu-Sans-Mono -pointsize 13 label:"$text" \
+    -bordercolor white -border 8x6 -gravity north -background '#d4d0c8' -splice 0x24 \
+    -font DejaVu-Sans -pointsize 13 \
+    -annotate +0+5 'Lirobox   (a custom column view: the plugin'"'"'s Title, Artist, Album, Length and Exact length)' \
+    -bordercolor '#808080' -border 1 -strip -colors 16 "PNG8:$2"
+}
+
 # ---- Run on its own ----
 
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
@@ -251,7 +281,7 @@ if [ "${BASH_SOURCE[0]}" = "$0" ]; then
     export SHOT_BITS SHOT_BUILD
     # One X display and one wineserver for the whole run.
     LIROBOX_SCREENSHOTS_SESSION=1 timeout 900 xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$out"
-    for f in "$out"/{lirotag,settings,listing,player}.png; do
+    for f in "$out"/{lirotag,settings,listing,columns,player}.png; do
       echo "$(realpath --relative-to=. "$f")  $(stat -c %s "$f") bytes"
     done
     exit 0
