@@ -379,5 +379,32 @@ TEST_F(PanelColumns, PositionExistsAndTheFileFields) {
   EXPECT_EQ(Get(b, kFieldTitle).Text(), "?????");
 }
 
+TEST_F(PanelColumns, TheListingAndTheColumnsShareOneAnalysisPerFile) {
+  std::vector<std::string> files;
+  for (int i = 0; i < 5; ++i) {
+    files.push_back(dir.File(std::to_string(i) + ".mp3"));
+    WriteAll(files.back(), CbrMp3(16000 * (i + 1)));
+  }
+  platform.player.entries = files;
+  for (const std::string& f : files) {
+    FindRecord found;
+    FileStamp stamp;
+    ASSERT_TRUE(FileStampOf(f, stamp));
+    found.SizeLow = static_cast<uint32_t>(stamp.size);
+    found.LastWriteTime = static_cast<uint64_t>(stamp.write_time);
+    platform.files[f] = found;
+  }
+  List();
+  const int listed = plugin.Columns.Cache().Analyses();
+  for (const std::string& f : files) {
+    for (int field = 0; field < kPanelFieldCount; ++field) {
+      if (field != kFieldExactLength) Get(f, field);
+    }
+  }
+  List();
+  EXPECT_EQ(plugin.Columns.Cache().Analyses(), listed);
+  EXPECT_EQ(listed, static_cast<int>(files.size()));
+}
+
 }  // namespace
 }  // namespace lirobox
