@@ -28,34 +28,38 @@ bool ListingAhead::Room() const {
   return claim < limit && (limit - claim >= run_ || limit >= count_);
 }
 
-void ListingAhead::Work() {
+bool ListingAhead::TakeNext(bool foreground) {
   for (;;) {
-    if (stopping_) return;
     std::size_t index = claim_;
-    if (index >= count_) return;
-    if (index >= limit_) {
-      std::unique_lock lock(mutex_);
-      ++idle_;
-      roomMade_.wait(lock, [this] { return stopping_ || claim_ >= count_ || Room(); });
-      --idle_;
-      continue;
-    }
+    if (index >= count_ || index >= limit_ || stopping_) return false;
     if (!claim_.compare_exchange_weak(index, index + 1)) continue;
     uint8_t expected = kFree;
-    if (!states_[index].compare_exchange_strong(expected, kBusy)) continue;  // the foreground's
+    if (!states_[index].compare_exchange_strong(expected, kBusy)) continue;  // taken
     uint8_t done = kReady;
     try {
       prepare_(index);
     } catch (...) {
-      // Out of memory, say: the foreground prepares the entry itself and
-      // meets the failure there.
+      // Out of memory, say: the foreground prepares the entry again when it
+      // comes to it, and meets the failure there.
       done = kFree;
     }
     states_[index] = done;
-    if (awaiting_) {
+    if (!foreground && awaited_ == index) {
       std::lock_guard lock(mutex_);
       entryDone_.notify_all();
     }
+    return true;
+  }
+}
+
+void ListingAhead::Work() {
+  for (;;) {
+    if (TakeNext(false)) continue;
+    if (stopping_ || claim_ >= count_) return;
+    std::unique_lock lock(mutex_);
+    ++idle_;
+    roomMade_.wait(lock, [this] { return stopping_ || claim_ >= count_ || Room(); });
+    --idle_;
   }
 }
 
@@ -82,11 +86,11 @@ void ListingAhead::Await(std::size_t index) {
       states_[index] = kReady;
       return;
     }
-    if (state == kBusy) {
+    if (state == kBusy && !TakeNext(true)) {
       std::unique_lock lock(mutex_);
-      awaiting_ = true;
+      awaited_ = index;
       entryDone_.wait(lock, [&] { return states_[index] != kBusy; });
-      awaiting_ = false;
+      awaited_ = kNone;
     }
   }
 }

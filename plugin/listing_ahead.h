@@ -2,9 +2,10 @@
 // Worker threads that prepare the entries of one listing ahead of the file
 // manager's calls. The foreground takes the entries strictly in order
 // (Await); an entry no worker has taken yet is prepared by the foreground
-// itself, and one a worker is on is waited for, so a listing never waits on
-// an idle worker. The workers stay at most `window` entries past the last
-// entry the foreground asked for.
+// itself, and while a worker is on the one it needs, the foreground prepares
+// a later entry meanwhile or, when none is left to take, sleeps until that
+// entry is done. So a listing never waits on an idle worker. The workers
+// stay at most `window` entries past the last entry the foreground asked for.
 
 #include <atomic>
 #include <condition_variable>
@@ -46,13 +47,17 @@ class ListingAhead {
  private:
   enum State : uint8_t { kFree, kBusy, kReady };
   void Work();
+  // Takes the next entry no one has taken, within the window, and prepares
+  // it; false when there is none.
+  bool TakeNext(bool foreground);
   // Whether the workers have room for a run of entries (or the rest).
   bool Room() const;
 
   // The entries' states change without the lock; the lock and the two
   // condition variables are only for sleeping: a worker waiting for room,
   // the foreground waiting for an entry a worker is on. Each side wakes the
-  // other only when it sleeps (idle_, awaiting_).
+  // other only when it sleeps (idle_; awaited_, the entry the foreground
+  // sleeps for).
   std::unique_ptr<std::atomic<uint8_t>[]> states_;
   std::size_t count_ = 0;
   std::size_t window_ = 0;
@@ -61,7 +66,8 @@ class ListingAhead {
   std::atomic<std::size_t> limit_{0};   // workers take only entries below this one
   std::atomic<bool> stopping_{false};
   std::atomic<int> idle_{0};            // workers asleep
-  std::atomic<bool> awaiting_{false};   // the foreground asleep
+  std::atomic<std::size_t> awaited_{kNone};
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   std::mutex mutex_;
   std::condition_variable roomMade_, entryDone_;
   Prepare prepare_;
