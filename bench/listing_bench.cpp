@@ -11,6 +11,7 @@
 // LIST names one MP3 file a line; WORKERS (default: the plugin's default)
 // is the worker count of the "with workers" side. The work playlist goes to
 // the folder of LIST.
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -77,8 +78,17 @@ class BenchPlatform final : public lirobox::PluginPlatform {
   lirobox::PlayerLink& Player(const std::string&) override { return player; }
 };
 
+// CPU time of the whole process (every thread), user and system.
+double CpuSeconds() {
+  struct rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 struct Listing {
   double seconds = 0;
+  double cpu = 0;  // CPU seconds of all threads
   int64_t entries = 0;
   uint64_t sum = 0;  // of the sizes shown, to check both sides show the same
 };
@@ -88,6 +98,7 @@ Listing ListOnce(Plugin& plugin, BenchPlatform& platform, uint8_t mode, int32_t 
   plugin.ListingWorkers = workers;
   Listing out;
   const auto start = std::chrono::steady_clock::now();
+  const double cpuStart = CpuSeconds();
   FindRecord r;
   if (plugin.FsFindFirst("\\", r)) {
     do {
@@ -97,6 +108,7 @@ Listing ListOnce(Plugin& plugin, BenchPlatform& platform, uint8_t mode, int32_t 
     plugin.FsFindClose();
   }
   out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  out.cpu = CpuSeconds() - cpuStart;
   return out;
 }
 
@@ -177,7 +189,7 @@ int main(int argc, char** argv) {
   const int warmAnalyses = plugin.Columns.Cache().Analyses() - analysesBefore;
 
   // (b) the first play-time listing, with and without workers.
-  std::vector<double> cold, coldAlone, ratiosB;
+  std::vector<double> cold, coldAlone, ratiosB, cpuCold, cpuAlone;
   Listing withWorkers, alone;
   for (int run = 0; run < runs; ++run) {
     plugin.Columns.Cache().Clear();
@@ -187,6 +199,8 @@ int main(int argc, char** argv) {
     cold.push_back(withWorkers.seconds);
     coldAlone.push_back(alone.seconds);
     ratiosB.push_back(alone.seconds / withWorkers.seconds);
+    cpuCold.push_back(withWorkers.cpu);
+    cpuAlone.push_back(alone.cpu);
   }
 
   std::printf("(a) listed again, warm analysis cache (%d analyses in a warm listing)\n",
@@ -202,6 +216,8 @@ int main(int argc, char** argv) {
   std::snprintf(name, sizeof name, "mode 2, %d workers", workers);
   Print(name, cold, withWorkers.entries);
   const double b = Median(coldAlone) / Median(cold);
+  std::printf("  CPU time (all threads), median: %.2f ms without workers, %.2f ms with\n",
+              Median(cpuAlone) * 1e3, Median(cpuCold) * 1e3);
   std::printf("  speed-up: %.2fx (median of run ratios %.2fx)  [target >= 1.5x]\n", b,
               Median(ratiosB));
   if (withWorkers.sum != alone.sum || one.entries != two.entries) {
