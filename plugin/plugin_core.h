@@ -58,7 +58,8 @@ class PluginPlatform {
   // Full file name of the plugin, set when it was loaded.
   virtual std::string PluginPath() = 0;
   // What Windows reports for the file (FindFirstFileW); false when the path
-  // is not found.
+  // is not found. Called from the listing's worker threads too, several at
+  // once: it must be thread-safe.
   virtual bool FillFindData(const std::string& path, FindRecord& record) = 0;
   // The last-write time of the file (FILETIME units); nullopt when there is
   // no file at the path.
