@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
 # The listing benchmark (not a test; never run in CI): builds listing_bench
-# in release mode in build/hL-release, makes a corpus of 10,000 small MP3
+# in release mode in build/bench, makes a corpus of 10,000 small MP3
 # files if it is not there yet (bench/listing_corpus.py), and times in one
 # run (a) the play-time mode listed again from a warm analysis cache against
 # the file-data mode, (b) the first play-time listing with the listing's
 # workers and without, printing medians and ratios.
 #   bench/listing_run.sh [CORPUS_FOLDER] [RUNS] [WORKERS]
-# Environment: LIROBOX_BENCH_BUILD (default build/hL-release).
+# Environment: LIROBOX_BENCH_BUILD (default build/bench).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 corpus=${1:-build/listing-corpus}
 runs=${2:-9}
-build=${LIROBOX_BENCH_BUILD:-build/hL-release}
+build=${LIROBOX_BENCH_BUILD:-build/bench}
 
 # A Python that has mutagen (Debian's python3-mutagen lives in the system one).
 py=python3

@@ -34,16 +34,30 @@ Analysis AnalyseOnce(const std::string& path, const FileStamp& stamp) {
 
 AnalysisCache::AnalysisCache(std::size_t max_entries,
                              std::chrono::steady_clock::duration fresh_for)
-    : max_entries_(std::max<std::size_t>(max_entries, 1)), fresh_for_(fresh_for) {}
+    : fresh_for_(fresh_for) {
+  max_entries = std::max<std::size_t>(max_entries, 1);
+  const std::size_t shards = max_entries >= kShardedFrom ? kShards : 1;
+  for (std::size_t i = 0; i < shards; ++i) {
+    shards_.push_back(std::make_unique<Shard>());
+    // The shards share the bound out; the first ones take the remainder.
+    shards_.back()->max_entries = max_entries / shards + (i < max_entries % shards ? 1 : 0);
+  }
+}
+
+AnalysisCache::Shard& AnalysisCache::ShardOf(const std::string& path) {
+  if (shards_.size() == 1) return *shards_[0];
+  return *shards_[std::hash<std::string>{}(path) % shards_.size()];
+}
 
 std::shared_ptr<const Analysis> AnalysisCache::Get(const std::string& path) {
   if (fresh_for_.count() > 0) {
-    std::unique_lock lock(mutex_);
-    auto it = entries_.find(path);
-    if (it != entries_.end() &&
+    Shard& shard = ShardOf(path);
+    std::unique_lock lock(shard.mutex);
+    auto it = shard.entries.find(path);
+    if (it != shard.entries.end() &&
         std::chrono::steady_clock::now() - it->second.checked < fresh_for_) {
-      uses_.splice(uses_.begin(), uses_, it->second.use);
-      return Wait(lock, std::shared_ptr<Slot>(it->second.slot));
+      shard.uses.splice(shard.uses.begin(), shard.uses, it->second.use);
+      return Wait(shard, lock, std::shared_ptr<Slot>(it->second.slot));
     }
   }
   FileStamp stamp;  // a missing file keeps the "no file" stamp
@@ -51,9 +65,10 @@ std::shared_ptr<const Analysis> AnalysisCache::Get(const std::string& path) {
   return Get(path, stamp);
 }
 
-std::shared_ptr<const Analysis> AnalysisCache::Wait(std::unique_lock<std::mutex>& lock,
+std::shared_ptr<const Analysis> AnalysisCache::Wait(Shard& shard,
+                                                    std::unique_lock<std::mutex>& lock,
                                                     const std::shared_ptr<Slot>& slot) {
-  ready_.wait(lock, [&] { return slot->done; });
+  shard.ready.wait(lock, [&] { return slot->done; });
   if (slot->error) std::rethrow_exception(slot->error);
   // Shares the slot's ownership: the analysis lives as long as anyone holds it.
   return std::shared_ptr<const Analysis>(slot, &slot->analysis);
@@ -62,26 +77,27 @@ std::shared_ptr<const Analysis> AnalysisCache::Wait(std::unique_lock<std::mutex>
 std::shared_ptr<const Analysis> AnalysisCache::Get(const std::string& path,
                                                    const FileStamp& stamp) {
   const auto now = std::chrono::steady_clock::now();
-  std::unique_lock lock(mutex_);
-  auto it = entries_.find(path);
-  if (it != entries_.end()) {
-    uses_.splice(uses_.begin(), uses_, it->second.use);
+  Shard& shard = ShardOf(path);
+  std::unique_lock lock(shard.mutex);
+  auto it = shard.entries.find(path);
+  if (it != shard.entries.end()) {
+    shard.uses.splice(shard.uses.begin(), shard.uses, it->second.use);
     if (it->second.stamp == stamp) {
       it->second.checked = now;
       // Waits while another thread still analyses.
-      return Wait(lock, std::shared_ptr<Slot>(it->second.slot));
+      return Wait(shard, lock, std::shared_ptr<Slot>(it->second.slot));
     }
   }
   const auto mine = std::make_shared<Slot>();
-  if (it != entries_.end()) {
+  if (it != shard.entries.end()) {
     it->second = Entry{stamp, mine, it->second.use, now};
   } else {
-    it = entries_.emplace(path, Entry{stamp, mine, {}, now}).first;
-    uses_.push_front(&it->first);
-    it->second.use = uses_.begin();
-    while (entries_.size() > max_entries_) {
-      entries_.erase(entries_.find(*uses_.back()));
-      uses_.pop_back();
+    it = shard.entries.emplace(path, Entry{stamp, mine, {}, now}).first;
+    shard.uses.push_front(&it->first);
+    it->second.use = shard.uses.begin();
+    while (shard.entries.size() > shard.max_entries) {
+      shard.entries.erase(shard.entries.find(*shard.uses.back()));
+      shard.uses.pop_back();
     }
   }
   lock.unlock();
@@ -100,27 +116,33 @@ std::shared_ptr<const Analysis> AnalysisCache::Get(const std::string& path,
   mine->error = error;
   if (error) {
     // Out of memory: the waiters get the exception, later callers try again.
-    it = entries_.find(path);
-    if (it != entries_.end() && it->second.slot == mine) {
-      uses_.erase(it->second.use);
-      entries_.erase(it);
+    it = shard.entries.find(path);
+    if (it != shard.entries.end() && it->second.slot == mine) {
+      shard.uses.erase(it->second.use);
+      shard.entries.erase(it);
     }
   }
   lock.unlock();
-  ready_.notify_all();
+  shard.ready.notify_all();
   if (error) std::rethrow_exception(error);
   return std::shared_ptr<const Analysis>(mine, &mine->analysis);
 }
 
 std::size_t AnalysisCache::Size() const {
-  std::lock_guard lock(mutex_);
-  return entries_.size();
+  std::size_t size = 0;
+  for (const auto& shard : shards_) {
+    std::lock_guard lock(shard->mutex);
+    size += shard->entries.size();
+  }
+  return size;
 }
 
 void AnalysisCache::Clear() {
-  std::lock_guard lock(mutex_);
-  entries_.clear();
-  uses_.clear();
+  for (const auto& shard : shards_) {
+    std::lock_guard lock(shard->mutex);
+    shard->entries.clear();
+    shard->uses.clear();
+  }
 }
 
 }  // namespace lirobox

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "metadata/exact_length.h"
 #include "metadata/file_io.h"
@@ -67,7 +68,7 @@ class AnalysisCache {
 
  private:
   // One analysis being made or made. Those who ask while it is made wait on
-  // `ready_` (no wake-up is sent when nobody waits).
+  // the shard's `ready` (no wake-up is sent when nobody waits).
   struct Slot {
     bool done = false;
     Analysis analysis;
@@ -76,22 +77,33 @@ class AnalysisCache {
   struct Entry {
     FileStamp stamp;
     std::shared_ptr<Slot> slot;
-    std::list<const std::string*>::iterator use;  // place in uses_
+    std::list<const std::string*>::iterator use;  // place in the shard's uses
     std::chrono::steady_clock::time_point checked;  // when `stamp` was last seen
   };
 
-  // The slot's analysis once done; called with `lock` held.
-  std::shared_ptr<const Analysis> Wait(std::unique_lock<std::mutex>& lock,
-                                       const std::shared_ptr<Slot>& slot);
+  // The cache is split by path into shards, each with its own lock and
+  // least-recently-used order, so that the listing's workers and the file
+  // manager's threads do not queue for one lock. A small cache is one shard
+  // (an exact LRU order).
+  struct Shard {
+    std::size_t max_entries = 1;
+    std::mutex mutex;
+    std::unordered_map<std::string, Entry> entries;
+    std::condition_variable ready;
+    // The keys of entries (stable while their entry lives), most recently
+    // used first.
+    std::list<const std::string*> uses;
+  };
+  static constexpr std::size_t kShards = 16;
+  static constexpr std::size_t kShardedFrom = 1024;  // entries
 
-  const std::size_t max_entries_;
+  Shard& ShardOf(const std::string& path);
+  // The slot's analysis once done; called with `lock` on the shard held.
+  static std::shared_ptr<const Analysis> Wait(Shard& shard, std::unique_lock<std::mutex>& lock,
+                                              const std::shared_ptr<Slot>& slot);
+
   const std::chrono::steady_clock::duration fresh_for_;
-  mutable std::mutex mutex_;
-  std::unordered_map<std::string, Entry> entries_;
-  std::condition_variable ready_;
-  // The keys of entries_ (stable while their entry lives), most recently
-  // used first.
-  std::list<const std::string*> uses_;
+  std::vector<std::unique_ptr<Shard>> shards_;
   std::atomic<int> analyses_{0};
 };
 

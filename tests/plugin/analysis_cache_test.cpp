@@ -306,6 +306,28 @@ TEST(AnalysisCache, LeastRecentlyUsedGoesFirst) {
   EXPECT_EQ(one.Analyses(), 1);
 }
 
+// A large cache is split by path into parts with an LRU order each: the
+// bound holds for the whole, and what was just used stays.
+TEST(AnalysisCache, ALargeCacheKeepsItsBound) {
+  TempDir dir;
+  constexpr int kFiles = 1300;
+  constexpr std::size_t kKept = 1024;
+  std::vector<std::string> paths;
+  for (int i = 0; i < kFiles; ++i) {
+    paths.push_back(dir.File(std::to_string(i) + ".mp3"));
+    WriteAll(paths.back(), CbrMp3(1000 + i));
+  }
+  AnalysisCache cache(kKept);
+  for (const std::string& path : paths) cache.Get(path);
+  EXPECT_EQ(cache.Analyses(), kFiles);
+  EXPECT_LE(cache.Size(), kKept);
+  EXPECT_GE(cache.Size(), kKept * 3 / 4) << "no part may keep far less than its share";
+  for (int i = kFiles - 20; i < kFiles; ++i) cache.Get(paths[i]);
+  EXPECT_EQ(cache.Analyses(), kFiles) << "the last ones used are kept";
+  cache.Clear();
+  EXPECT_EQ(cache.Size(), 0u);
+}
+
 TEST(AnalysisCache, MissingFileIsUnreadableUntilItAppears) {
   TempDir dir;
   const std::string path = dir.File("later.mp3");
