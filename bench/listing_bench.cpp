@@ -192,9 +192,9 @@ int main(int argc, char** argv) {
   std::vector<double> cold, coldAlone, ratiosB, cpuCold, cpuAlone;
   Listing withWorkers, alone;
   for (int run = 0; run < runs; ++run) {
-    plugin.Columns.Cache().Clear();
+    plugin.ForgetAnalyses();
     withWorkers = ListOnce(plugin, platform, 2, workers);
-    plugin.Columns.Cache().Clear();
+    plugin.ForgetAnalyses();
     alone = ListOnce(plugin, platform, 2, 0);
     cold.push_back(withWorkers.seconds);
     coldAlone.push_back(alone.seconds);

@@ -149,13 +149,21 @@ void Plugin::PrepareEntry(std::size_t index) {
     facts = FindRecord{};  // a file Windows cannot find keeps all fields zero
   }
   entry.facts = std::move(facts);
-  if (analyseAhead_.load(std::memory_order_relaxed)) entry.playSeconds = PlaySeconds(entry);
+  if (analyseAhead_.load(std::memory_order_relaxed)) entry.playSeconds = PlaySeconds(index);
 }
 
 // The file data names the version of the file, so an unchanged file is
-// answered from the analysis cache without asking the file system again.
-uint32_t Plugin::PlaySeconds(const ListedEntry& entry) {
-  return WholeSeconds(Columns.Cache().Get(entry.path, entry.stamp)->duration);
+// answered without asking the file system again.
+uint32_t Plugin::PlaySeconds(std::size_t index) {
+  ListedEntry& entry = listed_[index];
+  if (index < lastTimed_.size()) {
+    const TimedEntry& last = lastTimed_[index];
+    if (last.analysis && last.analysis->stamp == entry.stamp && last.path == entry.path) {
+      entry.analysis = last.analysis;
+    }
+  }
+  if (!entry.analysis) entry.analysis = Columns.Cache().Get(entry.path, entry.stamp);
+  return WholeSeconds(entry.analysis->duration);
 }
 
 void Plugin::FillEntry(std::size_t index, FindRecord& findData, bool report) {
@@ -178,7 +186,7 @@ void Plugin::FillEntry(std::size_t index, FindRecord& findData, bool report) {
   FindRecord record;
   if (mode == 1 || mode == 2) {
     ahead_.Await(index);
-    if (mode == 2 && !entry.playSeconds) entry.playSeconds = PlaySeconds(entry);
+    if (mode == 2 && !entry.playSeconds) entry.playSeconds = PlaySeconds(index);
     record = std::move(entry.facts);
     record.FromFile = true;
     if (mode == 2) {
@@ -187,13 +195,24 @@ void Plugin::FillEntry(std::size_t index, FindRecord& findData, bool report) {
     }
   }
   // Mode 0, and any mode without a listing form of its own: the name only.
-  record.FileName = std::move(entry.path);
+  record.FileName = entry.path;  // the entry keeps it for the next listing
   findData = std::move(record);
+}
+
+void Plugin::ForgetAnalyses() {
+  Columns.Cache().Clear();
+  lastTimed_.clear();
 }
 
 void Plugin::EndListing() {
   ahead_.Stop();
   analyseAhead_ = false;
+  if (timedListing_) {
+    lastTimed_.clear();
+    lastTimed_.reserve(listed_.size());
+    for (ListedEntry& e : listed_) lastTimed_.push_back({std::move(e.path), std::move(e.analysis)});
+  }
+  timedListing_ = false;
   listed_.clear();
   nextListed_ = 0;
 }
@@ -230,6 +249,7 @@ bool Plugin::FsFindFirst(const std::string& path, FindRecord& findData) {
   const uint8_t mode = Settings.DisplayMode;
   if (mode == 1 || mode == 2) {
     analyseAhead_ = mode == 2;
+    timedListing_ = mode == 2;
     ahead_.Start(listed_.size(), std::max(ListingWorkers, 0), kListingWindow,
                  [this](std::size_t index) { PrepareEntry(index); });
   }

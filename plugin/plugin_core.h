@@ -112,6 +112,10 @@ class Plugin {
   // Ends a slow get running for the entry.
   void FsContentStopGetValue(const std::string& remoteName);
 
+  // Drops every analysis kept: the cache's and the last play-time listing's
+  // (not while a listing is open).
+  void ForgetAnalyses();
+
   // Analyses kept for the columns and the play-time mode: enough for a
   // large playlist listed again.
   static constexpr std::size_t kKeptAnalyses = 20000;
@@ -170,11 +174,20 @@ class Plugin {
     FindRecord facts;                     // the file data; all zero when not found
     FileStamp stamp;                      // the version of the file the data is of
     std::optional<uint32_t> playSeconds;  // mode 2: the play time, once known
+    std::shared_ptr<const Analysis> analysis;  // mode 2: where the play time came from
+  };
+  // An entry of the last play-time listing and its analysis.
+  struct TimedEntry {
+    std::string path;
+    std::shared_ptr<const Analysis> analysis;
   };
   // Reads the file data of entry `index` and, while analyseAhead_, its play
   // time; runs on the listing's workers or in the foreground.
   void PrepareEntry(std::size_t index);
-  uint32_t PlaySeconds(const ListedEntry& entry);
+  // The play time of entry `index`: from the last play-time listing's entry
+  // at the same place when that is the same version of the same file (no
+  // look-up at all), else from the analysis cache.
+  uint32_t PlaySeconds(std::size_t index);
   // Hands out entry `index` of the open listing.
   void FillEntry(std::size_t index, FindRecord& findData, bool report);
   // Joins the listing's workers and drops its entries.
@@ -213,6 +226,10 @@ class Plugin {
   std::vector<ListedEntry> listed_;
   std::size_t nextListed_ = 0;
   std::atomic<bool> analyseAhead_{false};
+  bool timedListing_ = false;  // the open listing is a play-time listing
+  // The last play-time listing's entries, by place: read by the workers,
+  // replaced only while none runs.
+  std::vector<TimedEntry> lastTimed_;
   ListingAhead ahead_;  // last: joined before the members its workers use
 };
 

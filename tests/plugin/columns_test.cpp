@@ -406,5 +406,49 @@ TEST_F(PanelColumns, TheListingAndTheColumnsShareOneAnalysisPerFile) {
   EXPECT_EQ(listed, static_cast<int>(files.size()));
 }
 
+// A listing again takes an unchanged entry's play time from the last
+// listing's entry at the same place; a moved or changed entry is looked up
+// or analysed again, never taken from the place it left.
+TEST_F(PanelColumns, AListingAgainAfterTheEntriesMoved) {
+  const std::string a = dir.File("a.mp3"), b = dir.File("b.mp3"), c = dir.File("c.mp3");
+  WriteAll(a, CbrMp3(16000 * 3));
+  WriteAll(b, CbrMp3(16000 * 5));
+  WriteAll(c, CbrMp3(16000 * 7));
+  const auto seconds = [&] {
+    std::vector<uint32_t> out;
+    plugin.FsStatusInfo(FS_STATUS_START, FS_STATUS_OP_LIST);
+    FindRecord r;
+    for (bool more = plugin.FsFindFirst("\\", r); more; more = plugin.FsFindNext(r)) {
+      out.push_back(r.SizeLow);
+    }
+    plugin.FsFindClose();
+    plugin.FsStatusInfo(FS_STATUS_END, FS_STATUS_OP_LIST);
+    return out;
+  };
+  for (const std::string& f : {a, b, c}) {
+    FindRecord found;
+    FileStamp stamp;
+    ASSERT_TRUE(FileStampOf(f, stamp));
+    found.SizeLow = static_cast<uint32_t>(stamp.size);
+    found.LastWriteTime = static_cast<uint64_t>(stamp.write_time);
+    platform.files[f] = found;
+  }
+  platform.player.entries = {a, b, c};
+  EXPECT_EQ(seconds(), (std::vector<uint32_t>{3, 5, 7}));
+  platform.player.entries = {c, a, b};
+  EXPECT_EQ(seconds(), (std::vector<uint32_t>{7, 3, 5}));
+  EXPECT_EQ(plugin.Columns.Cache().Analyses(), 3);
+
+  // b changes where it stands: its new version is analysed.
+  WriteAll(b, CbrMp3(16000 * 9));
+  platform.files[b].SizeLow = 16000 * 9;
+  EXPECT_EQ(seconds(), (std::vector<uint32_t>{7, 3, 9}));
+  EXPECT_EQ(plugin.Columns.Cache().Analyses(), 4);
+
+  plugin.ForgetAnalyses();
+  EXPECT_EQ(seconds(), (std::vector<uint32_t>{7, 3, 9}));
+  EXPECT_EQ(plugin.Columns.Cache().Analyses(), 7);
+}
+
 }  // namespace
 }  // namespace lirobox

@@ -459,13 +459,13 @@ TEST_F(PluginCore, WorkersListTheSameEntriesInTheSameOrder) {
     SCOPED_TRACE(static_cast<int>(mode));
     Settings().DisplayMode = mode;
     plugin.ListingWorkers = 0;
-    plugin.Columns.Cache().Clear();
+    plugin.ForgetAnalyses();
     const auto alone = Shown(List());
     ASSERT_EQ(alone.size(), Entries().size());
     for (int workers : {1, 4}) {
       SCOPED_TRACE(workers);
       plugin.ListingWorkers = workers;
-      plugin.Columns.Cache().Clear();
+      plugin.ForgetAnalyses();
       const int before = plugin.Columns.Cache().Analyses();
       platform.findDataCalls = 0;
       EXPECT_EQ(Shown(List()), alone);
