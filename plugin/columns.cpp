@@ -70,7 +70,7 @@ int ColumnValues::Get(const std::string& path, int index, int field_count, TextU
   const std::shared_ptr<const Analysis> analysis = cache_.Get(path);
   if (!analysis->readable) return ft_fileerror;
   if (index != kFieldExactLength) {
-    return WriteFieldValue(analysis->fields.Value(index), units, buffer, maxlen);
+    return analysis->fields.Write(index, units, buffer, maxlen);
   }
   // A file without frames has nothing to count: no walk, no delay.
   if (analysis->walk.first.Found) {

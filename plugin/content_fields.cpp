@@ -90,6 +90,28 @@ std::string GenreText(const TID3v1& id3v1, const TID3v2& id3v2) {
   return {};
 }
 
+// A zero-terminated text cut to fit `room` bytes (see WriteFieldValue).
+int WriteText(std::string_view utf8, TextUnits units, unsigned char* out, size_t room) {
+  if (units == TextUnits::Ansi) {
+    if (room < 1) return ft_fieldempty;
+    std::string text = Utf8ToAnsi(utf8);
+    text.resize(std::min(text.size(), room - 1));
+    std::memcpy(out, text.data(), text.size());
+    out[text.size()] = 0;
+    return ft_string;
+  }
+  const size_t units_room = room / sizeof(char16_t);
+  if (units_room < 1) return ft_fieldempty;
+  std::u16string text = Utf8ToWide(utf8);
+  if (text.size() > units_room - 1) {
+    text.resize(units_room - 1);
+    if (!text.empty() && text.back() >= 0xD800 && text.back() <= 0xDBFF) text.pop_back();
+  }
+  text.push_back(0);
+  std::memcpy(out, text.data(), text.size() * sizeof(char16_t));
+  return ft_stringw;
+}
+
 }  // namespace
 
 const FieldInfo* FieldAt(int index) {
@@ -194,6 +216,16 @@ FieldValue FileFields::Value(int index) const {
   }
 }
 
+int FileFields::Write(int index, TextUnits units, void* buffer, int maxlen) const {
+  if (index >= 0 && index < kCount && types_[index] == ft_string) {
+    // The text straight from where it is kept.
+    const size_t room = maxlen > 0 ? static_cast<size_t>(maxlen) : 0;
+    return WriteText(texts_.c_str() + numbers_[index], units, static_cast<unsigned char*>(buffer),
+                     room);
+  }
+  return WriteFieldValue(Value(index), units, buffer, maxlen);
+}
+
 int WriteFieldValue(const FieldValue& value, TextUnits units, void* buffer, int maxlen) {
   auto* out = static_cast<unsigned char*>(buffer);
   const size_t room = maxlen > 0 ? static_cast<size_t>(maxlen) : 0;
@@ -212,25 +244,7 @@ int WriteFieldValue(const FieldValue& value, TextUnits units, void* buffer, int 
       return ft_time;
     }
     case ft_string:
-      if (units == TextUnits::Ansi) {
-        if (room < 1) return ft_fieldempty;
-        std::string text = Utf8ToAnsi(value.text);
-        text.resize(std::min(text.size(), room - 1));
-        std::memcpy(out, text.data(), text.size());
-        out[text.size()] = 0;
-        return ft_string;
-      } else {
-        const size_t units_room = room / sizeof(char16_t);
-        if (units_room < 1) return ft_fieldempty;
-        std::u16string text = Utf8ToWide(value.text);
-        if (text.size() > units_room - 1) {
-          text.resize(units_room - 1);
-          if (!text.empty() && text.back() >= 0xD800 && text.back() <= 0xDBFF) text.pop_back();
-        }
-        text.push_back(0);
-        std::memcpy(out, text.data(), text.size() * sizeof(char16_t));
-        return ft_stringw;
-      }
+      return WriteText(value.text, units, out, room);
     default:
       return value.type < 0 ? value.type : ft_fieldempty;
   }

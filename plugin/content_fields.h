@@ -93,6 +93,12 @@ struct FieldSource {
 FieldValue ValueOf(int index, const TID3v1& id3v1, const TID3v2& id3v2, const TMPEGaudio& mpeg,
                    const FieldSource& source);
 
+// The character form of a string written into the file manager's buffer.
+enum class TextUnits {
+  Ansi,  // single bytes of the code page (Utf8ToAnsi); answered ft_string
+  Wide,  // UTF-16 units (Utf8ToWide); answered ft_stringw
+};
+
 // The fields Title .. Tags of one readable file as ValueOf gives them, kept
 // small for the analysis cache: a type and a number each, and the texts in
 // one string.
@@ -103,18 +109,14 @@ class FileFields {
   // ValueOf(index, ...) of the file it was made from, for kFieldTitle ..
   // kFieldTags; ft_nosuchfield for any other index.
   FieldValue Value(int index) const;
+  // WriteFieldValue(Value(index), ...) without the copy of a text.
+  int Write(int index, TextUnits units, void* buffer, int maxlen) const;
 
  private:
   static constexpr int kCount = kFieldTags + 1;
   std::string texts_;            // each string field's text, ended by a zero byte
   int32_t numbers_[kCount] = {}; // the number, flag, seconds or offset into texts_
   int8_t types_[kCount] = {};
-};
-
-// The character form of a string written into the file manager's buffer.
-enum class TextUnits {
-  Ansi,  // single bytes of the code page (Utf8ToAnsi); answered ft_string
-  Wide,  // UTF-16 units (Utf8ToWide); answered ft_stringw
 };
 
 // Writes `value` into `buffer` of `maxlen` bytes as the file manager reads

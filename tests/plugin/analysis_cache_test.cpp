@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <latch>
 #include <thread>
@@ -64,8 +65,17 @@ void ExpectSameAsReaders(const Analysis& a, const std::string& path) {
   v2.Load(path);
   mpeg.Load(path);
   for (int i = kFieldTitle; i <= kFieldTags; ++i) {
-    EXPECT_EQ(Show(a.fields.Value(i)), Show(ValueOf(i, v1, v2, mpeg, FieldSource{})))
-        << FieldAt(i)->name;
+    const FieldValue expected = ValueOf(i, v1, v2, mpeg, FieldSource{});
+    EXPECT_EQ(Show(a.fields.Value(i)), Show(expected)) << FieldAt(i)->name;
+    // Written straight into a buffer: the same bytes, whole or cut.
+    for (TextUnits units : {TextUnits::Ansi, TextUnits::Wide}) {
+      for (int size : {256, 7, 1}) {
+        unsigned char got[256] = {}, want[256] = {};
+        EXPECT_EQ(a.fields.Write(i, units, got, size), WriteFieldValue(expected, units, want, size))
+            << FieldAt(i)->name << " in " << size << " bytes";
+        EXPECT_EQ(std::memcmp(got, want, sizeof got), 0) << FieldAt(i)->name;
+      }
+    }
   }
   EXPECT_EQ(a.duration, mpeg.Duration());
   const WalkStart walk = WalkStartOf(mpeg);
