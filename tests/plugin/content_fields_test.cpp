@@ -443,6 +443,40 @@ TEST(ContentFields, WriteFieldValueStrings) {
   }
 }
 
+// ASCII, well-formed and ill-formed UTF-8 each take their own way into the
+// buffer; all three must give what the conversion functions give.
+TEST(ContentFields, WriteFieldValueTextForms) {
+  const std::string texts[] = {"Plain ASCII", "Caf\xC3\xA9 \xE6\x97\xA5\xF0\x9F\x8E\xB5",
+                               "bad \xFF\xC3 end \xED\xA0\x80"};
+  for (const std::string& text : texts) {
+    for (int maxlen : {64, 9, 8, 3, 2, 1}) {
+      SCOPED_TRACE(text + " in " + std::to_string(maxlen));
+      unsigned char buf[80];
+      std::memset(buf, 0xAA, sizeof buf);
+      ASSERT_EQ(WriteFieldValue(StringValue(text), TextUnits::Wide, buf, maxlen),
+                maxlen >= 2 ? ft_stringw : ft_fieldempty);
+      std::u16string want = Utf8ToWide(text);
+      const size_t room = maxlen / 2;
+      if (room == 0) continue;
+      if (want.size() > room - 1) {
+        want.resize(room - 1);
+        if (!want.empty() && want.back() >= 0xD800 && want.back() <= 0xDBFF) want.pop_back();
+      }
+      std::u16string got;
+      for (size_t i = 0; buf[i] | buf[i + 1]; i += 2) got += static_cast<char16_t>(buf[i] | buf[i + 1] << 8);
+      EXPECT_EQ(got, want);
+      EXPECT_EQ(buf[maxlen], 0xAA);
+
+      std::memset(buf, 0xAA, sizeof buf);
+      WriteFieldValue(StringValue(text), TextUnits::Ansi, buf, maxlen);
+      std::string ansi = Utf8ToAnsi(text);
+      ansi.resize(std::min<size_t>(ansi.size(), maxlen - 1));
+      EXPECT_EQ(std::string(reinterpret_cast<char*>(buf)), ansi);
+      EXPECT_EQ(buf[maxlen], 0xAA);
+    }
+  }
+}
+
 TEST(ContentFields, PanelDefaultView) {
   const DefaultView v = PanelDefaultView("Lirobox");
   EXPECT_EQ(v.contents,
