@@ -49,19 +49,22 @@ AnalysisCache::Shard& AnalysisCache::ShardOf(const std::string& path) {
   return *shards_[std::hash<std::string>{}(path) % shards_.size()];
 }
 
-std::shared_ptr<const Analysis> AnalysisCache::Get(const std::string& path) {
+std::shared_ptr<const Analysis> AnalysisCache::Get(const std::string& path,
+                                                   std::chrono::steady_clock::time_point* checked) {
+  const auto now = std::chrono::steady_clock::now();
   if (fresh_for_.count() > 0) {
     Shard& shard = ShardOf(path);
     std::unique_lock lock(shard.mutex);
     auto it = shard.entries.find(path);
-    if (it != shard.entries.end() &&
-        std::chrono::steady_clock::now() - it->second.checked < fresh_for_) {
+    if (it != shard.entries.end() && now - it->second.checked < fresh_for_) {
       shard.uses.splice(shard.uses.begin(), shard.uses, it->second.use);
+      if (checked != nullptr) *checked = it->second.checked;
       return Wait(shard, lock, std::shared_ptr<Slot>(it->second.slot));
     }
   }
   FileStamp stamp;  // a missing file keeps the "no file" stamp
   FileStampOf(path, stamp);
+  if (checked != nullptr) *checked = now;
   return Get(path, stamp);
 }
 

@@ -55,7 +55,9 @@ class AnalysisCache {
   // asked of the file system, unless it was looked at (here or by the
   // listing) less than `fresh_for` ago. A missing file gives an unreadable
   // analysis, which is replaced once the file appears.
-  std::shared_ptr<const Analysis> Get(const std::string& path);
+  // `checked`, when given, is set to when the answer's stamp was last seen.
+  std::shared_ptr<const Analysis> Get(const std::string& path,
+                                      std::chrono::steady_clock::time_point* checked = nullptr);
   // The same with a stamp the caller already has (from a listing). A kept
   // analysis with another stamp is done again. Two threads asking for the
   // same path and stamp at once share one analysis: the second waits.

@@ -50,7 +50,24 @@ bool CopyViewText(const std::string& text, char16_t* buffer, int maxlen) {
 }
 
 ColumnValues::ColumnValues(std::size_t max_files, std::chrono::steady_clock::duration fresh_for)
-    : cache_(max_files, fresh_for), max_exact_(std::max<std::size_t>(max_files, 1)) {}
+    : cache_(max_files, fresh_for),
+      fresh_for_(fresh_for),
+      max_exact_(std::max<std::size_t>(max_files, 1)) {}
+
+std::shared_ptr<const Analysis> ColumnValues::AnalysisOf(const std::string& path) {
+  const auto now = std::chrono::steady_clock::now();
+  {
+    std::lock_guard lock(recent_mutex_);
+    if (recent_ && now < recent_until_ && recent_path_ == path) return recent_;
+  }
+  std::chrono::steady_clock::time_point checked;
+  std::shared_ptr<const Analysis> analysis = cache_.Get(path, &checked);
+  std::lock_guard lock(recent_mutex_);
+  recent_path_ = path;
+  recent_ = analysis;
+  recent_until_ = checked + fresh_for_;
+  return analysis;
+}
 
 int ColumnValues::Get(const std::string& path, int index, int field_count, TextUnits units,
                       void* buffer, int maxlen, int flags, const PanelEntry& entry) {
@@ -67,7 +84,7 @@ int ColumnValues::Get(const std::string& path, int index, int field_count, TextU
     return WriteFieldValue(ValueOf(index, no_id3v1, no_id3v2, no_mpeg, source), units, buffer,
                            maxlen);
   }
-  const std::shared_ptr<const Analysis> analysis = cache_.Get(path);
+  const std::shared_ptr<const Analysis> analysis = AnalysisOf(path);
   if (!analysis->readable) return ft_fileerror;
   if (index != kFieldExactLength) {
     return analysis->fields.Write(index, units, buffer, maxlen);

@@ -73,12 +73,21 @@ class ColumnValues {
     double seconds;  // negative: the file has no frames to count
     std::list<std::string>::iterator use;
   };
+  // The analysis of the file, as the cache gives it; the last one answered
+  // is kept aside while its stamp is trusted, since the file manager asks
+  // for the fields of one file in a row.
+  std::shared_ptr<const Analysis> AnalysisOf(const std::string& path);
   // The exact play time of this version of the file: known, walked now, or
   // nullopt when stopped (or delayed, with `delay`).
   std::optional<double> ExactSeconds(const std::string& path, const Analysis& analysis,
                                      bool delay);
 
   AnalysisCache cache_;
+  const std::chrono::steady_clock::duration fresh_for_;
+  std::mutex recent_mutex_;
+  std::string recent_path_;
+  std::shared_ptr<const Analysis> recent_;
+  std::chrono::steady_clock::time_point recent_until_;  // trusted before this time
   const std::size_t max_exact_;
   std::mutex mutex_;
   std::unordered_map<std::string, Exact> exact_;

@@ -249,6 +249,34 @@ TEST(Columns, AChangedFileIsAnalysedAndWalkedAgain) {
   EXPECT_EQ(columns.Cache().Analyses(), 3);
 }
 
+// The fields of one file asked in a row are answered from the last analysis
+// without a look-up, but never longer than its stamp is trusted.
+TEST(Columns, ARowOfGetsTrustsTheStampOnlyForItsTime) {
+  TempDir dir;
+  const std::string a = dir.File("a.mp3"), b = dir.File("b.mp3");
+  WriteAll(a, CbrMp3(16000));
+  WriteAll(b, CbrMp3(32000));
+  SetTitle(a, "Old");
+  ColumnValues columns(16, std::chrono::milliseconds(300));
+  fault::Arm(0);
+  EXPECT_EQ(Get(columns, a, kFieldTitle).Text(), "Old");
+  const int first = fault::Count();
+  for (int field = 0; field < kContentFieldCount; ++field) {
+    if (field != kFieldExactLength) Get(columns, a, field);
+  }
+  EXPECT_EQ(fault::Count(), first) << "the rest of the row asks the file system nothing";
+
+  SetTitle(a, "New");
+  std::filesystem::last_write_time(a, std::filesystem::last_write_time(a) +
+                                          std::chrono::seconds(10));
+  EXPECT_EQ(Get(columns, b, kFieldSeconds).Number(), 2);  // another file between
+  EXPECT_EQ(Get(columns, a, kFieldTitle).Text(), "Old") << "still within its time";
+  std::this_thread::sleep_for(std::chrono::milliseconds(350));
+  EXPECT_EQ(Get(columns, a, kFieldTitle).Text(), "New");
+  EXPECT_EQ(columns.Cache().Analyses(), 3);
+  fault::Disarm();
+}
+
 TEST(Columns, EveryFieldOfAFileTakesOneOpenAndTheWalkOneMore) {
   TempDir dir;
   const std::string path = dir.File("tagged.mp3");
