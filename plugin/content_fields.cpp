@@ -92,23 +92,6 @@ std::string GenreText(const TID3v1& id3v1, const TID3v2& id3v2) {
 
 // A zero-terminated text cut to fit `room` bytes (see WriteFieldValue).
 int WriteText(std::string_view utf8, TextUnits units, unsigned char* out, size_t room) {
-  // Most tag texts are ASCII: those go into the buffer unit by unit, the
-  // same in every code page and in UTF-16.
-  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return (c & 0x80) == 0; })) {
-    const size_t unit = units == TextUnits::Ansi ? 1 : sizeof(char16_t);
-    if (room < unit) return ft_fieldempty;
-    const size_t n = std::min(utf8.size(), room / unit - 1);
-    if (unit == 1) {
-      std::memcpy(out, utf8.data(), n);
-      out[n] = 0;
-      return ft_string;
-    }
-    for (size_t i = 0; i <= n; ++i) {
-      const char16_t c = i < n ? static_cast<char16_t>(utf8[i]) : u'\0';
-      std::memcpy(out + i * unit, &c, unit);
-    }
-    return ft_stringw;
-  }
   if (units == TextUnits::Ansi) {
     if (room < 1) return ft_fieldempty;
     std::string text = Utf8ToAnsi(utf8);
@@ -119,33 +102,6 @@ int WriteText(std::string_view utf8, TextUnits units, unsigned char* out, size_t
   }
   const size_t units_room = room / sizeof(char16_t);
   if (units_room < 1) return ft_fieldempty;
-  if (IsWellFormedUtf8(utf8)) {
-    // Decoded straight into the buffer; a pair that does not fit whole is
-    // left out.
-    size_t n = 0;
-    const auto put = [&](char16_t unit) {
-      std::memcpy(out + n * sizeof unit, &unit, sizeof unit);
-      ++n;
-    };
-    for (size_t i = 0; i < utf8.size();) {
-      const auto byte = [&](size_t k) { return static_cast<uint32_t>(static_cast<uint8_t>(utf8[k])); };
-      uint32_t c = byte(i);
-      const size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-      if (length > 1) c &= 0x3F >> (length - 1);
-      for (size_t k = 1; k < length; ++k) c = (c << 6) | (byte(i + k) & 0x3F);
-      i += length;
-      if (c >= 0x10000) {
-        if (n + 2 > units_room - 1) break;
-        put(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
-        put(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-      } else {
-        if (n + 1 > units_room - 1) break;
-        put(static_cast<char16_t>(c));
-      }
-    }
-    put(u'\0');
-    return ft_stringw;
-  }
   std::u16string text = Utf8ToWide(utf8);
   if (text.size() > units_room - 1) {
     text.resize(units_room - 1);

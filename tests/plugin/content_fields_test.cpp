@@ -443,8 +443,8 @@ TEST(ContentFields, WriteFieldValueStrings) {
   }
 }
 
-// ASCII, well-formed and ill-formed UTF-8 each take their own way into the
-// buffer; all three must give what the conversion functions give.
+// ASCII, well-formed and ill-formed UTF-8 texts in the buffer, whole or
+// cut: what the conversion functions give.
 TEST(ContentFields, WriteFieldValueTextForms) {
   const std::string texts[] = {"Plain ASCII", "Caf\xC3\xA9 \xE6\x97\xA5\xF0\x9F\x8E\xB5",
                                "bad \xFF\xC3 end \xED\xA0\x80"};
