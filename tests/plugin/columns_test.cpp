@@ -343,15 +343,31 @@ class PanelColumns : public ::testing::Test {
     plugin.FsInit(1);
   }
 
-  void List() {
+  // A listing with the host's brackets; the size column of each entry (the
+  // play time in mode 2).
+  std::vector<uint32_t> List() {
+    std::vector<uint32_t> sizes;
     plugin.FsStatusInfo(FS_STATUS_START, FS_STATUS_OP_LIST);
     FindRecord r;
     if (plugin.FsFindFirst("\\", r)) {
-      while (plugin.FsFindNext(r)) {
-      }
+      do {
+        sizes.push_back(r.SizeLow);
+      } while (plugin.FsFindNext(r));
       plugin.FsFindClose();
     }
     plugin.FsStatusInfo(FS_STATUS_END, FS_STATUS_OP_LIST);
+    return sizes;
+  }
+
+  // The platform finds the file with its size and time as on disk, so the
+  // listing's stamps are the file's own.
+  void FindAsOnDisk(const std::string& path) {
+    FindRecord found;
+    FileStamp stamp;
+    ASSERT_TRUE(FileStampOf(path, stamp));
+    found.SizeLow = static_cast<uint32_t>(stamp.size);
+    found.LastWriteTime = static_cast<uint64_t>(stamp.write_time);
+    platform.files[path] = found;
   }
 
   Answer Get(const std::string& name, int field, TextUnits units = TextUnits::Ansi) {
@@ -414,14 +430,7 @@ TEST_F(PanelColumns, TheListingAndTheColumnsShareOneAnalysisPerFile) {
     WriteAll(files.back(), CbrMp3(16000 * (i + 1)));
   }
   platform.player.entries = files;
-  for (const std::string& f : files) {
-    FindRecord found;
-    FileStamp stamp;
-    ASSERT_TRUE(FileStampOf(f, stamp));
-    found.SizeLow = static_cast<uint32_t>(stamp.size);
-    found.LastWriteTime = static_cast<uint64_t>(stamp.write_time);
-    platform.files[f] = found;
-  }
+  for (const std::string& f : files) FindAsOnDisk(f);
   List();
   const int listed = plugin.Columns.Cache().Analyses();
   for (const std::string& f : files) {
@@ -442,39 +451,21 @@ TEST_F(PanelColumns, AListingAgainAfterTheEntriesMoved) {
   WriteAll(a, CbrMp3(16000 * 3));
   WriteAll(b, CbrMp3(16000 * 5));
   WriteAll(c, CbrMp3(16000 * 7));
-  const auto seconds = [&] {
-    std::vector<uint32_t> out;
-    plugin.FsStatusInfo(FS_STATUS_START, FS_STATUS_OP_LIST);
-    FindRecord r;
-    for (bool more = plugin.FsFindFirst("\\", r); more; more = plugin.FsFindNext(r)) {
-      out.push_back(r.SizeLow);
-    }
-    plugin.FsFindClose();
-    plugin.FsStatusInfo(FS_STATUS_END, FS_STATUS_OP_LIST);
-    return out;
-  };
-  for (const std::string& f : {a, b, c}) {
-    FindRecord found;
-    FileStamp stamp;
-    ASSERT_TRUE(FileStampOf(f, stamp));
-    found.SizeLow = static_cast<uint32_t>(stamp.size);
-    found.LastWriteTime = static_cast<uint64_t>(stamp.write_time);
-    platform.files[f] = found;
-  }
+  for (const std::string& f : {a, b, c}) FindAsOnDisk(f);
   platform.player.entries = {a, b, c};
-  EXPECT_EQ(seconds(), (std::vector<uint32_t>{3, 5, 7}));
+  EXPECT_EQ(List(), (std::vector<uint32_t>{3, 5, 7}));
   platform.player.entries = {c, a, b};
-  EXPECT_EQ(seconds(), (std::vector<uint32_t>{7, 3, 5}));
+  EXPECT_EQ(List(), (std::vector<uint32_t>{7, 3, 5}));
   EXPECT_EQ(plugin.Columns.Cache().Analyses(), 3);
 
   // b changes where it stands: its new version is analysed.
   WriteAll(b, CbrMp3(16000 * 9));
   platform.files[b].SizeLow = 16000 * 9;
-  EXPECT_EQ(seconds(), (std::vector<uint32_t>{7, 3, 9}));
+  EXPECT_EQ(List(), (std::vector<uint32_t>{7, 3, 9}));
   EXPECT_EQ(plugin.Columns.Cache().Analyses(), 4);
 
   plugin.ForgetAnalyses();
-  EXPECT_EQ(seconds(), (std::vector<uint32_t>{7, 3, 9}));
+  EXPECT_EQ(List(), (std::vector<uint32_t>{7, 3, 9}));
   EXPECT_EQ(plugin.Columns.Cache().Analyses(), 7);
 }
 
