@@ -71,6 +71,9 @@ TEST(ListingAhead, AFailedEntryIsPreparedAgainInTheForeground) {
 }
 
 TEST(ListingAhead, StopAndRestartLeaveNothingRunning) {
+  // The window, not the speed of the work, keeps the workers short of the
+  // end: the counts below hold however fast the machine sleeps or runs.
+  constexpr std::size_t kCount = 100000, kWindow = 64;
   std::atomic<int> calls{0};
   auto slow = [&](std::size_t) {
     ++calls;
@@ -78,8 +81,9 @@ TEST(ListingAhead, StopAndRestartLeaveNothingRunning) {
   };
   for (bool restart : {false, true}) {
     SCOPED_TRACE(restart);
+    calls = 0;
     ListingAhead ahead;
-    ahead.Start(100000, 4, 100000, slow);
+    ahead.Start(kCount, 4, kWindow, slow);
     for (std::size_t i = 0; i < 10; ++i) ahead.Await(i);
     if (restart) {
       ahead.Start(5, 4, 8, slow);  // the first listing's workers are joined first
@@ -90,12 +94,13 @@ TEST(ListingAhead, StopAndRestartLeaveNothingRunning) {
     const int stopped = calls.load();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(calls.load(), stopped);
-    EXPECT_LT(stopped, 100000);
+    EXPECT_LE(stopped, static_cast<int>(10 + kWindow + (restart ? 5 : 0)));
   }
-  // The destructor stops a listing still running.
+  // The destructor stops a listing still running, workers asleep for room
+  // included.
   {
     ListingAhead ahead;
-    ahead.Start(100000, 4, 100000, slow);
+    ahead.Start(kCount, 4, kWindow, slow);
     ahead.Await(0);
   }
   const int destroyed = calls.load();
