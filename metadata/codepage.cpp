@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstring>
 
 namespace lirobox {
 
@@ -193,14 +194,21 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
-void AppendUtf16(std::u16string& out, char32_t cp) {
+// The UTF-16 units of one code point; returns how many (1 or 2).
+int Utf16Units(char32_t cp, char16_t (&units)[2]) {
   if (cp < 0x10000) {
-    out += static_cast<char16_t>(cp);
-  } else {
-    cp -= 0x10000;
-    out += static_cast<char16_t>(0xD800 + (cp >> 10));
-    out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    units[0] = static_cast<char16_t>(cp);
+    return 1;
   }
+  cp -= 0x10000;
+  units[0] = static_cast<char16_t>(0xD800 + (cp >> 10));
+  units[1] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+  return 2;
+}
+
+void AppendUtf16(std::u16string& out, char32_t cp) {
+  char16_t units[2];
+  out.append(units, Utf16Units(cp, units));
 }
 
 }  // namespace
@@ -275,6 +283,29 @@ std::u16string Utf8ToWide(std::string_view text) {
   return out;
 }
 
+size_t Utf8ToWideInto(std::string_view text, void* out, size_t room) {
+  auto* bytes = static_cast<unsigned char*>(out);
+  size_t written = 0;
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {  // most texts are mostly ASCII: one unit each
+      if (written == room) break;
+      const char16_t unit = byte;
+      std::memcpy(bytes + written * sizeof unit, &unit, sizeof unit);
+      ++written, ++i;
+      continue;
+    }
+    char32_t cp = 0;
+    char16_t units[2];
+    const int n = Utf16Units(NextCodePoint(text, i, cp) ? cp : kReplacement, units);
+    if (written + n > room) break;
+    std::memcpy(bytes + written * sizeof(char16_t), units, n * sizeof(char16_t));
+    written += n;
+  }
+  return written;
+}
+
 bool IsWellFormedUtf8(std::string_view text) {
   size_t i = 0;
   while (i < text.size()) {
@@ -288,11 +319,22 @@ bool IsWellFormedUtf8(std::string_view text) {
   return true;
 }
 
-std::string AnsiToUtf8(std::string_view text) {
+bool IsAscii(std::string_view text) {
   for (char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return WideToUtf8(AnsiToWide(text));
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
   }
-  return std::string(text);  // ASCII is the same in both
+  return true;
+}
+
+std::string AnsiToUtf8(std::string_view text) {
+  if (IsAscii(text)) return std::string(text);  // ASCII is the same in both
+  return WideToUtf8(AnsiToWide(text));
+}
+
+std::string_view AnsiToUtf8(std::string_view text, std::string& scratch) {
+  if (IsAscii(text)) return text;
+  scratch = WideToUtf8(AnsiToWide(text));
+  return scratch;
 }
 
 std::string Utf8ToAnsi(std::string_view text) {

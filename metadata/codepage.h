@@ -37,10 +37,20 @@ std::string WideToUtf8(std::u16string_view text);
 // continuation byte, a cut sequence, an overlong form, a surrogate or a code
 // point above U+10FFFF) becomes one U+FFFD.
 std::u16string Utf8ToWide(std::string_view text);
+// Utf8ToWide written into `out` (no alignment needed), at most `room` units:
+// the characters that fit whole (a surrogate pair is never cut); returns the
+// units written.
+size_t Utf8ToWideInto(std::string_view text, void* out, size_t room);
+// True when every byte is below 0x80: the same text in UTF-8 and in any
+// code page this system uses.
+bool IsAscii(std::string_view text);
 // True when the whole text is well-formed UTF-8 (ASCII included).
 bool IsWellFormedUtf8(std::string_view text);
 // A single-byte text of the code page to UTF-8.
 std::string AnsiToUtf8(std::string_view text);
+// The same without a copy: `text` itself when it is ASCII, else the
+// conversion, kept in `scratch`.
+std::string_view AnsiToUtf8(std::string_view text, std::string& scratch);
 // UTF-8 to the code page, character by character: a character the code page
 // lacks (a surrogate pair or U+FFFD for bad bytes included) becomes one '?'.
 std::string Utf8ToAnsi(std::string_view text);

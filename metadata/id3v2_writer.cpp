@@ -76,11 +76,6 @@ const TextLayout* FindTextLayout(std::string_view id) {
   return nullptr;
 }
 
-bool IsAscii(std::string_view text) {
-  return std::none_of(text.begin(), text.end(),
-                      [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-}
-
 uint8_t Byte(std::string_view s, size_t i) { return static_cast<uint8_t>(s[i]); }
 
 // An ID3v2.3 frame: its header, then the content.

@@ -8,6 +8,17 @@
 #include "metadata/codepage.h"
 
 namespace lirobox {
+
+// One field's value with its text borrowed (from the readers or from the
+// caller's scratch string): what ValueOf and FileFields are both made from.
+// For ft_boolean the number is 0 or 1, for ft_time the whole seconds with
+// the hours kept to what ft_time can hold.
+struct FieldRef {
+  int type = ft_fieldempty;
+  std::string_view text;  // ft_string, UTF-8, never empty
+  int32_t number = 0;
+};
+
 namespace {
 
 constexpr std::array<FieldInfo, kPanelFieldCount> kFields{{
@@ -31,63 +42,159 @@ constexpr std::array<FieldInfo, kPanelFieldCount> kFields{{
     {"Exists", ft_boolean, "", false},
 }};
 
-FieldValue Text(std::string utf8) {
-  FieldValue v;
+FieldRef Text(std::string_view utf8) {
+  FieldRef r;
   if (!utf8.empty()) {
-    v.type = ft_string;
-    v.text = std::move(utf8);
+    r.type = ft_string;
+    r.text = utf8;
   }
-  return v;
+  return r;
 }
 
 // The ID3v2 text when it has one, else the ID3v1 field through the code page.
-FieldValue EitherText(const std::string& v2_utf8, const std::string& v1_ansi) {
-  return Text(!v2_utf8.empty() ? v2_utf8 : AnsiToUtf8(v1_ansi));
+FieldRef EitherText(const std::string& v2_utf8, const std::string& v1_ansi,
+                    std::string& scratch) {
+  return Text(!v2_utf8.empty() ? std::string_view(v2_utf8) : AnsiToUtf8(v1_ansi, scratch));
 }
 
-FieldValue Number(int32_t n) {
-  FieldValue v;
-  v.type = ft_numeric_32;
-  v.number = n;
-  return v;
+FieldRef Number(int type, int32_t n) {
+  FieldRef r;
+  r.type = type;
+  r.number = n;
+  return r;
 }
 
-FieldValue Flag(bool b) {
-  FieldValue v;
-  v.type = ft_boolean;
-  v.flag = b;
-  return v;
+constexpr uint32_t kMaxHours = 0xFFFF;
+
+FieldRef Time(uint32_t seconds) {
+  if (seconds / 3600 > kMaxHours) seconds = kMaxHours * 3600 + seconds % 3600;
+  return Number(ft_time, static_cast<int32_t>(seconds));
 }
 
-FieldValue Time(uint32_t seconds) {
-  FieldValue v;
-  v.type = ft_time;
-  v.hour = static_cast<uint16_t>(std::min<uint32_t>(seconds / 3600, 0xFFFF));
-  v.minute = static_cast<uint16_t>(seconds / 60 % 60);
-  v.second = static_cast<uint16_t>(seconds % 60);
-  return v;
-}
+FieldRef Answer(int type) { return Number(type, 0); }
 
-FieldValue Answer(int type) {
-  FieldValue v;
-  v.type = type;
-  return v;
-}
-
-std::string TagsText(const TID3v1& id3v1, const TID3v2& id3v2) {
-  std::string out;
-  if (id3v1.Present) out = "ID3v1";
+std::string_view TagsText(const TID3v1& id3v1, const TID3v2& id3v2, std::string& scratch) {
+  scratch.clear();
+  if (id3v1.Present) scratch = "ID3v1";
   if (id3v2.Present) {
-    if (!out.empty()) out += ' ';
-    out += "ID3v2." + std::to_string(id3v2.MajorVersion);
+    if (!scratch.empty()) scratch += ' ';
+    scratch += "ID3v2." + std::to_string(id3v2.MajorVersion);
   }
-  return out;
+  return scratch;
 }
 
-std::string GenreText(const TID3v1& id3v1, const TID3v2& id3v2) {
+std::string_view GenreText(const TID3v1& id3v1, const TID3v2& id3v2) {
   if (!id3v2.GenreUtf8().empty()) return id3v2.GenreUtf8();
   if (id3v1.Present && id3v1.GenreIndex < kGenreCount) return GenreNames[id3v1.GenreIndex];
   return {};
+}
+
+FieldRef RefOf(int index, const TID3v1& id3v1, const TID3v2& id3v2, const TMPEGaudio& mpeg,
+               const FieldSource& source, std::string& scratch) {
+  if (!FieldAt(index)) return Answer(ft_nosuchfield);
+  // The panel's own fields do not need the file's content.
+  if (index == kFieldPosition) {
+    return source.position > 0 ? Number(ft_numeric_32, source.position) : FieldRef{};
+  }
+  if (index == kFieldExists) return Number(ft_boolean, source.exists ? 1 : 0);
+  if (!source.readable) return Answer(ft_fileerror);
+
+  const bool audio = mpeg.FirstFrame.Found;
+  switch (static_cast<ContentField>(index)) {
+    case kFieldTitle:
+      return EitherText(id3v2.TitleUtf8(), id3v1.Title, scratch);
+    case kFieldArtist:
+      return EitherText(id3v2.ArtistUtf8(), id3v1.Artist, scratch);
+    case kFieldAlbum:
+      return EitherText(id3v2.AlbumUtf8(), id3v1.Album, scratch);
+    case kFieldYear:
+      return EitherText(id3v2.YearUtf8(), id3v1.Year, scratch);
+    case kFieldComment:
+      return EitherText(id3v2.CommentUtf8(), id3v1.Comment, scratch);
+    case kFieldGenre:
+      return Text(GenreText(id3v1, id3v2));
+    case kFieldTrack: {
+      const int32_t track = id3v2.Track > 0 ? id3v2.Track : id3v1.Track;
+      return track > 0 ? Number(ft_numeric_32, track) : FieldRef{};
+    }
+    case kFieldTags:
+      return Text(TagsText(id3v1, id3v2, scratch));
+    case kFieldExactLength:
+      if (!(source.exact_seconds >= 0)) return FieldRef{};
+      return Time(WholeSeconds(source.exact_seconds));
+    default:
+      break;
+  }
+  if (!audio) return FieldRef{};
+  switch (static_cast<ContentField>(index)) {
+    case kFieldLength:
+      return Time(WholeSeconds(mpeg.Duration()));
+    case kFieldSeconds:
+      // The size column's number: the low 32 bits, as the file manager reads them.
+      return Number(ft_numeric_32, static_cast<int32_t>(WholeSeconds(mpeg.Duration())));
+    case kFieldBitrate:
+      return Number(ft_numeric_32, mpeg.BitRate());
+    case kFieldSampleRate:
+      return Number(ft_numeric_32, mpeg.SampleRate());
+    case kFieldChannels:
+      scratch = mpeg.ChannelMode();
+      return Text(scratch);
+    case kFieldVbr:
+      return Number(ft_boolean, mpeg.VBR.Found ? 1 : 0);
+    case kFieldEncoder:
+      scratch = AnsiToUtf8(mpeg.Encoder());
+      return Text(scratch);
+    default:
+      return Answer(ft_nosuchfield);
+  }
+}
+
+// Hours, minutes and seconds of an ft_time value.
+struct Hms {
+  uint16_t hour, minute, second;
+};
+Hms SplitTime(int32_t number) {
+  const auto seconds = static_cast<uint32_t>(number);
+  return {static_cast<uint16_t>(seconds / 3600), static_cast<uint16_t>(seconds / 60 % 60),
+          static_cast<uint16_t>(seconds % 60)};
+}
+
+// The value a FieldRef stands for, and back.
+FieldValue ValueFrom(const FieldRef& r) {
+  FieldValue v;
+  v.type = r.type;
+  switch (r.type) {
+    case ft_string:
+      v.text = std::string(r.text);
+      break;
+    case ft_time: {
+      const Hms t = SplitTime(r.number);
+      v.hour = t.hour, v.minute = t.minute, v.second = t.second;
+      break;
+    }
+    case ft_boolean:
+      v.flag = r.number != 0;
+      break;
+    default:
+      v.number = r.number;
+  }
+  return v;
+}
+
+FieldRef RefFrom(const FieldValue& v) {
+  FieldRef r = Number(v.type, v.number);
+  switch (v.type) {
+    case ft_string:
+      r.text = v.text;
+      break;
+    case ft_time:
+      r.number = v.hour * 3600 + v.minute * 60 + v.second;
+      break;
+    case ft_boolean:
+      r.number = v.flag ? 1 : 0;
+      break;
+  }
+  return r;
 }
 
 // A zero-terminated text cut to fit `room` bytes (see WriteFieldValue).
@@ -102,14 +209,33 @@ int WriteText(std::string_view utf8, TextUnits units, unsigned char* out, size_t
   }
   const size_t units_room = room / sizeof(char16_t);
   if (units_room < 1) return ft_fieldempty;
-  std::u16string text = Utf8ToWide(utf8);
-  if (text.size() > units_room - 1) {
-    text.resize(units_room - 1);
-    if (!text.empty() && text.back() >= 0xD800 && text.back() <= 0xDBFF) text.pop_back();
-  }
-  text.push_back(0);
-  std::memcpy(out, text.data(), text.size() * sizeof(char16_t));
+  const size_t n = Utf8ToWideInto(utf8, out, units_room - 1);
+  std::memset(out + n * sizeof(char16_t), 0, sizeof(char16_t));
   return ft_stringw;
+}
+
+// See WriteFieldValue.
+int WriteRef(const FieldRef& r, TextUnits units, void* buffer, int maxlen) {
+  auto* out = static_cast<unsigned char*>(buffer);
+  const size_t room = maxlen > 0 ? static_cast<size_t>(maxlen) : 0;
+  switch (r.type) {
+    case ft_numeric_32:
+    case ft_boolean:
+      if (room < sizeof r.number) return ft_fieldempty;
+      std::memcpy(out, &r.number, sizeof r.number);
+      return r.type;
+    case ft_time: {
+      const Hms t = SplitTime(r.number);
+      const uint16_t hms[3] = {t.hour, t.minute, t.second};
+      if (room < sizeof hms) return ft_fieldempty;
+      std::memcpy(out, hms, sizeof hms);
+      return ft_time;
+    }
+    case ft_string:
+      return WriteText(r.text, units, out, room);
+    default:
+      return r.type < 0 ? r.type : ft_fieldempty;
+  }
 }
 
 }  // namespace
@@ -121,133 +247,45 @@ const FieldInfo* FieldAt(int index) {
 
 FieldValue ValueOf(int index, const TID3v1& id3v1, const TID3v2& id3v2, const TMPEGaudio& mpeg,
                    const FieldSource& source) {
-  if (!FieldAt(index)) return Answer(ft_nosuchfield);
-  // The panel's own fields do not need the file's content.
-  if (index == kFieldPosition) return source.position > 0 ? Number(source.position) : FieldValue{};
-  if (index == kFieldExists) return Flag(source.exists);
-  if (!source.readable) return Answer(ft_fileerror);
-
-  const bool audio = mpeg.FirstFrame.Found;
-  switch (static_cast<ContentField>(index)) {
-    case kFieldTitle:
-      return EitherText(id3v2.TitleUtf8(), id3v1.Title);
-    case kFieldArtist:
-      return EitherText(id3v2.ArtistUtf8(), id3v1.Artist);
-    case kFieldAlbum:
-      return EitherText(id3v2.AlbumUtf8(), id3v1.Album);
-    case kFieldYear:
-      return EitherText(id3v2.YearUtf8(), id3v1.Year);
-    case kFieldComment:
-      return EitherText(id3v2.CommentUtf8(), id3v1.Comment);
-    case kFieldGenre:
-      return Text(GenreText(id3v1, id3v2));
-    case kFieldTrack: {
-      const int32_t track = id3v2.Track > 0 ? id3v2.Track : id3v1.Track;
-      return track > 0 ? Number(track) : FieldValue{};
-    }
-    case kFieldTags:
-      return Text(TagsText(id3v1, id3v2));
-    case kFieldExactLength:
-      if (!(source.exact_seconds >= 0)) return FieldValue{};
-      return Time(WholeSeconds(source.exact_seconds));
-    default:
-      break;
-  }
-  if (!audio) return FieldValue{};
-  switch (static_cast<ContentField>(index)) {
-    case kFieldLength:
-      return Time(WholeSeconds(mpeg.Duration()));
-    case kFieldSeconds:
-      // The size column's number: the low 32 bits, as the file manager reads them.
-      return Number(static_cast<int32_t>(WholeSeconds(mpeg.Duration())));
-    case kFieldBitrate:
-      return Number(mpeg.BitRate());
-    case kFieldSampleRate:
-      return Number(mpeg.SampleRate());
-    case kFieldChannels:
-      return Text(mpeg.ChannelMode());
-    case kFieldVbr:
-      return Flag(mpeg.VBR.Found);
-    case kFieldEncoder:
-      return Text(AnsiToUtf8(mpeg.Encoder()));
-    default:
-      return Answer(ft_nosuchfield);
-  }
+  std::string scratch;
+  return ValueFrom(RefOf(index, id3v1, id3v2, mpeg, source, scratch));
 }
 
 FileFields::FileFields() { std::fill(std::begin(types_), std::end(types_), ft_fieldempty); }
 
 FileFields::FileFields(const TID3v1& id3v1, const TID3v2& id3v2, const TMPEGaudio& mpeg) {
+  // The texts are gathered in a buffer the thread keeps, so that the kept
+  // string is allocated once, at its size.
+  thread_local std::string texts, scratch;
+  texts.clear();
   for (int i = 0; i < kCount; ++i) {
-    const FieldValue v = ValueOf(i, id3v1, id3v2, mpeg, FieldSource{});
-    types_[i] = static_cast<int8_t>(v.type);
-    switch (v.type) {
-      case ft_string:
-        numbers_[i] = static_cast<int32_t>(texts_.size());
-        texts_.append(v.text).push_back('\0');
-        break;
-      case ft_time:
-        numbers_[i] = v.hour * 3600 + v.minute * 60 + v.second;
-        break;
-      case ft_boolean:
-        numbers_[i] = v.flag ? 1 : 0;
-        break;
-      default:
-        numbers_[i] = v.number;
+    const FieldRef r = RefOf(i, id3v1, id3v2, mpeg, FieldSource{}, scratch);
+    types_[i] = static_cast<int8_t>(r.type);
+    if (r.type == ft_string) {
+      numbers_[i] = static_cast<int32_t>(texts.size());
+      texts.append(r.text).push_back('\0');
+    } else {
+      numbers_[i] = r.number;
     }
   }
-  texts_.shrink_to_fit();
+  texts_.assign(texts);
 }
 
-FieldValue FileFields::Value(int index) const {
+FieldRef FileFields::RefAt(int index) const {
   if (index < 0 || index >= kCount) return Answer(ft_nosuchfield);
-  const int32_t n = numbers_[index];
-  switch (types_[index]) {
-    case ft_string:
-      return Text(std::string(texts_.c_str() + n));
-    case ft_time:
-      return Time(static_cast<uint32_t>(n));
-    case ft_boolean:
-      return Flag(n != 0);
-    case ft_numeric_32:
-      return Number(n);
-    default:
-      return Answer(types_[index]);
-  }
+  FieldRef r = Number(types_[index], numbers_[index]);
+  if (r.type == ft_string) r.text = texts_.c_str() + r.number;
+  return r;
 }
+
+FieldValue FileFields::Value(int index) const { return ValueFrom(RefAt(index)); }
 
 int FileFields::Write(int index, TextUnits units, void* buffer, int maxlen) const {
-  if (index >= 0 && index < kCount && types_[index] == ft_string) {
-    // The text straight from where it is kept.
-    const size_t room = maxlen > 0 ? static_cast<size_t>(maxlen) : 0;
-    return WriteText(texts_.c_str() + numbers_[index], units, static_cast<unsigned char*>(buffer),
-                     room);
-  }
-  return WriteFieldValue(Value(index), units, buffer, maxlen);
+  return WriteRef(RefAt(index), units, buffer, maxlen);
 }
 
 int WriteFieldValue(const FieldValue& value, TextUnits units, void* buffer, int maxlen) {
-  auto* out = static_cast<unsigned char*>(buffer);
-  const size_t room = maxlen > 0 ? static_cast<size_t>(maxlen) : 0;
-  switch (value.type) {
-    case ft_numeric_32:
-    case ft_boolean: {
-      if (room < sizeof(int32_t)) return ft_fieldempty;
-      const int32_t n = value.type == ft_boolean ? (value.flag ? 1 : 0) : value.number;
-      std::memcpy(out, &n, sizeof n);
-      return value.type;
-    }
-    case ft_time: {
-      const uint16_t hms[3] = {value.hour, value.minute, value.second};
-      if (room < sizeof hms) return ft_fieldempty;
-      std::memcpy(out, hms, sizeof hms);
-      return ft_time;
-    }
-    case ft_string:
-      return WriteText(value.text, units, out, room);
-    default:
-      return value.type < 0 ? value.type : ft_fieldempty;
-  }
+  return WriteRef(RefFrom(value), units, buffer, maxlen);
 }
 
 DefaultView PanelDefaultView(std::string_view fs_name) {

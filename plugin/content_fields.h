@@ -93,6 +93,9 @@ struct FieldSource {
 FieldValue ValueOf(int index, const TID3v1& id3v1, const TID3v2& id3v2, const TMPEGaudio& mpeg,
                    const FieldSource& source);
 
+// One value with its text borrowed (content_fields.cpp).
+struct FieldRef;
+
 // The character form of a string written into the file manager's buffer.
 enum class TextUnits {
   Ansi,  // single bytes of the code page (Utf8ToAnsi); answered ft_string
@@ -113,6 +116,8 @@ class FileFields {
   int Write(int index, TextUnits units, void* buffer, int maxlen) const;
 
  private:
+  FieldRef RefAt(int index) const;
+
   static constexpr int kCount = kFieldTags + 1;
   std::string texts_;            // each string field's text, ended by a zero byte
   int32_t numbers_[kCount] = {}; // the number, flag, seconds or offset into texts_

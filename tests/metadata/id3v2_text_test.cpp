@@ -11,6 +11,7 @@
 #endif
 
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -265,6 +266,32 @@ TEST(CodePageUnicode, Utf16AndUtf8) {
   }
 }
 
+// Into a caller's buffer, as the column gets write texts: whole characters
+// only, ill-formed bytes as Utf8ToWide has them, any alignment.
+TEST(CodePageUnicode, Utf8ToWideIntoWritesTheCharactersThatFitWhole) {
+  const std::string text = "a\xF0\x9D\x84\x9E\xC3" "b";  // a, U+1D11E, a cut sequence, b
+  const std::u16string whole = Utf8ToWide(text);
+  ASSERT_EQ(whole, u"a\U0001D11E\uFFFDb");
+  struct Case {
+    size_t room;
+    std::u16string want;
+  } cases[] = {
+      {0, u""}, {1, u"a"}, {2, u"a"},  // the pair does not fit whole
+      {3, u"a\U0001D11E"}, {4, u"a\U0001D11E\uFFFD"}, {5, whole}, {50, whole},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.room);
+    unsigned char buffer[1 + 50 * sizeof(char16_t)];
+    std::memset(buffer, 0xAB, sizeof buffer);
+    const size_t n = Utf8ToWideInto(text, buffer + 1, c.room);  // not aligned for char16_t
+    ASSERT_EQ(n, c.want.size());
+    std::u16string got(n, u'\0');
+    std::memcpy(got.data(), buffer + 1, n * sizeof(char16_t));
+    EXPECT_EQ(got, c.want);
+    EXPECT_EQ(buffer[1 + n * sizeof(char16_t)], 0xAB);  // nothing past what it wrote
+  }
+}
+
 // Code page 1252 (natively the fixed table, under Wine the code page that
 // en_US.UTF-8 gives).
 TEST(CodePageUnicode, AnsiToUtf8Follows1252) {
@@ -272,6 +299,11 @@ TEST(CodePageUnicode, AnsiToUtf8Follows1252) {
   EXPECT_EQ(AnsiToUtf8("\x80\x9F"), "\xE2\x82\xAC\xC5\xB8");
   EXPECT_EQ(AnsiToUtf8("\x81"), "\xC2\x81");  // undefined in 1252: the C1 control
   EXPECT_EQ(AnsiToUtf8(std::string("a\0b", 3)), std::string("a\0b", 3));
+  // The form with a scratch string: ASCII is handed back as it is.
+  std::string scratch;
+  const std::string ascii = "plain text";
+  EXPECT_EQ(AnsiToUtf8(ascii, scratch).data(), ascii.data());
+  EXPECT_EQ(AnsiToUtf8("A\xE9\xFF", scratch), "A\xC3\xA9\xC3\xBF");
 }
 
 #ifdef _WIN32
