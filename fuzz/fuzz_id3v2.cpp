@@ -1,6 +1,7 @@
 // The ID3v2 reader over a file, and the text helpers over the raw input.
 #include "fuzz/fuzz_file.h"
 #include "metadata/codepage.h"
+#include "metadata/file_io.h"
 #include "metadata/id3v2.h"
 #include "metadata/id3v2_header.h"
 #include "metadata/whole_number.h"
@@ -55,6 +56,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto& [ansi, utf8] : forms) {
     FUZZ_CHECK(WellFormed(*utf8) && ansi->empty() == utf8->empty());
     if (ansi != &tag.Genre && ansi != &tag.Year) FUZZ_CHECK(Trimmed(*utf8));
+  }
+  // A load of the UTF-8 forms alone gives the same UTF-8 texts and track,
+  // and no ANSI text.
+  {
+    File file;
+    TID3v2 utf8_only;
+    FUZZ_CHECK(file.Open(path, OpenMode::Read));
+    FUZZ_CHECK(utf8_only.Load(file, file.Size(), TextForms::Utf8Only) == loaded);
+    FUZZ_CHECK(utf8_only.Track == tag.Track && utf8_only.TagSize == tag.TagSize);
+    const std::pair<const std::string*, const std::string*> both[] = {
+        {&utf8_only.TitleUtf8(), &tag.TitleUtf8()},   {&utf8_only.ArtistUtf8(), &tag.ArtistUtf8()},
+        {&utf8_only.AlbumUtf8(), &tag.AlbumUtf8()},   {&utf8_only.YearUtf8(), &tag.YearUtf8()},
+        {&utf8_only.GenreUtf8(), &tag.GenreUtf8()},   {&utf8_only.CommentUtf8(), &tag.CommentUtf8()},
+        {&utf8_only.TrackTextUtf8(), &tag.TrackTextUtf8()}, {&utf8_only.UrlUtf8(), &tag.UrlUtf8()},
+    };
+    for (const auto& [got, want] : both) FUZZ_CHECK(*got == *want);
+    FUZZ_CHECK(utf8_only.Title.empty() && utf8_only.Comment.empty() && utf8_only.Url.empty());
   }
 
   // The helpers take any content.

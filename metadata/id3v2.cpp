@@ -185,11 +185,12 @@ FrameText AnsiText(std::string_view bytes) {
 
 // ISO-8859-1 text, trimmed: the bytes as they are (ANSI) and each byte as the
 // code point of the same value (UTF-8).
-FrameText Latin1Text(std::string_view bytes) {
+FrameText Latin1Text(std::string_view bytes, TextForms forms) {
   std::string ansi = TrimText(bytes);
   std::u16string units;
   for (char c : ansi) units += static_cast<char16_t>(static_cast<unsigned char>(c));
   std::string utf8 = WideToUtf8(units);
+  if (forms == TextForms::Utf8Only) ansi.clear();
   return {std::move(ansi), std::move(utf8)};
 }
 
@@ -212,7 +213,7 @@ std::string FirstCodePoints(const std::string& utf8, size_t count) {
 
 }  // namespace
 
-FrameText DecodeText(std::string_view content) {
+FrameText DecodeText(std::string_view content, TextForms forms) {
   const unsigned char encoding = EncodingOf(content);
   if (encoding >= kUtf16 && encoding <= kUtf8) {
     const std::string_view text = content.substr(1);
@@ -222,20 +223,32 @@ FrameText DecodeText(std::string_view content) {
     } else {
       units = Utf16Units(text, encoding == kUtf16Be, encoding == kUtf16);
     }
-    return {TrimText(WideToAnsi(units)), TrimText(WideToUtf8(units))};
+    std::string utf8 = TrimText(WideToUtf8(units));
+    if (forms == TextForms::Utf8Only) return {{}, std::move(utf8)};
+    return {TrimText(WideToAnsi(units)), std::move(utf8)};
   }
   // The bytes as they are, encoding byte included (trimmed away when it is 0).
-  return AnsiText(content);
-}
-
-FrameText PickText(std::string_view first, std::string_view second) {
-  FrameText t = DecodeText(first);
-  if (t.Ansi.empty()) t = DecodeText(second);
+  FrameText t = AnsiText(content);
+  if (forms == TextForms::Utf8Only) t.Ansi.clear();
   return t;
 }
 
-uint16_t ParseTrack(std::string_view slot) {
-  std::string t = DecodeText(slot).Ansi;
+namespace {
+// The form a rule about the ANSI form looks at (see PickText).
+std::string& RuleForm(FrameText& t, TextForms forms) {
+  return forms == TextForms::Utf8Only ? t.Utf8 : t.Ansi;
+}
+}  // namespace
+
+FrameText PickText(std::string_view first, std::string_view second, TextForms forms) {
+  FrameText t = DecodeText(first, forms);
+  if (RuleForm(t, forms).empty()) t = DecodeText(second, forms);
+  return t;
+}
+
+uint16_t ParseTrack(std::string_view slot, TextForms forms) {
+  FrameText decoded = DecodeText(slot, forms);
+  std::string t = std::move(RuleForm(decoded, forms));
   const size_t slash = t.find('/');
   if (slash != std::string::npos) t.resize(slash);
   const std::optional<int32_t> value = ParseWholeNumber(t, kTrackTextNumber);
@@ -243,18 +256,18 @@ uint16_t ParseTrack(std::string_view slot) {
   return static_cast<uint16_t>(static_cast<uint32_t>(*value) & 0xFFFF);
 }
 
-FrameText PickYear(std::string_view first, std::string_view second) {
-  FrameText t = DecodeText(first);
-  if (t.Ansi.empty()) {
-    t = DecodeText(second);
+FrameText PickYear(std::string_view first, std::string_view second, TextForms forms) {
+  FrameText t = DecodeText(first, forms);
+  if (RuleForm(t, forms).empty()) {
+    t = DecodeText(second, forms);
     if (t.Ansi.size() > 4) t.Ansi.resize(4);
     t.Utf8 = FirstCodePoints(t.Utf8, 4);
   }
   return t;
 }
 
-FrameText CleanGenre(std::string_view slot) {
-  FrameText t = DecodeText(slot);
+FrameText CleanGenre(std::string_view slot, TextForms forms) {
+  FrameText t = DecodeText(slot, forms);
   for (std::string* s : {&t.Ansi, &t.Utf8}) {
     const size_t close = s->rfind(')');
     if (close != std::string::npos) s->erase(0, close + 1);
@@ -262,7 +275,7 @@ FrameText CleanGenre(std::string_view slot) {
   return t;
 }
 
-FrameText TextAfterDescription(std::string_view content, bool with_language) {
+FrameText TextAfterDescription(std::string_view content, bool with_language, TextForms forms) {
   if (content.empty()) return {};
   const char encoding = content[0];
   std::string_view rest = content.substr(std::min<size_t>(with_language ? 4 : 1, content.size()));
@@ -280,11 +293,11 @@ FrameText TextAfterDescription(std::string_view content, bool with_language) {
   }
   // The URL is ISO-8859-1 whatever the description's encoding.
   if (!with_language && e >= kUtf16 && e <= kUtf8) {
-    return Latin1Text(rest.substr(0, rest.find('\0')));
+    return Latin1Text(rest.substr(0, rest.find('\0')), forms);
   }
   std::string text(1, encoding);
   text.append(rest.data(), rest.size());
-  return DecodeText(text);
+  return DecodeText(text, forms);
 }
 
 void TID3v2::Reset() {
@@ -319,7 +332,7 @@ bool TID3v2::Load(const std::string& path) {
   return Load(f, f.Size());
 }
 
-bool TID3v2::Load(File& file, int64_t size) {
+bool TID3v2::Load(File& file, int64_t size, TextForms forms) {
   Reset();
   TagInfo info;
   if (!ReadTagHeader(file, size, info)) return false;
@@ -334,19 +347,20 @@ bool TID3v2::Load(File& file, int64_t size) {
   const TagInfo& s = info;
   using T = TID3v2;
   using U = TextsUtf8;
-  Set(&T::Title, &U::Title, PickText(s.Text(Slot::Title), s.Text(Slot::ContentGroup)));
-  Set(&T::Artist, &U::Artist, PickText(s.Text(Slot::Artist), s.Text(Slot::OriginalArtist)));
-  Set(&T::Album, &U::Album, PickText(s.Text(Slot::Album), s.Text(Slot::OriginalAlbum)));
-  Track = ParseTrack(s.Text(Slot::Track));
-  Set(&T::TrackText, &U::TrackText, DecodeText(s.Text(Slot::Track)));
-  Set(&T::Year, &U::Year, PickYear(s.Text(Slot::Year), s.Text(Slot::RecordingTime)));
-  Set(&T::Genre, &U::Genre, CleanGenre(s.Text(Slot::Genre)));
-  Set(&T::Comment, &U::Comment, TextAfterDescription(s.Text(Slot::Comment), true));
-  Set(&T::Composer, &U::Composer, DecodeText(s.Text(Slot::Composer)));
-  Set(&T::EncodedBy, &U::EncodedBy, DecodeText(s.Text(Slot::EncodedBy)));
-  Set(&T::Copyright, &U::Copyright, DecodeText(s.Text(Slot::Copyright)));
-  Set(&T::Language, &U::Language, DecodeText(s.Text(Slot::Language)));
-  Set(&T::Url, &U::Url, TextAfterDescription(s.Text(Slot::Url), false));
+  const TextForms f = forms;
+  Set(&T::Title, &U::Title, PickText(s.Text(Slot::Title), s.Text(Slot::ContentGroup), f));
+  Set(&T::Artist, &U::Artist, PickText(s.Text(Slot::Artist), s.Text(Slot::OriginalArtist), f));
+  Set(&T::Album, &U::Album, PickText(s.Text(Slot::Album), s.Text(Slot::OriginalAlbum), f));
+  Track = ParseTrack(s.Text(Slot::Track), f);
+  Set(&T::TrackText, &U::TrackText, DecodeText(s.Text(Slot::Track), f));
+  Set(&T::Year, &U::Year, PickYear(s.Text(Slot::Year), s.Text(Slot::RecordingTime), f));
+  Set(&T::Genre, &U::Genre, CleanGenre(s.Text(Slot::Genre), f));
+  Set(&T::Comment, &U::Comment, TextAfterDescription(s.Text(Slot::Comment), true, f));
+  Set(&T::Composer, &U::Composer, DecodeText(s.Text(Slot::Composer), f));
+  Set(&T::EncodedBy, &U::EncodedBy, DecodeText(s.Text(Slot::EncodedBy), f));
+  Set(&T::Copyright, &U::Copyright, DecodeText(s.Text(Slot::Copyright), f));
+  Set(&T::Language, &U::Language, DecodeText(s.Text(Slot::Language), f));
+  Set(&T::Url, &U::Url, TextAfterDescription(s.Text(Slot::Url), false, f));
   return true;
 }
 

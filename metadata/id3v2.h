@@ -44,6 +44,12 @@ struct FrameText {
   std::string Utf8;
   bool operator==(const FrameText&) const = default;
 };
+// Which forms of its texts a tag load fills in: both (the default), or the
+// UTF-8 form alone, the ANSI form left empty, for a reader that converts at
+// its own edge (the file manager's columns): the ANSI conversion is a good
+// part of a load's work.
+enum class TextForms { AnsiAndUtf8, Utf8Only };
+
 // Frame content (encoding byte first) to text, both forms trimmed. Encoding
 // 0: the bytes as they are (ANSI), through the code page (UTF-8). 1: UTF-16,
 // little-endian unless the mark FE FF says otherwise. 2: UTF-16BE, a first
@@ -51,7 +57,8 @@ struct FrameText {
 // that is not well-formed gives U+FFFD, and the ANSI form is the text
 // converted unit by unit. Other encoding bytes: taken as encoding 0 with the
 // encoding byte kept (and trimmed away when it is 0x20 or below).
-FrameText DecodeText(std::string_view content);
+// With TextForms::Utf8Only the ANSI form is empty.
+FrameText DecodeText(std::string_view content, TextForms forms = TextForms::AnsiAndUtf8);
 
 // Internal routines of the reader, shared with the writer and the tests.
 //
@@ -66,21 +73,28 @@ void StoreFrame(std::string_view id, const std::string& content, TagInfo& info);
 void ReadFramesV3(const std::string& path, TagInfo& info);
 void ReadFramesV2(const std::string& path, TagInfo& info);
 // Deriving the fields from the slots.
+// Each takes `forms` as DecodeText does; where a rule looks at the ANSI
+// form, Utf8Only looks at the UTF-8 form instead (empty in the one exactly
+// when in the other: every character above 0x20 is one in either form).
+//
 // The first text, or the second when the first's ANSI form is empty.
-FrameText PickText(std::string_view first, std::string_view second);
+FrameText PickText(std::string_view first, std::string_view second,
+                   TextForms forms = TextForms::AnsiAndUtf8);
 // The low 16 bits of the number in front of the first "/" (kTrackTextNumber
 // in metadata/whole_number.h); 0 when there is no number there.
-uint16_t ParseTrack(std::string_view slot);
+uint16_t ParseTrack(std::string_view slot, TextForms forms = TextForms::AnsiAndUtf8);
 // As PickText; the second is cut to four characters (ANSI: four bytes).
-FrameText PickYear(std::string_view first, std::string_view second);
-FrameText CleanGenre(std::string_view slot);
+FrameText PickYear(std::string_view first, std::string_view second,
+                   TextForms forms = TextForms::AnsiAndUtf8);
+FrameText CleanGenre(std::string_view slot, TextForms forms = TextForms::AnsiAndUtf8);
 // The text after the language (when `with_language`) and the description of
 // a comment or URL frame; the description ends at a zero unit for encodings
 // 1 and 2, at a zero byte otherwise. The URL (no language) after a
 // description in encoding 1, 2 or 3 is ISO-8859-1 up to a zero byte: its
 // bytes as they are (ANSI) and each byte as the code point of the same value
 // (UTF-8); after one in encoding 0 it is single-byte text as the others.
-FrameText TextAfterDescription(std::string_view content, bool with_language);
+FrameText TextAfterDescription(std::string_view content, bool with_language,
+                               TextForms forms = TextForms::AnsiAndUtf8);
 
 class TID3v2 {
  public:
@@ -90,8 +104,10 @@ class TID3v2 {
   // True when the first 10 bytes could be read, tag or not (see Present).
   bool Load(const std::string& path);
   // The same on a file already open for reading whose size (File::Size) is
-  // `size`: the header and the frames are read from it.
-  bool Load(File& file, int64_t size);
+  // `size`: the header and the frames are read from it. With
+  // TextForms::Utf8Only the ANSI fields stay empty; everything else is as
+  // a load of both forms gives it.
+  bool Load(File& file, int64_t size, TextForms forms = TextForms::AnsiAndUtf8);
   // Writes the fields as an ID3v2.3 tag; true when the new tag is in the file.
   bool Save(const std::string& path) const;
   // Takes the tag off the start of the file.

@@ -296,9 +296,9 @@ bool TMPEGaudio::Load(const std::string& path) {
   return Load(file, file.Size()) && file.Close();
 }
 
-bool TMPEGaudio::Load(File& file, int64_t size) {
+bool TMPEGaudio::Load(File& file, int64_t size, TextForms forms) {
   Reset();
-  const bool result = size >= 0 && ID3v2.Load(file, size) && ID3v1.Load(file, size) &&
+  const bool result = size >= 0 && ID3v2.Load(file, size, forms) && ID3v1.Load(file, size) &&
                       AnalyseFile(file, size, *this);
   // Without a frame the file is not MPEG audio: nothing of it is kept, the
   // tag readers and FileSize included.

@@ -82,8 +82,9 @@ class TMPEGaudio {
   bool Load(const std::string& path);
   // The same on a file already open for reading whose size (File::Size) is
   // `size`; the file stays open, so a caller can read more of it (the tags
-  // of a file without frames, which this object does not keep).
-  bool Load(File& file, int64_t size);
+  // of a file without frames, which this object does not keep). `forms`
+  // is the ID3v2 reader's (TID3v2::Load).
+  bool Load(File& file, int64_t size, TextForms forms = TextForms::AnsiAndUtf8);
 
   std::string Version() const;
   std::string Layer() const;

@@ -14,8 +14,10 @@ Analysis AnalyseOnce(const std::string& path, const FileStamp& stamp) {
   const int64_t size = file.Size();
   if (size < 0) return a;
   a.readable = true;
+  // The fields take the ID3v2 texts in UTF-8 and convert at the plugin's
+  // edge: the reader's ANSI forms would be work for nothing.
   TMPEGaudio mpeg;
-  mpeg.Load(file, size);
+  mpeg.Load(file, size, TextForms::Utf8Only);
   a.duration = mpeg.Duration();
   a.walk = WalkStartOf(mpeg);
   if (mpeg.FirstFrame.Found) {
@@ -25,7 +27,7 @@ Analysis AnalyseOnce(const std::string& path, const FileStamp& stamp) {
     // TMPEGaudio keeps no tags of a file without frames: read them here.
     TID3v1 id3v1;
     TID3v2 id3v2;
-    id3v2.Load(file, size);
+    id3v2.Load(file, size, TextForms::Utf8Only);
     id3v1.Load(file, size);
     a.fields = FileFields(id3v1, id3v2, mpeg);
   }

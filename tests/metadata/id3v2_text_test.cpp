@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "metadata/codepage.h"
+#include "metadata/file_io.h"
 #include "metadata/id3v2.h"
 #include "tests/support/bytes.h"
 #include "tests/support/id3v2_encodings.h"
@@ -120,6 +121,35 @@ std::string TagFile(unsigned major, const Bytes& frames) {
       .str();
 }
 
+// A load of the UTF-8 forms alone (the columns' load) gives every UTF-8
+// text, the track and the tag facts of the full load `full`, and no ANSI
+// text.
+void ExpectUtf8OnlyLoadAgrees(const std::string& path, const TID3v2& full) {
+  File file;
+  ASSERT_TRUE(file.Open(path, OpenMode::Read));
+  TID3v2 t;
+  ASSERT_TRUE(t.Load(file, file.Size(), TextForms::Utf8Only));
+  EXPECT_EQ(t.Present, full.Present);
+  EXPECT_EQ(t.MajorVersion, full.MajorVersion);
+  EXPECT_EQ(t.TagSize, full.TagSize);
+  EXPECT_EQ(t.Track, full.Track);
+  using Getter = const std::string& (TID3v2::*)() const;
+  const std::pair<const char*, Getter> getters[] = {
+      {"Title", &TID3v2::TitleUtf8},         {"Artist", &TID3v2::ArtistUtf8},
+      {"Album", &TID3v2::AlbumUtf8},         {"TrackText", &TID3v2::TrackTextUtf8},
+      {"Year", &TID3v2::YearUtf8},           {"Genre", &TID3v2::GenreUtf8},
+      {"Comment", &TID3v2::CommentUtf8},     {"Composer", &TID3v2::ComposerUtf8},
+      {"EncodedBy", &TID3v2::EncodedByUtf8}, {"Copyright", &TID3v2::CopyrightUtf8},
+      {"Language", &TID3v2::LanguageUtf8},   {"Url", &TID3v2::UrlUtf8},
+  };
+  for (const auto& [name, get] : getters) EXPECT_EQ((t.*get)(), (full.*get)()) << name;
+  for (const std::string* ansi : {&t.Title, &t.Artist, &t.Album, &t.TrackText, &t.Year, &t.Genre,
+                                  &t.Comment, &t.Composer, &t.EncodedBy, &t.Copyright,
+                                  &t.Language, &t.Url}) {
+    EXPECT_EQ(*ansi, "");
+  }
+}
+
 // How a text ends in its frame: at the frame's end, or at a terminator that
 // other bytes follow (for encoding 0 a zero byte is kept as it always was,
 // so its terminated case has nothing after the zero).
@@ -160,6 +190,7 @@ TEST(ID3v2TextDecoding, EveryEncodingVersionMarkAndText) {
           EXPECT_EQ(t.Comment, text.ansi);
           EXPECT_EQ(t.UrlUtf8(), latin1_url ? "http://x/\xC3\xA9" : text.utf8);
           EXPECT_EQ(t.Url, latin1_url ? "http://x/\xE9" : text.ansi);
+          ExpectUtf8OnlyLoadAgrees(path, t);
           ++checked;
         }
       }
@@ -216,6 +247,7 @@ TEST(ID3v2TextDecoding, EveryFieldHasItsUtf8Form) {
     EXPECT_EQ(f.utf8, f.want_utf8);
   }
   EXPECT_EQ(t.Track, 7);
+  ExpectUtf8OnlyLoadAgrees(path, t);
 
   // The setters keep both forms; Reset clears both.
   t.SetTitle(" \xE9t\xE9\x80 ");
@@ -224,6 +256,40 @@ TEST(ID3v2TextDecoding, EveryFieldHasItsUtf8Form) {
   t.Reset();
   EXPECT_EQ(t.TitleUtf8(), "");
   EXPECT_EQ(t.ArtistUtf8(), "");
+}
+
+// The fallback frames (content group for the title, original artist, the
+// recording time for the year) are taken when the first frame's text is
+// empty once trimmed; a load of the UTF-8 forms alone decides as the full
+// load does.
+TEST(ID3v2TextDecoding, FallbackWhenTheFirstTextIsBlank) {
+  TempDir dir;
+  const std::string path = dir.File("t.mp3");
+  const struct Case {
+    const char* name;
+    Bytes first;  // TIT2 content
+    std::string title;
+  } cases[] = {
+      {"Blanks in UTF-16", Bytes().u8(1).utf16le(u" \t ", true), "Group"},
+      {"Blanks and a zero in encoding 0", Bytes().u8(0).ascii("  ").u8(0), "Group"},
+      {"Blanks in UTF-8", Bytes().u8(3).ascii(" \x01 "), "Group"},
+      {"A no-break space is text", Bytes().u8(1).utf16le(u"\u00A0", true), "\xC2\xA0"},
+      {"A character outside the code page is text", Bytes().u8(1).utf16le(u"\u0416", true),
+       "\xD0\x96"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes frames = Frame(3, "TIT2", c.first)
+                             .append(Frame(3, "TIT1", Bytes().u8(0).ascii("Group")))
+                             .append(Frame(3, "TYER", Bytes().u8(1).utf16le(u"  ", true)))
+                             .append(Frame(3, "TRCK", Bytes().u8(1).utf16le(u" 12/14", true)));
+    WriteAll(path, TagFile(3, frames));
+    TID3v2 t;
+    ASSERT_TRUE(t.Load(path));
+    EXPECT_EQ(t.TitleUtf8(), c.title);
+    EXPECT_EQ(t.Track, 12);
+    ExpectUtf8OnlyLoadAgrees(path, t);
+  }
 }
 
 // ---------------------------------------------------------------- code page
