@@ -21,12 +21,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   const bool all = std::strcmp(argv[1], "all") == 0;
-  const std::vector<std::string> paths = ReadList(argv[2]);
-  ColumnValues columns(paths.size() + 1);
+  // The paths are read as they are asked for, as the file manager hands
+  // them over one at a time.
+  std::size_t files = 0;
+  ForEachListed(argv[2], [&](const std::string&) { ++files; });
+  ColumnValues columns(files + 1);
   fault::Arm(0);  // counts the opens, fails nothing
   unsigned long checksum = 0;
   unsigned char buffer[1024];
-  for (const std::string& path : paths) {
+  ForEachListed(argv[2], [&](const std::string& path) {
     for (int field = 0; field < kContentFieldCount; ++field) {
       int type = columns.Get(path, field, kContentFieldCount, TextUnits::Wide, buffer,
                              sizeof buffer, CONTENT_DELAYIFSLOW);
@@ -36,8 +39,8 @@ int main(int argc, char** argv) {
       }
       checksum = checksum * 31 + static_cast<unsigned>(type) + buffer[0];
     }
-  }
-  std::printf("files %zu analyses %d opens %d walks %d checksum %lu\n", paths.size(),
+  });
+  std::printf("files %zu analyses %d opens %d walks %d checksum %lu\n", files,
               columns.Cache().Analyses(), fault::Opens(), columns.FrameWalks(), checksum);
   return 0;
 }
