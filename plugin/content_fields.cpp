@@ -254,10 +254,11 @@ FieldValue ValueOf(int index, const TID3v1& id3v1, const TID3v2& id3v2, const TM
 FileFields::FileFields() { std::fill(std::begin(types_), std::end(types_), ft_fieldempty); }
 
 FileFields::FileFields(const TID3v1& id3v1, const TID3v2& id3v2, const TMPEGaudio& mpeg) {
-  // The texts are gathered in a buffer the thread keeps, so that the kept
-  // string is allocated once, at its size.
-  thread_local std::string texts, scratch;
-  texts.clear();
+  // The texts are gathered first, so that the kept string is allocated
+  // once, at its size. (No thread_local buffer: in a plugin DLL its
+  // destructor could run at a thread's exit after the DLL is unloaded.)
+  std::string texts, scratch;
+  texts.reserve(512);
   for (int i = 0; i < kCount; ++i) {
     const FieldRef r = RefOf(i, id3v1, id3v2, mpeg, FieldSource{}, scratch);
     types_[i] = static_cast<int8_t>(r.type);
