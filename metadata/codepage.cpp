@@ -206,11 +206,6 @@ int Utf16Units(char32_t cp, char16_t (&units)[2]) {
   return 2;
 }
 
-void AppendUtf16(std::u16string& out, char32_t cp) {
-  char16_t units[2];
-  out.append(units, Utf16Units(cp, units));
-}
-
 }  // namespace
 
 std::string WideToUtf8(std::u16string_view text) {
@@ -272,17 +267,6 @@ bool NextCodePoint(std::string_view text, size_t& i, char32_t& cp) {
 
 }  // namespace
 
-std::u16string Utf8ToWide(std::string_view text) {
-  std::u16string out;
-  out.reserve(text.size());
-  size_t i = 0;
-  while (i < text.size()) {
-    char32_t cp = 0;
-    AppendUtf16(out, NextCodePoint(text, i, cp) ? cp : kReplacement);
-  }
-  return out;
-}
-
 size_t Utf8ToWideInto(std::string_view text, void* out, size_t room) {
   auto* bytes = static_cast<unsigned char*>(out);
   size_t written = 0;
@@ -304,6 +288,14 @@ size_t Utf8ToWideInto(std::string_view text, void* out, size_t room) {
     written += n;
   }
   return written;
+}
+
+std::u16string Utf8ToWide(std::string_view text) {
+  // No text has more UTF-16 units than UTF-8 bytes (a four-byte character
+  // is two units, every other character or bad part one), so nothing is cut.
+  std::u16string out(text.size(), u'\0');
+  out.resize(Utf8ToWideInto(text, out.data(), out.size()));
+  return out;
 }
 
 bool IsWellFormedUtf8(std::string_view text) {
