@@ -10,7 +10,7 @@
 #include <string>
 
 #include "bench/list_file.h"
-#include "metadata/file_io.h"
+#include "base/file_io.h"
 #include "plugin/columns.h"
 
 using namespace lirobox;

@@ -9,7 +9,7 @@
 #include "cli/ordered_run.h"
 #include "cli/os.h"
 #include "cli/report.h"
-#include "metadata/codepage.h"
+#include "base/codepage.h"
 
 namespace lirobox {
 namespace {

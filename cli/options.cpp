@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "cli/os.h"
-#include "metadata/codepage.h"
+#include "base/codepage.h"
 
 namespace lirobox {
 

@@ -5,7 +5,7 @@
 #include <shellapi.h>
 
 #include "cli/os.h"
-#include "metadata/codepage.h"
+#include "base/codepage.h"
 
 namespace lirobox {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "metadata/codepage.h"
+#include "base/codepage.h"
 
 namespace lirobox {
 namespace {

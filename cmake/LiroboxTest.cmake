@@ -1,14 +1,21 @@
-# lirobox_add_test(NAME SOURCES... [LIBS ...])
-# One GoogleTest executable, registered as one CTest test. Windows builds run
-# it through CMAKE_CROSSCOMPILING_EMULATOR (Wine) in the build tree's prefix.
+# lirobox_add_test(NAME TIMEOUT SECONDS SOURCES... [LIBS ...])
+# One GoogleTest executable, registered as one CTest test with its own time
+# limit, near what it really needs: a hang costs minutes and names the test.
+# Windows builds run it through CMAKE_CROSSCOMPILING_EMULATOR (Wine) in the
+# build tree's prefix. Its main ends every process a test started when the
+# test ends (tests/support/started_processes.h).
 function(lirobox_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(LIROBOX_FUZZ)
     return()
   endif()
+  if(NOT T_TIMEOUT)
+    message(FATAL_ERROR "lirobox_add_test(${name}): give it a TIMEOUT near its real need")
+  endif()
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} lirobox_test_main)
   add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
   lirobox_test_environment(${name})
 endfunction()
 

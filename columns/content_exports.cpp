@@ -16,7 +16,7 @@
 #include <cstring>
 #include <string>
 
-#include "metadata/codepage.h"
+#include "base/codepage.h"
 #include "plugin/columns.h"
 #include "plugin/export_support.h"
 

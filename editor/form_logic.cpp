@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "editor/resource.h"
-#include "metadata/codepage.h"
+#include "base/codepage.h"
 #include "metadata/mpeg_audio.h"
-#include "metadata/whole_number.h"
+#include "base/whole_number.h"
 
 namespace lirobox {
 

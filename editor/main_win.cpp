@@ -12,7 +12,7 @@
 
 #include "editor/form_logic.h"
 #include "editor/resource.h"
-#include "metadata/codepage.h"
+#include "base/codepage.h"
 
 namespace lirobox {
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "metadata/file_io.h"
+#include "base/file_io.h"
 
 namespace lirobox::fuzz {
 

@@ -1,10 +1,10 @@
 // The ID3v2 reader over a file, and the text helpers over the raw input.
 #include "fuzz/fuzz_file.h"
-#include "metadata/codepage.h"
-#include "metadata/file_io.h"
+#include "base/codepage.h"
+#include "base/file_io.h"
 #include "metadata/id3v2.h"
 #include "metadata/id3v2_header.h"
-#include "metadata/whole_number.h"
+#include "base/whole_number.h"
 
 using namespace lirobox;
 

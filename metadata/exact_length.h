@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "metadata/file_io.h"
+#include "base/file_io.h"
 #include "metadata/mpeg_audio.h"
 
 namespace lirobox {

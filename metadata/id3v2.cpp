@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "metadata/codepage.h"
-#include "metadata/file_io.h"
-#include "metadata/whole_number.h"
+#include "base/codepage.h"
+#include "base/file_io.h"
+#include "base/whole_number.h"
 
 namespace lirobox {
 namespace {

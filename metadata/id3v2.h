@@ -81,7 +81,7 @@ void ReadFramesV2(const std::string& path, TagInfo& info);
 FrameText PickText(std::string_view first, std::string_view second,
                    TextForms forms = TextForms::AnsiAndUtf8);
 // The low 16 bits of the number in front of the first "/" (kTrackTextNumber
-// in metadata/whole_number.h); 0 when there is no number there.
+// in base/whole_number.h); 0 when there is no number there.
 uint16_t ParseTrack(std::string_view slot, TextForms forms = TextForms::AnsiAndUtf8);
 // As PickText; the second is cut to four characters (ANSI: four bytes).
 FrameText PickYear(std::string_view first, std::string_view second,

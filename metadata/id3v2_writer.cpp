@@ -9,8 +9,8 @@
 #include <array>
 #include <vector>
 
-#include "metadata/codepage.h"
-#include "metadata/file_io.h"
+#include "base/codepage.h"
+#include "base/file_io.h"
 
 namespace lirobox {
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "metadata/file_io.h"
+#include "base/file_io.h"
 
 namespace lirobox {
 namespace {

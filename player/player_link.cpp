@@ -4,7 +4,7 @@
 #include <cstring>
 #include <optional>
 
-#include "metadata/codepage.h"
+#include "base/codepage.h"
 
 namespace lirobox {
 namespace {

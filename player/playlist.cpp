@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "metadata/codepage.h"
+#include "base/codepage.h"
 #include "player/winamp_messages.h"
 
 namespace lirobox {

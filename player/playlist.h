@@ -33,7 +33,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "metadata/file_io.h"
+#include "base/file_io.h"
 
 namespace lirobox {
 

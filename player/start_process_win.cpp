@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "metadata/codepage.h"
+#include "base/codepage.h"
 
 namespace lirobox {
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "metadata/exact_length.h"
-#include "metadata/file_io.h"
+#include "base/file_io.h"
 #include "plugin/content_fields.h"
 
 namespace lirobox {

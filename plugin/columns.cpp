@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "metadata/codepage.h"
+#include "base/codepage.h"
 #include "metadata/exact_length.h"
 
 namespace lirobox {

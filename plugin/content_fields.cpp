@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "metadata/codepage.h"
+#include "base/codepage.h"
 
 namespace lirobox {
 

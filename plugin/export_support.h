@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "metadata/codepage.h"
+#include "base/codepage.h"
 
 namespace lirobox {
 

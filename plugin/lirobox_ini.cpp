@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "metadata/whole_number.h"
+#include "base/whole_number.h"
 
 namespace lirobox {
 

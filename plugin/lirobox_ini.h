@@ -54,7 +54,7 @@ std::string ExpandCommanderPath(std::string_view value, std::string_view command
 // bytes, "%commander_path%" replaced, cut to kMaxText bytes again.
 std::string PathAsUsed(std::string_view value, std::string_view commanderPath);
 
-// An integer value: see kIniNumber in metadata/whole_number.h (decimal, or
+// An integer value: see kIniNumber in base/whole_number.h (decimal, or
 // hexadecimal after "0x", "0X" or "$", as a 32-bit pattern; no blanks).
 std::optional<int32_t> ParseIniInteger(std::string_view text);
 // An integer key: the default when the value is not a number.

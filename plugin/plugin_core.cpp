@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "lirobox_version.h"
-#include "metadata/codepage.h"
+#include "base/codepage.h"
 #include "plugin/wfx.h"
 
 namespace lirobox {

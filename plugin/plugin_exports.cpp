@@ -15,7 +15,7 @@
 #include <string>
 #include <type_traits>
 
-#include "metadata/codepage.h"
+#include "base/codepage.h"
 #include "plugin/columns.h"
 #include "plugin/export_support.h"
 #include "plugin/plugin_core.h"

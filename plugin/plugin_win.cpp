@@ -6,7 +6,7 @@
 #include <iterator>
 #include <vector>
 
-#include "metadata/codepage.h"
+#include "base/codepage.h"
 #include "player/start_process_win.h"
 
 namespace lirobox {

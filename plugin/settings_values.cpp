@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "metadata/codepage.h"
+#include "base/codepage.h"
 
 namespace lirobox {
 namespace {

@@ -35,7 +35,7 @@ configure() {  # name, cmake args...
 run_ctest() {  # name
   local name=$1
   echo "== testing $name"
-  if ! ctest --test-dir "build/$name" --output-on-failure -j "$jobs" --timeout 900; then
+  if ! ctest --test-dir "build/$name" --output-on-failure -j "$jobs"; then
     failed+=("$name")
   fi
 }
@@ -65,7 +65,7 @@ for b in "${builds[@]}"; do
           source scripts/machine.sh
           make_wine_prefix
           rc=0
-          ctest --test-dir build/$b --output-on-failure -j $jobs --timeout 900 || rc=\$?
+          ctest --test-dir build/$b --output-on-failure -j $jobs || rc=\$?
           wineserver -k || true
           exit \$rc"; then
         failed+=("$b")

@@ -4,8 +4,8 @@
 
 #include <windows.h>
 
-#include "metadata/codepage.h"
-#include "metadata/file_io.h"
+#include "base/codepage.h"
+#include "base/file_io.h"
 
 namespace lirobox {
 namespace {

@@ -1,6 +1,6 @@
 #include "settings/settings_logic.h"
 
-#include "metadata/codepage.h"
+#include "base/codepage.h"
 
 namespace lirobox {
 namespace {

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "metadata/codepage.h"
+#include "base/codepage.h"
 #include "settings/profile_ini_win.h"
 #include "settings/settings_ids.h"
 #include "settings/settings_logic.h"

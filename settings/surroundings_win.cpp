@@ -2,9 +2,9 @@
 
 #include <windows.h>
 
-#include "metadata/codepage.h"
-#include "metadata/environment.h"
-#include "metadata/file_io.h"
+#include "base/codepage.h"
+#include "base/environment.h"
+#include "base/file_io.h"
 #include "player/player_link.h"
 #include "player/playlist.h"
 #include "player/winamp_messages.h"

@@ -71,8 +71,8 @@
 #include <string>
 #include <vector>
 
-#include "metadata/codepage.h"
-#include "metadata/environment.h"
+#include "base/codepage.h"
+#include "base/environment.h"
 #include "player/playlist.h"
 #include "player/winamp_messages.h"
 

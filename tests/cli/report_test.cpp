@@ -6,7 +6,7 @@
 #include <functional>
 #include <limits>
 
-#include "metadata/codepage.h"
+#include "base/codepage.h"
 #include "tests/cli/json_reader.h"
 
 namespace lirobox {

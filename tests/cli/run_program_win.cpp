@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "metadata/codepage.h"
+#include "base/codepage.h"
 #include "tests/cli/run_program.h"
 #include "tests/support/temp_dir.h"
 

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "metadata/codepage.h"
+#include "base/codepage.h"
 #include "metadata/id3v1.h"
 #include "metadata/id3v2.h"
 #include "plugin/columns.h"

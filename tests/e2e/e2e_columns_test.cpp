@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "metadata/codepage.h"
+#include "base/codepage.h"
 #include "metadata/id3v1.h"
 #include "metadata/id3v2.h"
 #include "tests/cli/json_reader.h"

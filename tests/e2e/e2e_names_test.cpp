@@ -28,7 +28,7 @@
 #include <tuple>
 #include <vector>
 
-#include "metadata/codepage.h"
+#include "base/codepage.h"
 #include "tests/e2e/end_to_end.h"
 
 namespace lirobox {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "lirobox_version.h"
-#include "metadata/codepage.h"
+#include "base/codepage.h"
 #include "tests/e2e/end_to_end.h"
 
 namespace lirobox {

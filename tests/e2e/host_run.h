@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "metadata/file_io.h"
+#include "base/file_io.h"
 #include "player/winamp_messages.h"
 #include "tests/support/other_process.h"
 #include "tests/support/stand_ins.h"

@@ -10,7 +10,7 @@
 #include <atomic>
 #include <string>
 
-#include "metadata/codepage.h"
+#include "base/codepage.h"
 #include "tests/support/interop.h"
 #include "tests/support/other_process.h"
 #include "tests/support/temp_dir.h"

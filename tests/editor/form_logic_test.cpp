@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "editor/resource.h"
-#include "metadata/file_io.h"
+#include "base/file_io.h"
 #include "metadata/id3v1.h"
 #include "metadata/id3v2.h"
 #include "tests/editor/fake_view.h"

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "editor/resource.h"
-#include "metadata/codepage.h"
-#include "metadata/file_io.h"
+#include "base/codepage.h"
+#include "base/file_io.h"
 #include "metadata/id3v1.h"
 #include "metadata/id3v2.h"
 #include "tests/editor/mp3_fixture.h"

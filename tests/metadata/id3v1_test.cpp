@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "metadata/file_io.h"
+#include "base/file_io.h"
 #include "tests/support/bytes.h"
 #include "tests/support/interop.h"
 #include "tests/support/temp_dir.h"

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "metadata/file_io.h"
+#include "base/file_io.h"
 #include "metadata/id3v1.h"
 #include "metadata/id3v2.h"
 #include "tests/support/bytes.h"

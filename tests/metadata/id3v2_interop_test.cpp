@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "metadata/codepage.h"
+#include "base/codepage.h"
 #include "metadata/id3v2.h"
 #include "metadata/id3v2_writer.h"
 #include "tests/support/bytes.h"

@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "metadata/file_io.h"
+#include "base/file_io.h"
 #include "tests/support/bytes.h"
 #include "tests/support/interop.h"
 #include "tests/support/temp_dir.h"

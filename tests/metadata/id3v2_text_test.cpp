@@ -18,8 +18,8 @@
 #include <tuple>
 #include <vector>
 
-#include "metadata/codepage.h"
-#include "metadata/file_io.h"
+#include "base/codepage.h"
+#include "base/file_io.h"
 #include "metadata/id3v2.h"
 #include "tests/support/bytes.h"
 #include "tests/support/id3v2_encodings.h"

@@ -13,7 +13,7 @@
 #include <windows.h>
 #endif
 
-#include "metadata/file_io.h"
+#include "base/file_io.h"
 #include "metadata/id3v2.h"
 #include "tests/support/bytes.h"
 #include "tests/support/temp_dir.h"

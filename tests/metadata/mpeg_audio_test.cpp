@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "metadata/file_io.h"
+#include "base/file_io.h"
 #include "tests/support/bytes.h"
 #include "tests/support/temp_dir.h"
 

@@ -8,11 +8,11 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <latch>
 #include <thread>
 #include <vector>
 
 #include "tests/plugin/mp3_bytes.h"
+#include "tests/support/start_line.h"
 #include "tests/support/temp_dir.h"
 
 namespace lirobox {
@@ -379,12 +379,12 @@ TEST(AnalysisCache, ThreadsShareOneAnalysisPerFile) {
   {
     AnalysisCache cache(16);
     constexpr int kThreads = 4;
-    std::latch start(kThreads);
+    testing::StartLine start(kThreads);
     std::vector<std::shared_ptr<const Analysis>> got(kThreads);
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
       threads.emplace_back([&, t] {
-        start.arrive_and_wait();
+        start.ArriveAndWait();
         got[t] = cache.Get(paths[0]);
       });
     }
@@ -399,12 +399,12 @@ TEST(AnalysisCache, ThreadsShareOneAnalysisPerFile) {
   {
     AnalysisCache cache(16);
     constexpr int kThreads = 3;
-    std::latch start(kThreads);
+    testing::StartLine start(kThreads);
     std::vector<std::thread> threads;
     std::atomic<int> wrong{0};
     for (int t = 0; t < kThreads; ++t) {
       threads.emplace_back([&, t] {
-        start.arrive_and_wait();
+        start.ArriveAndWait();
         for (int round = 0; round < 2; ++round) {
           for (int k = 0; k < kFiles; ++k) {
             const int i = (k * (t + 1) + t) % kFiles;

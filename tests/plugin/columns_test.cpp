@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "metadata/file_io.h"
+#include "base/file_io.h"
 #include "plugin/plugin_core.h"
 #include "plugin/wfx.h"
 #include "tests/plugin/fakes.h"

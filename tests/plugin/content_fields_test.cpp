@@ -13,7 +13,7 @@
 
 #include "cli/analysis.h"
 #include "cli/report.h"
-#include "metadata/codepage.h"
+#include "base/codepage.h"
 #include "tests/plugin/mp3_bytes.h"
 #include "tests/support/interop.h"
 #include "tests/support/temp_dir.h"

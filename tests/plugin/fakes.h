@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "metadata/codepage.h"
+#include "base/codepage.h"
 #include "player/playlist.h"
 #include "plugin/plugin_core.h"
 

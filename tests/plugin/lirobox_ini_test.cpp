@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "metadata/codepage.h"
+#include "base/codepage.h"
 #include "plugin/settings_values.h"
 #include "settings/settings_logic.h"
 #include "tests/settings/fake_ini.h"

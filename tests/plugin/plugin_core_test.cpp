@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "lirobox_version.h"
-#include "metadata/codepage.h"
+#include "base/codepage.h"
 #include "plugin/wfx.h"
 #include "tests/plugin/fakes.h"
 #include "tests/plugin/mp3_bytes.h"

@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "metadata/codepage.h"
+#include "base/codepage.h"
 #include "tests/support/bytes.h"
 #include "tests/support/id3v2_encodings.h"
 #include "tests/support/interop.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "metadata/file_io.h"
+#include "base/file_io.h"
 #include "player/winamp_messages.h"
 
 namespace lirobox::testing {

@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "metadata/file_io.h"
+#include "base/file_io.h"
 
 namespace lirobox::testing {
 

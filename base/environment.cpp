@@ -1,4 +1,4 @@
-#include "metadata/environment.h"
+#include "base/environment.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -1,4 +1,4 @@
-#include "metadata/environment.h"
+#include "base/environment.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "metadata/file_io.h"
+#include "base/file_io.h"
 
 #include <gtest/gtest.h>
 

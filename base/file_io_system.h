@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "metadata/file_io.h"
+#include "base/file_io.h"
 
 namespace lirobox::file_system {
 

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "metadata/file_io_system.h"
+#include "base/file_io_system.h"
 
 namespace lirobox::file_system {
 namespace {

@@ -2,8 +2,8 @@
 // "W" functions, so any file name opens whatever the ANSI code page.
 #include <windows.h>
 
-#include "metadata/codepage.h"
-#include "metadata/file_io_system.h"
+#include "base/codepage.h"
+#include "base/file_io_system.h"
 
 namespace lirobox::file_system {
 namespace {

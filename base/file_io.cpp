@@ -1,13 +1,13 @@
 // The file layer's rules, once for both systems: the fault seam, argument
 // checks, loops over partial transfers, and the kept size and position.
 // file_io_posix.cpp and file_io_win.cpp only make the system calls.
-#include "metadata/file_io.h"
+#include "base/file_io.h"
 
 #include <algorithm>
 #include <atomic>
 #include <utility>
 
-#include "metadata/file_io_system.h"
+#include "base/file_io_system.h"
 
 namespace lirobox {
 

@@ -1,7 +1,7 @@
 // Whole numbers in text, side by side for every reader: the integer keys of
 // lirobox.ini, the number of an ID3v2 "TRCK" text and the editor's track
 // fields. One row per text; a column is what that reader makes of it.
-#include "metadata/whole_number.h"
+#include "base/whole_number.h"
 
 #include <gtest/gtest.h>
 

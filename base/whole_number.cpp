@@ -1,4 +1,4 @@
-#include "metadata/whole_number.h"
+#include "base/whole_number.h"
 
 namespace lirobox {
 namespace {
