@@ -51,14 +51,16 @@ if(reasons)
   return()
 endif()
 
-# A fresh folder with the files under their names in the zip. The builds
-# keep debug information; the package does not need it.
+# A fresh folder with the files under their names in the zip, stripped of
+# their symbols and debug information. The builds keep both in their own
+# files (build/win32, build/win64) for debugging; the package does not need
+# them.
 set(stage "${OUT}.files")
 file(REMOVE_RECURSE "${stage}")
 file(MAKE_DIRECTORY "${stage}")
 foreach(entry file IN ZIP_LISTS entries files)
   if(strip_${entry})
-    execute_process(COMMAND "${strip_${entry}}" --strip-debug -o "${stage}/${entry}" "${file}"
+    execute_process(COMMAND "${strip_${entry}}" --strip-all -o "${stage}/${entry}" "${file}"
                     RESULT_VARIABLE failed)
     if(failed)
       message(FATAL_ERROR "${package}: ${strip_${entry}} failed on ${file}")

@@ -174,9 +174,42 @@ def check_zip(zip_path, version, objdump32, objdump64, checks, package="lirobox"
                 tool = objdump64 if pe_format == "pei-x86-64" else objdump32
                 if "contents" in checks:
                     check_binary(c, path, name, pe_format, is_plugin, tool)
+                    check_stripped(c, path, name)
                 if "versions" in checks:
                     check_version(c, path, name, version)
     return c.failures
+
+
+def coff_symbols_and_sections(data):
+    """The COFF symbol count and the section names of a PE file."""
+    pe = struct.unpack_from("<I", data, 60)[0]
+    sections, = struct.unpack_from("<H", data, pe + 6)
+    symbols_at, symbols = struct.unpack_from("<II", data, pe + 12)
+    optional_size, = struct.unpack_from("<H", data, pe + 20)
+    table = pe + 24 + optional_size
+    names = []
+    for i in range(sections):
+        raw = data[table + 40 * i:table + 40 * i + 8].rstrip(b"\0").decode("latin-1")
+        if raw.startswith("/") and symbols_at:
+            # A long name, kept in the string table after the symbols.
+            strings = symbols_at + 18 * symbols
+            offset = int(raw[1:])
+            end = data.index(b"\0", strings + offset)
+            raw = data[strings + offset:end].decode("latin-1")
+        names.append(raw)
+    return symbols, names
+
+
+def check_stripped(c, path, name):
+    """A shipped binary carries neither symbols nor debug information; its
+    size is printed, so a change that grows it shows in the test's output."""
+    with open(path, "rb") as f:
+        data = f.read()
+    symbols, sections = coff_symbols_and_sections(data)
+    print("%-14s %9d bytes" % (name, len(data)))
+    c.expect(symbols == 0, "%s keeps %d symbols: not stripped" % (name, symbols))
+    debug = [s for s in sections if s.startswith(".debug") or s.startswith(".zdebug")]
+    c.expect(not debug, "%s keeps debug sections %s" % (name, debug))
 
 
 def check_inf(c, path, version, inf_keys):
