@@ -16,13 +16,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 corpus=${1:-build/bench-corpus}
 runs=${2:-7}
-build=${LIROBOX_BENCH_BUILD:-build/bench}
+# shellcheck source=bench/common.sh
+source bench/common.sh
 
-py=python3
-if ! "$py" -c 'import mutagen' 2>/dev/null; then py=/usr/bin/python3; fi
+bench_python
 
-cmake -S . -B "$build" -G Ninja -Wno-dev -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target liroinfo columns_bench >/dev/null
+bench_build liroinfo columns_bench
 if [ ! -f "$corpus/list.txt" ]; then
   "$py" bench/make_corpus.py "$corpus"
 fi

@@ -12,19 +12,17 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 corpus=${1:-build/bench-corpus}
-build=${LIROBOX_BENCH_BUILD:-build/bench}
+# shellcheck source=bench/common.sh
+source bench/common.sh
 
-py=python3
-if ! "$py" -c 'import mutagen' 2>/dev/null; then py=/usr/bin/python3; fi
-"$py" -c 'import mutagen' || { echo "mutagen is missing (apt-get install python3-mutagen)" >&2; exit 1; }
+bench_python
 for tool in lame ffmpeg ffprobe; do
   command -v "$tool" >/dev/null || { echo "$tool is missing" >&2; exit 1; }
 done
 
 liroinfo=${LIROINFO:-}
 if [ -z "$liroinfo" ]; then
-  cmake -S . -B "$build" -G Ninja -Wno-dev -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$build" --target liroinfo >/dev/null
+  bench_build liroinfo
   liroinfo=$build/cli/liroinfo
 fi
 

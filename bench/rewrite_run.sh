@@ -11,11 +11,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-7}
-build=${LIROBOX_BENCH_BUILD:-build/bench}
+# shellcheck source=bench/common.sh
+source bench/common.sh
 work=build/bench-rewrite
 
-cmake -S . -B "$build" -G Ninja -Wno-dev -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target rewrite_bench >/dev/null
+bench_build rewrite_bench
 saver="$build/bench/rewrite_bench"
 mkdir -p "$work"
 

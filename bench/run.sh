@@ -10,15 +10,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 corpus=${1:-build/bench-corpus}
 runs=${2:-7}
-build=${LIROBOX_BENCH_BUILD:-build/bench}
+# shellcheck source=bench/common.sh
+source bench/common.sh
 
-# A Python that has mutagen (Debian's python3-mutagen lives in the system one).
-py=python3
-if ! "$py" -c 'import mutagen' 2>/dev/null; then py=/usr/bin/python3; fi
-"$py" -c 'import mutagen' || { echo "mutagen is missing (apt-get install python3-mutagen)" >&2; exit 1; }
+bench_python
 
-cmake -S . -B "$build" -G Ninja -Wno-dev -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target liroinfo floor_read >/dev/null
+bench_build liroinfo floor_read
 taglib=()
 if cmake --build "$build" --target taglib_length >/dev/null 2>&1; then
   taglib=(--taglib "$build/bench/taglib_length")
