@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -12,9 +13,10 @@
 
 #include "lirobox_version.h"
 #include "base/codepage.h"
-#include "plugin/wfx.h"
+#include "plugin/wfx_constants.h"
 #include "tests/plugin/fakes.h"
 #include "tests/plugin/mp3_bytes.h"
+#include "tests/support/held_open.h"
 #include "tests/support/temp_dir.h"
 
 namespace lirobox {
@@ -22,6 +24,7 @@ namespace {
 
 using testing::FakePlatform;
 using testing::FakePlayer;
+using testing::HeldOpen;
 using testing::ReadAll;
 using testing::TempDir;
 using testing::WriteAll;
@@ -55,7 +58,20 @@ class PluginCore : public ::testing::Test {
     s.BlockDead = false;
     s.DisableMulti = true;
     platform.player.playlistFile = dir.File("winamp.m3u");
-    plugin.FsInit(7);
+    plugin->FsInit(7);
+  }
+
+  // A plugin made afresh with this many listing workers, initialised.
+  void Restart(int32_t listingWorkers) {
+    plugin.reset();
+    plugin = std::make_unique<Plugin>(platform, listingWorkers);
+    plugin->FsInit(7);
+  }
+
+  // Whether the plugin still holds the player's playlist file open.
+  bool PlaylistHeldOpen() {
+    const std::string& file = platform.player.playlistFile;
+    return HeldOpen(file) || HeldOpen(file + "8");
   }
 
   TSettings& Settings() { return platform.settings; }
@@ -65,15 +81,15 @@ class PluginCore : public ::testing::Test {
   // A listing with the host's brackets: the entries, or nothing when the
   // first call fails.
   std::vector<FindRecord> List(const std::string& path = "\\") {
-    plugin.FsStatusInfo(FS_STATUS_START, FS_STATUS_OP_LIST);
+    plugin->FsStatusInfo(FS_STATUS_START, FS_STATUS_OP_LIST);
     std::vector<FindRecord> out;
     FindRecord r;
-    if (plugin.FsFindFirst(path, r)) {
+    if (plugin->FsFindFirst(path, r)) {
       out.push_back(r);
-      while (plugin.FsFindNext(r)) out.push_back(r);
-      plugin.FsFindClose();
+      while (plugin->FsFindNext(r)) out.push_back(r);
+      plugin->FsFindClose();
     }
-    plugin.FsStatusInfo(FS_STATUS_END, FS_STATUS_OP_LIST);
+    plugin->FsStatusInfo(FS_STATUS_END, FS_STATUS_OP_LIST);
     return out;
   }
 
@@ -84,18 +100,18 @@ class PluginCore : public ::testing::Test {
   }
 
   void Put(const std::vector<std::string>& files, std::vector<int32_t>* results = nullptr) {
-    plugin.FsStatusInfo(FS_STATUS_START, FS_STATUS_OP_PUT_MULTI);
+    plugin->FsStatusInfo(FS_STATUS_START, FS_STATUS_OP_PUT_MULTI);
     for (const auto& f : files) {
-      int32_t r = plugin.FsPutFile(f);
+      int32_t r = plugin->FsPutFile(f);
       if (results) results->push_back(r);
     }
-    plugin.FsStatusInfo(FS_STATUS_END, FS_STATUS_OP_PUT_MULTI);
+    plugin->FsStatusInfo(FS_STATUS_END, FS_STATUS_OP_PUT_MULTI);
   }
 
   void Delete(const std::vector<std::string>& names) {
-    plugin.FsStatusInfo(FS_STATUS_START, FS_STATUS_OP_DELETE);
-    for (const auto& n : names) EXPECT_TRUE(plugin.FsDeleteFile("\\" + n));
-    plugin.FsStatusInfo(FS_STATUS_END, FS_STATUS_OP_DELETE);
+    plugin->FsStatusInfo(FS_STATUS_START, FS_STATUS_OP_DELETE);
+    for (const auto& n : names) EXPECT_TRUE(plugin->FsDeleteFile("\\" + n));
+    plugin->FsStatusInfo(FS_STATUS_END, FS_STATUS_OP_DELETE);
   }
 
   // A file that exists, with the given bytes.
@@ -142,15 +158,21 @@ class PluginCore : public ::testing::Test {
 
   TempDir dir;
   FakePlatform platform;
-  Plugin plugin{platform};
+  std::unique_ptr<Plugin> plugin = std::make_unique<Plugin>(platform);
 };
 
 // ---- Listing ----
 
 TEST_F(PluginCore, InitStoresNumberAndReadsSettings) {
-  EXPECT_EQ(plugin.PluginNumber, 7);
-  EXPECT_TRUE(plugin.Settings.Valid);
   EXPECT_TRUE(PlayerJournal().empty());
+  // The settings were read: a command runs (none does without them).
+  EXPECT_EQ(plugin->FsExecuteFile("\\", "quote about"), FS_EXEC_OK);
+  // The number is the one the progress reports carry.
+  Settings().DisplayMode = 2;
+  Entries() = {"C:\\a.mp3", "C:\\b.mp3"};
+  List();
+  ASSERT_EQ(platform.progress.size(), 1u);
+  EXPECT_EQ(platform.progress[0].plugin, 7);
 }
 
 TEST_F(PluginCore, ModeZeroListsNamesInOrderWithZeroFields) {
@@ -166,8 +188,22 @@ TEST_F(PluginCore, ModeZeroListsNamesInOrderWithZeroFields) {
   }
   // The start asks for a fresh file; the first entry asks for the length.
   EXPECT_EQ(PlayerJournal(), (Journal{"120", "124"}));
-  EXPECT_EQ(plugin.ListLength, 3);
-  EXPECT_FALSE(plugin.PlaylistIn.IsOpen());
+  EXPECT_FALSE(PlaylistHeldOpen());
+  // The progress of a play-time listing counts against the length asked.
+  Settings().DisplayMode = 2;
+  List();
+  ASSERT_EQ(platform.progress.size(), 2u);
+  EXPECT_EQ(platform.progress[0].percent, 67);
+  EXPECT_EQ(platform.progress[1].percent, 100);
+}
+
+TEST_F(PluginCore, HeldOpenSeesAnOpenPlaylist) {
+  platform.player.Write();
+  PlaylistReader reader;
+  ASSERT_TRUE(reader.Open(platform.player.playlistFile));
+  EXPECT_TRUE(PlaylistHeldOpen());
+  reader.Close();
+  EXPECT_FALSE(PlaylistHeldOpen());
 }
 
 TEST_F(PluginCore, ModeOneTakesTheFileDataAndZeroesMissingFiles) {
@@ -236,7 +272,7 @@ TEST_F(PluginCore, ModeTwoShowsPlayTimesAndReportsProgress) {
   EXPECT_EQ(platform.progress[0].source, b);
   EXPECT_EQ(platform.progress[0].target, "Lirobox" + b);
   // One analysis per file, kept for the columns and the next listing.
-  EXPECT_EQ(plugin.Columns.Cache().Analyses(), 4);
+  EXPECT_EQ(plugin->Columns.Cache().Analyses(), 4);
 }
 
 TEST_F(PluginCore, CancelTurnsTheRestIntoModeOneForThisListingOnly) {
@@ -271,10 +307,9 @@ TEST_F(PluginCore, ProgressIsZeroWhenThePlayerGivesNoLength) {
   platform.player.startable = false;  // every message now answers -1
   platform.progress.clear();
   FindRecord r;
-  ASSERT_TRUE(plugin.FsFindFirst("\\", r));
-  EXPECT_EQ(plugin.ListLength, -1);
-  ASSERT_TRUE(plugin.FsFindNext(r));
-  plugin.FsFindClose();
+  ASSERT_TRUE(plugin->FsFindFirst("\\", r));
+  ASSERT_TRUE(plugin->FsFindNext(r));
+  plugin->FsFindClose();
   ASSERT_EQ(platform.progress.size(), 1u);
   EXPECT_EQ(platform.progress[0].percent, 0);
 }
@@ -285,10 +320,10 @@ TEST_F(PluginCore, ProgressStopsAtOneHundred) {
   platform.player.Write();
   Entries().pop_back();  // the player now reports 2 entries, the file holds 3
   FindRecord r;
-  ASSERT_TRUE(plugin.FsFindFirst("\\", r));
-  while (plugin.FsFindNext(r)) {
+  ASSERT_TRUE(plugin->FsFindFirst("\\", r));
+  while (plugin->FsFindNext(r)) {
   }
-  plugin.FsFindClose();
+  plugin->FsFindClose();
   ASSERT_EQ(platform.progress.size(), 2u);
   EXPECT_EQ(platform.progress[0].percent, 100);
   EXPECT_EQ(platform.progress[1].percent, 100);
@@ -297,13 +332,13 @@ TEST_F(PluginCore, ProgressStopsAtOneHundred) {
 TEST_F(PluginCore, EmptyPlaylistFails) {
   Entries() = {};
   EXPECT_TRUE(List().empty());
-  EXPECT_FALSE(plugin.PlaylistIn.IsOpen());
+  EXPECT_FALSE(PlaylistHeldOpen());
 }
 
 TEST_F(PluginCore, SettingsMissingShowTheBoxAndStartSettingsEveryTime) {
   Settings() = TSettings{};  // no WinampFolder
   Settings().WinampExe = "winamp.exe";
-  plugin.FsInit(7);
+  plugin->FsInit(7);
   EXPECT_TRUE(List().empty());
   EXPECT_TRUE(List().empty());
   const std::string box = "Lirobox|Main ini file not found or have incorrect Winamp path.";
@@ -319,11 +354,14 @@ TEST_F(PluginCore, SubPathFailsAndLeavesThePlaylistClosed) {
   Entries() = {"C:\\a.mp3"};
   platform.player.Write();
   FindRecord r;
-  EXPECT_FALSE(plugin.FsFindFirst("\\Music", r));
-  EXPECT_EQ(plugin.CurrentPath, "\\Music");
-  EXPECT_FALSE(plugin.FsFindNext(r));
-  EXPECT_EQ(plugin.FsFindClose(), 0);
-  EXPECT_FALSE(plugin.PlaylistIn.IsOpen());
+  EXPECT_FALSE(plugin->FsFindFirst("\\Music", r));
+  EXPECT_FALSE(plugin->FsFindNext(r));
+  EXPECT_EQ(plugin->FsFindClose(), 0);
+  EXPECT_FALSE(PlaylistHeldOpen());
+  // The folder listed was \Music: the entry commands do nothing.
+  PlayerJournal().clear();
+  EXPECT_EQ(plugin->FsExecuteFile("\\C:\\a.mp3", "open"), FS_EXEC_OK);
+  EXPECT_TRUE(PlayerJournal().empty());
 }
 
 TEST_F(PluginCore, MissingPlaylistFileFailsWithoutABox) {
@@ -372,7 +410,7 @@ TEST_F(PluginCore, PlaylistFilesOfOddShapes) {
     SCOPED_TRACE(c.name);
     WriteAll(platform.player.playlistFile, c.file);
     EXPECT_EQ(Names(List()), c.names);
-    EXPECT_FALSE(plugin.PlaylistIn.IsOpen());
+    EXPECT_FALSE(PlaylistHeldOpen());
   }
 }
 
@@ -458,21 +496,21 @@ TEST_F(PluginCore, WorkersListTheSameEntriesInTheSameOrder) {
   for (uint8_t mode : {1, 2}) {
     SCOPED_TRACE(static_cast<int>(mode));
     Settings().DisplayMode = mode;
-    plugin.ListingWorkers = 0;
-    plugin.ForgetAnalyses();
+    Restart(0);
+    plugin->ForgetAnalyses();
     const auto alone = Shown(List());
     ASSERT_EQ(alone.size(), Entries().size());
     for (int workers : {1, 4}) {
       SCOPED_TRACE(workers);
-      plugin.ListingWorkers = workers;
-      plugin.ForgetAnalyses();
-      const int before = plugin.Columns.Cache().Analyses();
+      Restart(workers);
+      plugin->ForgetAnalyses();
+      const int before = plugin->Columns.Cache().Analyses();
       platform.findDataCalls = 0;
       EXPECT_EQ(Shown(List()), alone);
       // Each entry's file data is read once; each file analysed once, by
       // whichever thread came first.
       EXPECT_EQ(platform.findDataCalls.load(), static_cast<int>(Entries().size()));
-      EXPECT_EQ(plugin.Columns.Cache().Analyses() - before, mode == 2 ? files : 0);
+      EXPECT_EQ(plugin->Columns.Cache().Analyses() - before, mode == 2 ? files : 0);
     }
   }
   const auto listed = List();  // mode 2
@@ -483,7 +521,7 @@ TEST_F(PluginCore, WorkersListTheSameEntriesInTheSameOrder) {
   // The Position column knows every entry, the first position of a path twice.
   for (const auto& [path, position] : {std::pair{paths[3], 4}, std::pair{Entries().back(), 602}}) {
     int32_t value = 0;
-    EXPECT_EQ(plugin.FsContentGetValue("\\" + path, kFieldPosition, TextUnits::Ansi, &value,
+    EXPECT_EQ(plugin->FsContentGetValue("\\" + path, kFieldPosition, TextUnits::Ansi, &value,
                                        sizeof value, 0),
               ft_numeric_32);
     EXPECT_EQ(value, position);
@@ -494,10 +532,10 @@ TEST_F(PluginCore, ModeTwoListedAgainAnalysesOnlyChangedFiles) {
   Settings().DisplayMode = 2;
   const auto paths = Mp3Playlist();
   const auto first = Shown(List());
-  const int analysed = plugin.Columns.Cache().Analyses();
+  const int analysed = plugin->Columns.Cache().Analyses();
   EXPECT_EQ(analysed, static_cast<int>(paths.size()) + 1);
   EXPECT_EQ(Shown(List()), first);
-  EXPECT_EQ(plugin.Columns.Cache().Analyses(), analysed);
+  EXPECT_EQ(plugin->Columns.Cache().Analyses(), analysed);
 
   // A file rewritten (another write time, the same size) and one grown.
   WriteAll(paths[10], testing::XingMp3(39 * 20));  // 20 s
@@ -505,7 +543,7 @@ TEST_F(PluginCore, ModeTwoListedAgainAnalysesOnlyChangedFiles) {
   WriteAll(paths[11], testing::XingMp3(39 * 30) + "more");  // 30 s
   platform.files[paths[11]].SizeLow += 4;
   const auto listed = List();
-  EXPECT_EQ(plugin.Columns.Cache().Analyses(), analysed + 2);
+  EXPECT_EQ(plugin->Columns.Cache().Analyses(), analysed + 2);
   EXPECT_EQ(listed[10].SizeLow, 20u);
   EXPECT_EQ(listed[11].SizeLow, 30u);
   EXPECT_EQ(listed[12].SizeLow, 13u);
@@ -514,7 +552,7 @@ TEST_F(PluginCore, ModeTwoListedAgainAnalysesOnlyChangedFiles) {
 TEST_F(PluginCore, CancelStopsTheWorkersAnalysing) {
   Settings().DisplayMode = 2;
   const auto paths = Mp3Playlist(1000);
-  plugin.ListingWorkers = 4;
+  Restart(4);
   platform.cancelAtReport = 50;  // the report of entry 50
   const auto listed = List();
   ASSERT_EQ(listed.size(), Entries().size());
@@ -522,7 +560,7 @@ TEST_F(PluginCore, CancelStopsTheWorkersAnalysing) {
   for (std::size_t i = 51; i < paths.size(); ++i) ASSERT_EQ(listed[i].SizeLow, 1000 + i) << i;
   EXPECT_EQ(platform.progress.size(), 50u);
   // At most what the workers had taken before the cancel was analysed.
-  EXPECT_LE(plugin.Columns.Cache().Analyses(), 51 + static_cast<int>(Plugin::kListingWindow) + 4);
+  EXPECT_LE(plugin->Columns.Cache().Analyses(), 51 + static_cast<int>(Listing::kWindow) + 4);
   ExpectNothingRunning();
 }
 
@@ -531,32 +569,31 @@ TEST_F(PluginCore, CloseNewListingOrEndMidwayLeavesNoWorkerRunning) {
   Mp3Playlist(2000);
   platform.player.Write();
   platform.findDataTime = std::chrono::microseconds(100);
-  plugin.ListingWorkers = 4;
+  Restart(4);
   FindRecord r;
   // Closed after a few entries.
-  ASSERT_TRUE(plugin.FsFindFirst("\\", r));
-  for (int i = 0; i < 10; ++i) ASSERT_TRUE(plugin.FsFindNext(r));
-  plugin.FsFindClose();
+  ASSERT_TRUE(plugin->FsFindFirst("\\", r));
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(plugin->FsFindNext(r));
+  plugin->FsFindClose();
   ExpectNothingRunning();
-  EXPECT_LE(platform.findDataCalls.load(), 11 + static_cast<int>(Plugin::kListingWindow) + 4);
-  EXPECT_FALSE(plugin.FsFindNext(r));
+  EXPECT_LE(platform.findDataCalls.load(), 11 + static_cast<int>(Listing::kWindow) + 4);
+  EXPECT_FALSE(plugin->FsFindNext(r));
 
   // A new listing without a close: the first one's workers end, the new
   // one starts from the top.
-  ASSERT_TRUE(plugin.FsFindFirst("\\", r));
-  for (int i = 0; i < 10; ++i) ASSERT_TRUE(plugin.FsFindNext(r));
+  ASSERT_TRUE(plugin->FsFindFirst("\\", r));
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(plugin->FsFindNext(r));
   std::vector<FindRecord> again(1);
-  ASSERT_TRUE(plugin.FsFindFirst("\\", again[0]));
-  for (FindRecord next; plugin.FsFindNext(next);) again.push_back(next);
+  ASSERT_TRUE(plugin->FsFindFirst("\\", again[0]));
+  for (FindRecord next; plugin->FsFindNext(next);) again.push_back(next);
   EXPECT_EQ(Names(again), Entries());
-  plugin.FsFindClose();
+  plugin->FsFindClose();
   ExpectNothingRunning();
 
   // A plugin dropped during a listing.
   {
-    Plugin other{platform};
+    Plugin other{platform, 4};
     other.FsInit(7);
-    other.ListingWorkers = 4;
     ASSERT_TRUE(other.FsFindFirst("\\", r));
   }
   ExpectNothingRunning();
@@ -610,7 +647,7 @@ TEST_F(PluginCore, AddHandsAUtf8PlaylistOnlyWhenANameNeedsIt) {
     EXPECT_EQ(Entries(), c.files);
   }
   // A single copy too.
-  EXPECT_EQ(plugin.FsPutFile(kCyrillic + "2.mp3"), FS_FILE_OK);
+  EXPECT_EQ(plugin->FsPutFile(kCyrillic + "2.mp3"), FS_FILE_OK);
   EXPECT_EQ(Entries().back(), kCyrillic + "2.mp3");
   EXPECT_EQ(PlayerJournal().back(), "120");
 }
@@ -636,7 +673,7 @@ TEST_F(PluginCore, AddFilterTable) {
     Entries().clear();
     platform.player.Write();
     Settings().ExtFilter = c.filter;
-    plugin.FsInit(7);
+    plugin->FsInit(7);
     Put({c.file});
     EXPECT_EQ(Entries().size(), c.added ? 1u : 0u);
   }
@@ -644,7 +681,7 @@ TEST_F(PluginCore, AddFilterTable) {
 
 TEST_F(PluginCore, DuplicatesAreAddedWhenAllowed) {
   Settings().DisableMulti = false;
-  plugin.FsInit(7);
+  plugin->FsInit(7);
   Entries() = {"C:\\a.mp3"};
   platform.player.Write();
   Put({"C:\\a.mp3", "C:\\a.mp3"});
@@ -653,22 +690,24 @@ TEST_F(PluginCore, DuplicatesAreAddedWhenAllowed) {
 
 TEST_F(PluginCore, BlockDeadLeavesMissingFilesOut) {
   Settings().BlockDead = true;
-  plugin.FsInit(7);
+  plugin->FsInit(7);
   platform.player.Write();
   std::string here = MakeFile("here.mp3");
   // Names are UTF-8; the file is found under its Unicode name.
   const std::string cafe = MakeFile("caf\xC3\xA9.mp3");
+  // A folder is no file, whatever its name.
+  std::filesystem::create_directory(dir.Path() / "folder.mp3");
   std::vector<int32_t> results;
-  Put({here, dir.File("gone.mp3"), cafe}, &results);
-  EXPECT_EQ(results, (std::vector<int32_t>{0, 0, 0}));
+  Put({here, dir.File("gone.mp3"), cafe, dir.File("folder.mp3")}, &results);
+  EXPECT_EQ(results, (std::vector<int32_t>{0, 0, 0, 0}));
   EXPECT_EQ(Entries(), (std::vector<std::string>{here, cafe}));
 }
 
 TEST_F(PluginCore, SingleCopyIsAnAddOfItsOwn) {
   platform.player.Write();
-  plugin.FsStatusInfo(FS_STATUS_START, FS_STATUS_OP_PUT_SINGLE);
-  EXPECT_EQ(plugin.FsPutFile("C:\\x\\one.mp3"), FS_FILE_OK);
-  plugin.FsStatusInfo(FS_STATUS_END, FS_STATUS_OP_PUT_SINGLE);
+  plugin->FsStatusInfo(FS_STATUS_START, FS_STATUS_OP_PUT_SINGLE);
+  EXPECT_EQ(plugin->FsPutFile("C:\\x\\one.mp3"), FS_FILE_OK);
+  plugin->FsStatusInfo(FS_STATUS_END, FS_STATUS_OP_PUT_SINGLE);
   EXPECT_EQ(Entries(), (std::vector<std::string>{"C:\\x\\one.mp3"}));
   EXPECT_EQ(PlayerJournal(), (Journal{"/ADD " + Settings().TempPlaylist, "120"}));
   EXPECT_FALSE(FileExists(Settings().TempPlaylist));
@@ -678,7 +717,7 @@ TEST_F(PluginCore, SingleCopyIsAnAddOfItsOwn) {
 TEST_F(PluginCore, SingleCopyOfAFilteredFileSendsNothing) {
   platform.player.Write();
   PlayerJournal().clear();
-  EXPECT_EQ(plugin.FsPutFile("C:\\x\\a.wav"), FS_FILE_OK);
+  EXPECT_EQ(plugin->FsPutFile("C:\\x\\a.wav"), FS_FILE_OK);
   EXPECT_TRUE(PlayerJournal().empty());
   EXPECT_EQ(platform.refreshes, 0);
 }
@@ -688,12 +727,12 @@ TEST_F(PluginCore, UnwritableWorkPlaylistFailsTheCopyAndKeepsThePlaylist) {
   platform.player.Write();
   PlayerJournal().clear();
   Settings().TempPlaylist = dir.File("no-such-folder/temp.m3u");
-  plugin.FsInit(7);
+  plugin->FsInit(7);
   std::vector<int32_t> results;
   Put({"C:\\b.mp3", "C:\\c.wav"}, &results);
   // The taken file could not be written; the filtered one is fine.
   EXPECT_EQ(results, (std::vector<int32_t>{FS_FILE_WRITEERROR, FS_FILE_OK}));
-  EXPECT_EQ(plugin.FsPutFile("C:\\d.mp3"), FS_FILE_WRITEERROR);  // single copy too
+  EXPECT_EQ(plugin->FsPutFile("C:\\d.mp3"), FS_FILE_WRITEERROR);  // single copy too
   EXPECT_TRUE(PlayerJournal().empty());
   EXPECT_EQ(Entries(), (std::vector<std::string>{"C:\\a.mp3"}));
 }
@@ -707,16 +746,16 @@ TEST_F(PluginCore, UnreadablePlaylistFailsTheDuplicateTest) {
 
 TEST_F(PluginCore, StatusPairsWithoutMeaningDoNothing) {
   for (int startEnd : {0, 1, 2, -1}) {
-    for (int op : {0, 4, 6, 7, 9}) plugin.FsStatusInfo(startEnd, op);
+    for (int op : {0, 4, 6, 7, 9}) plugin->FsStatusInfo(startEnd, op);
   }
-  plugin.FsStatusInfo(2, FS_STATUS_OP_DELETE);
-  plugin.FsStatusInfo(2, FS_STATUS_OP_PUT_MULTI);
+  plugin->FsStatusInfo(2, FS_STATUS_OP_DELETE);
+  plugin->FsStatusInfo(2, FS_STATUS_OP_PUT_MULTI);
   EXPECT_TRUE(PlayerJournal().empty());
   EXPECT_FALSE(FileExists(Settings().TempPlaylist));
 }
 
 TEST_F(PluginCore, GetFileCopiesNothing) {
-  EXPECT_EQ(plugin.FsGetFile(), FS_FILE_NOTSUPPORTED);
+  EXPECT_EQ(plugin->FsGetFile(), FS_FILE_NOTSUPPORTED);
 }
 
 // ---- Delete ----
@@ -757,7 +796,7 @@ TEST_F(PluginCore, DeleteKeepsTheCurrentEntry) {
                                         "121 " + std::to_string(c.restored), "120"}));
     EXPECT_FALSE(FileExists(temp));
     EXPECT_EQ(platform.refreshes, 1);
-    EXPECT_FALSE(plugin.PlaylistIn.IsOpen());
+    EXPECT_FALSE(PlaylistHeldOpen());
   }
 }
 
@@ -826,9 +865,9 @@ TEST_F(PluginCore, DeleteReloadsThePlayerOnlyFromAFileItJustWrote) {
     p.writes = false;
     PlayerJournal().clear();
     platform.boxes.clear();
-    plugin.FsStatusInfo(FS_STATUS_START, FS_STATUS_OP_DELETE);
-    EXPECT_FALSE(plugin.FsDeleteFile("\\b"));
-    plugin.FsStatusInfo(FS_STATUS_END, FS_STATUS_OP_DELETE);
+    plugin->FsStatusInfo(FS_STATUS_START, FS_STATUS_OP_DELETE);
+    EXPECT_FALSE(plugin->FsDeleteFile("\\b"));
+    plugin->FsStatusInfo(FS_STATUS_END, FS_STATUS_OP_DELETE);
     EXPECT_EQ(PlayerJournal(), (Journal{"120"}));
     const std::string read = c.fileThere ? written : profile + "winamp.m3u";
     EXPECT_EQ(platform.boxes,
@@ -848,7 +887,7 @@ TEST_F(PluginCore, DeleteKeepsInformationLines) {
 TEST_F(PluginCore, DeleteOfASingleEntryOutsideABracket) {
   Entries() = {"a", "b", "c"};
   platform.player.position = 2;
-  EXPECT_TRUE(plugin.FsDeleteFile("\\b"));
+  EXPECT_TRUE(plugin->FsDeleteFile("\\b"));
   EXPECT_EQ(Entries(), (std::vector<std::string>{"a", "c"}));
   EXPECT_EQ(platform.player.position, 1);
   EXPECT_EQ(platform.refreshes, 1);
@@ -857,7 +896,7 @@ TEST_F(PluginCore, DeleteOfASingleEntryOutsideABracket) {
 TEST_F(PluginCore, DeleteWithUnwritableWorkPlaylistLeavesThePlaylist) {
   Entries() = {"a", "b"};
   Settings().TempPlaylist = dir.File("no-such-folder/temp.m3u");
-  plugin.FsInit(7);
+  plugin->FsInit(7);
   Delete({"a"});
   EXPECT_EQ(Entries(), (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(PlayerJournal(), (Journal{"120"}));  // never cleared
@@ -867,9 +906,9 @@ TEST_F(PluginCore, DeleteWithUnwritableWorkPlaylistLeavesThePlaylist) {
 TEST_F(PluginCore, DeleteWithUnreadablePlaylistLeavesThePlaylist) {
   Entries() = {"a", "b"};
   platform.player.writes = false;
-  plugin.FsStatusInfo(FS_STATUS_START, FS_STATUS_OP_DELETE);
-  EXPECT_FALSE(plugin.FsDeleteFile("\\a"));
-  plugin.FsStatusInfo(FS_STATUS_END, FS_STATUS_OP_DELETE);
+  plugin->FsStatusInfo(FS_STATUS_START, FS_STATUS_OP_DELETE);
+  EXPECT_FALSE(plugin->FsDeleteFile("\\a"));
+  plugin->FsStatusInfo(FS_STATUS_END, FS_STATUS_OP_DELETE);
   EXPECT_EQ(Entries(), (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(PlayerJournal(), (Journal{"120"}));
 }
@@ -879,11 +918,11 @@ TEST_F(PluginCore, LargeDeleteReadsThePlaylistOnce) {
   // minutes here.
   for (int i = 0; i < 100000; ++i) Entries().push_back("C:\\m\\" + std::to_string(i) + ".mp3");
   platform.player.position = 99999;
-  plugin.FsStatusInfo(FS_STATUS_START, FS_STATUS_OP_DELETE);
+  plugin->FsStatusInfo(FS_STATUS_START, FS_STATUS_OP_DELETE);
   for (int i = 0; i < 100000; i += 2) {
-    ASSERT_TRUE(plugin.FsDeleteFile("\\C:\\m\\" + std::to_string(i) + ".mp3"));
+    ASSERT_TRUE(plugin->FsDeleteFile("\\C:\\m\\" + std::to_string(i) + ".mp3"));
   }
-  plugin.FsStatusInfo(FS_STATUS_END, FS_STATUS_OP_DELETE);
+  plugin->FsStatusInfo(FS_STATUS_END, FS_STATUS_OP_DELETE);
   ASSERT_EQ(Entries().size(), 50000u);
   EXPECT_EQ(Entries().front(), "C:\\m\\1.mp3");
   EXPECT_EQ(platform.player.position, 49999);
@@ -908,7 +947,7 @@ TEST_F(PluginCore, SaveVerbs) {
     SCOPED_TRACE(c.name);
     platform.browses.clear();
     platform.copies.clear();
-    EXPECT_EQ(plugin.FsExecuteFile("\\", c.verb), FS_EXEC_OK);
+    EXPECT_EQ(plugin->FsExecuteFile("\\", c.verb), FS_EXEC_OK);
     EXPECT_EQ(platform.browses.size(), c.saves ? 1u : 0u);
     EXPECT_EQ(platform.copies.size(), c.saves ? 1u : 0u);
   }
@@ -919,7 +958,7 @@ TEST_F(PluginCore, SaveCopiesIntoThePickedFolder) {
   const std::string folder = "C:\\out";
   platform.browseAnswer = folder + "\\";
   // The trailing separator is kept, and none is added.
-  EXPECT_EQ(plugin.FsExecuteFile("\\", "quote save"), FS_EXEC_OK);
+  EXPECT_EQ(plugin->FsExecuteFile("\\", "quote save"), FS_EXEC_OK);
   EXPECT_EQ(platform.browses, (std::vector<std::string>{"Save playlist"}));
   ASSERT_EQ(platform.copies.size(), 1u);
   EXPECT_EQ(platform.copies[0], platform.player.playlistFile + "|" + folder + "\\Lirobox.m3u");
@@ -935,7 +974,7 @@ TEST_F(PluginCore, SaveCopiesTheUtf8PlaylistAsSuch) {
   Entries() = {kJapanese};
   const std::string folder = "C:\\\xE9\x9F\xB3\\";  // a folder with a Japanese name
   platform.browseAnswer = folder;
-  EXPECT_EQ(plugin.FsExecuteFile("\\", "quote save"), FS_EXEC_OK);
+  EXPECT_EQ(plugin->FsExecuteFile("\\", "quote save"), FS_EXEC_OK);
   EXPECT_EQ(platform.copies, (std::vector<std::string>{profile + "winamp.m3u8|" + folder + "Lirobox.m3u8"}));
 }
 
@@ -943,22 +982,22 @@ TEST_F(PluginCore, SaveReportsAFailedCopy) {
   Entries() = {"C:\\a.mp3"};
   platform.browseAnswer = "C:\\out";
   platform.copySucceeds = false;
-  EXPECT_EQ(plugin.FsExecuteFile("\\", "quote save"), FS_EXEC_ERROR);
+  EXPECT_EQ(plugin->FsExecuteFile("\\", "quote save"), FS_EXEC_ERROR);
   EXPECT_EQ(platform.copies.size(), 1u);
 }
 
 TEST_F(PluginCore, SaveCancelledCopiesNothing) {
   platform.browseAnswer = "?";
-  EXPECT_EQ(plugin.FsExecuteFile("\\", "quote save"), FS_EXEC_OK);
+  EXPECT_EQ(plugin->FsExecuteFile("\\", "quote save"), FS_EXEC_OK);
   EXPECT_TRUE(platform.copies.empty());
 }
 
 TEST_F(PluginCore, NothingRunsWithoutSettings) {
   Settings() = TSettings{};
-  plugin.FsInit(7);
+  plugin->FsInit(7);
   for (const char* verb : {"quote save", "open", "properties", "quote about"}) {
     SCOPED_TRACE(verb);
-    EXPECT_EQ(plugin.FsExecuteFile("\\", verb), FS_EXEC_ERROR);
+    EXPECT_EQ(plugin->FsExecuteFile("\\", verb), FS_EXEC_ERROR);
   }
   EXPECT_TRUE(platform.browses.empty());
   EXPECT_TRUE(platform.boxes.empty());
@@ -969,12 +1008,12 @@ TEST_F(PluginCore, OpenPlaysTheEntry) {
   Entries() = {"C:\\a.mp3", "C:\\b.mp3", "C:\\c.mp3"};
   List();
   PlayerJournal().clear();
-  EXPECT_EQ(plugin.FsExecuteFile("\\C:\\b.mp3", "open"), FS_EXEC_OK);
+  EXPECT_EQ(plugin->FsExecuteFile("\\C:\\b.mp3", "open"), FS_EXEC_OK);
   EXPECT_EQ(PlayerJournal(), (Journal{"120", "121 1", "40047", "40045"}));
   PlayerJournal().clear();
-  EXPECT_EQ(plugin.FsExecuteFile("\\C:\\zzz.mp3", "open"), FS_EXEC_OK);
+  EXPECT_EQ(plugin->FsExecuteFile("\\C:\\zzz.mp3", "open"), FS_EXEC_OK);
   EXPECT_EQ(PlayerJournal(), (Journal{"120", "121 -1", "40047", "40045"}));
-  EXPECT_FALSE(plugin.PlaylistIn.IsOpen());
+  EXPECT_FALSE(PlaylistHeldOpen());
 }
 
 TEST_F(PluginCore, OpenAndPropertiesOfAnyName) {
@@ -985,9 +1024,9 @@ TEST_F(PluginCore, OpenAndPropertiesOfAnyName) {
     SCOPED_TRACE(i);
     PlayerJournal().clear();
     platform.starts.clear();
-    EXPECT_EQ(plugin.FsExecuteFile("\\" + Entries()[i], "open"), FS_EXEC_OK);
+    EXPECT_EQ(plugin->FsExecuteFile("\\" + Entries()[i], "open"), FS_EXEC_OK);
     EXPECT_EQ(PlayerJournal(), (Journal{"120", "121 " + std::to_string(i), "40047", "40045"}));
-    EXPECT_EQ(plugin.FsExecuteFile("\\" + Entries()[i], "properties"), FS_EXEC_OK);
+    EXPECT_EQ(plugin->FsExecuteFile("\\" + Entries()[i], "properties"), FS_EXEC_OK);
     EXPECT_EQ(platform.starts, (std::vector<std::string>{"C:\\tools\\lirotag.exe|\\" + Entries()[i]}));
   }
 }
@@ -998,7 +1037,7 @@ TEST_F(PluginCore, OpenWithUnreadablePlaylistSendsNothingMore) {
   std::filesystem::remove(platform.player.playlistFile);
   platform.player.writes = false;
   PlayerJournal().clear();
-  EXPECT_EQ(plugin.FsExecuteFile("\\C:\\a.mp3", "open"), FS_EXEC_OK);
+  EXPECT_EQ(plugin->FsExecuteFile("\\C:\\a.mp3", "open"), FS_EXEC_OK);
   EXPECT_EQ(PlayerJournal(), (Journal{"120"}));
 }
 
@@ -1006,8 +1045,8 @@ TEST_F(PluginCore, EntryCommandsNeedTheRootListed) {
   Entries() = {"C:\\a.mp3"};
   List("\\Music");
   PlayerJournal().clear();
-  EXPECT_EQ(plugin.FsExecuteFile("\\C:\\a.mp3", "open"), FS_EXEC_OK);
-  EXPECT_EQ(plugin.FsExecuteFile("\\C:\\a.mp3", "properties"), FS_EXEC_OK);
+  EXPECT_EQ(plugin->FsExecuteFile("\\C:\\a.mp3", "open"), FS_EXEC_OK);
+  EXPECT_EQ(plugin->FsExecuteFile("\\C:\\a.mp3", "properties"), FS_EXEC_OK);
   EXPECT_TRUE(PlayerJournal().empty());
   EXPECT_TRUE(platform.starts.empty());
 }
@@ -1015,31 +1054,31 @@ TEST_F(PluginCore, EntryCommandsNeedTheRootListed) {
 TEST_F(PluginCore, PropertiesStartsTheEditorWithTheRemoteName) {
   Entries() = {"C:\\Music\\Song.mp3"};
   List();
-  EXPECT_EQ(plugin.FsExecuteFile("\\C:\\Music\\Song.mp3", "properties"), FS_EXEC_OK);
+  EXPECT_EQ(plugin->FsExecuteFile("\\C:\\Music\\Song.mp3", "properties"), FS_EXEC_OK);
   EXPECT_EQ(platform.starts,
             (std::vector<std::string>{"C:\\tools\\lirotag.exe|\\C:\\Music\\Song.mp3"}));
   // Verbs are compared exactly.
-  EXPECT_EQ(plugin.FsExecuteFile("\\C:\\Music\\Song.mp3", "Properties"), FS_EXEC_OK);
+  EXPECT_EQ(plugin->FsExecuteFile("\\C:\\Music\\Song.mp3", "Properties"), FS_EXEC_OK);
   EXPECT_EQ(platform.starts.size(), 1u);
 }
 
 TEST_F(PluginCore, PropertiesWithoutEditorStartsNothing) {
   Settings().EditorPath = "";
-  plugin.FsInit(7);
+  plugin->FsInit(7);
   Entries() = {"C:\\a.mp3"};
   List();
-  EXPECT_EQ(plugin.FsExecuteFile("\\C:\\a.mp3", "properties"), FS_EXEC_OK);
+  EXPECT_EQ(plugin->FsExecuteFile("\\C:\\a.mp3", "properties"), FS_EXEC_OK);
   EXPECT_TRUE(platform.starts.empty());
 }
 
 TEST_F(PluginCore, PropertiesOnTheRootStartsTheSettingsBesideThePlugin) {
   Settings().SettingsPath = "C:\\elsewhere\\other.exe";
-  plugin.FsInit(7);
-  EXPECT_EQ(plugin.FsExecuteFile("\\", "properties"), FS_EXEC_OK);
+  plugin->FsInit(7);
+  EXPECT_EQ(plugin->FsExecuteFile("\\", "properties"), FS_EXEC_OK);
   EXPECT_EQ(platform.starts, (std::vector<std::string>{"C:\\tc\\plugins\\settings.exe|"}));
   Settings().SettingsPath = "";
-  plugin.FsInit(7);
-  EXPECT_EQ(plugin.FsExecuteFile("\\", "properties"), FS_EXEC_ERROR);
+  plugin->FsInit(7);
+  EXPECT_EQ(plugin->FsExecuteFile("\\", "properties"), FS_EXEC_ERROR);
   EXPECT_EQ(platform.starts.size(), 1u);
 }
 
@@ -1047,11 +1086,11 @@ TEST_F(PluginCore, AboutShowsNameVersionAndPurpose) {
   for (const char* verb : {"quote about", "QUOTE About", "about"}) {
     SCOPED_TRACE(verb);
     platform.boxes.clear();
-    EXPECT_EQ(plugin.FsExecuteFile("\\", verb), FS_EXEC_OK);
+    EXPECT_EQ(plugin->FsExecuteFile("\\", verb), FS_EXEC_OK);
     ASSERT_EQ(platform.boxes.size(), 1u);
-    EXPECT_EQ(platform.boxes[0], "Lirobox|" + Plugin::AboutText());
+    EXPECT_EQ(platform.boxes[0], "Lirobox|" + Commands::AboutText());
   }
-  EXPECT_NE(Plugin::AboutText().find(std::string("Lirobox ") + LIROBOX_VERSION), std::string::npos);
+  EXPECT_NE(Commands::AboutText().find(std::string("Lirobox ") + LIROBOX_VERSION), std::string::npos);
   EXPECT_TRUE(PlayerJournal().empty());
 }
 
@@ -1061,7 +1100,7 @@ TEST_F(PluginCore, OtherVerbsDoNothing) {
   PlayerJournal().clear();
   for (const char* verb : {"", "chmod 777", "quote", "Open", "quote open"}) {
     SCOPED_TRACE(verb);
-    EXPECT_EQ(plugin.FsExecuteFile("\\C:\\a.mp3", verb), FS_EXEC_OK);
+    EXPECT_EQ(plugin->FsExecuteFile("\\C:\\a.mp3", verb), FS_EXEC_OK);
   }
   EXPECT_TRUE(PlayerJournal().empty());
   EXPECT_TRUE(platform.starts.empty());
