@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
   s.WinampExe = folder + "winamp.exe";
   s.TempPlaylist = folder + "temp.m3u";
   // The same plugin with the workers, and one without.
-  Plugin plugin(platform);
+  Plugin plugin(platform, workers);
   plugin.FsInit(1);
   Plugin single(platform, 0);
   single.FsInit(1);
@@ -215,7 +215,7 @@ int main(int argc, char** argv) {
   std::printf("(b) first play-time listing, analysis cache emptied, page cache warm\n");
   Print("mode 2, no workers", coldAlone, alone.entries);
   char name[64];
-  std::snprintf(name, sizeof name, "mode 2, %d workers");
+  std::snprintf(name, sizeof name, "mode 2, %d workers", workers);
   Print(name, cold, withWorkers.entries);
   const double b = Median(coldAlone) / Median(cold);
   std::printf("  CPU time (all threads), median: %.2f ms without workers, %.2f ms with\n",
