@@ -1,17 +1,21 @@
-// The plugin's delete of k entries from a playlist of n, timed natively (not
-// a test): what the plugin does between the start and the end of a delete,
-// with the player's messages left out (they belong to the player):
-//   read winamp.m3u once (PlaylistSnapshot::Load through the bound reader),
+// The panel's delete of k entries from a playlist of n, timed natively (not
+// a test): the path the panel takes, through the same calls the exports
+// make (Plugin::FsStatusInfo with the delete's start, FsDeleteFile for each
+// name, FsStatusInfo with its end), with a stand-in player whose messages
+// cost nothing (they belong to the player):
+//   read winamp.m3u once (PlaylistSnapshot::Load at the first name),
 //   for each of the k names: TakeEntry(path of the name) and add the index,
-//   write the filtered work playlist (WriteFiltered of the snapshot),
-//   the sorted deleted indices and the restored position.
+//   the sorted deleted indices, the kept lines (KeptLines) written as the
+//   work playlist, and the restored position sent to the player.
 // For n = 10,000 and 100,000 and k = 1, n/10, n/2 it prints the median,
 // minimum and maximum time of several runs, the time per (n + k) and the
 // ratio of that to the first case's, so that linear growth shows as ratios
-// near 1; also the medians of the three phases (read, take, write) and a
-// least-squares fit time = a*n + b*k with each case's measured/fit ratio.
+// near 1; also the medians of the three phases (read: the start and the
+// first name; take: the other names; write: the end) and a least-squares
+// fit time = a*n + b*k with each case's measured/fit ratio.
 //   delete_bench [FOLDER] [RUNS]
-// FOLDER (default "delete-bench") gets the playlists and the work playlist.
+// FOLDER (default "delete-bench") gets a folder per playlist size with the
+// player's winamp.m3u, and the work playlist.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -23,18 +27,16 @@
 #include <string>
 #include <vector>
 
-#include "player/playlist.h"
-#include "plugin/settings_values.h"
+#include "base/file_io.h"
+#include "player/player_link.h"
+#include "player/winamp_messages.h"
+#include "plugin/plugin_core.h"
+#include "plugin/wfx_constants.h"
 
 namespace {
 
-using lirobox::CapText;
-using lirobox::PlaylistReader;
-using lirobox::PlaylistSnapshot;
-using lirobox::RestoredPosition;
-using lirobox::SortedIndices;
-using lirobox::TDynamicArrayI;
-using lirobox::WriteFiltered;
+using lirobox::FindRecord;
+using lirobox::Plugin;
 
 // A path as the player would list it: folders of artists and albums.
 std::string EntryPathOf(int32_t i) {
@@ -64,43 +66,83 @@ int64_t LineCount(const std::string& file) {
   return lines;
 }
 
+// A running player whose playlist file the benchmark wrote: "write
+// playlist" only moves the file's last-write time on (the plugin reloads
+// the player only from a file written for the delete), and the work
+// playlist handed over with "/ADD" is moved aside to be checked afterwards.
+class BenchPlayer final : public lirobox::PlayerLink {
+ public:
+  int32_t position = 0;  // the current entry before the delete, then the one restored
+  uint64_t writes = 0;
+  std::string handedTo;  // where the handed work playlist is moved
+
+  bool PlayerWindowFound() override { return true; }
+  int32_t SendStartingPlayer(uint32_t, int32_t wParam, int32_t lParam) override {
+    if (lParam == lirobox::IPC_WRITEPLAYLIST) {
+      ++writes;
+      return position;
+    }
+    if (lParam == lirobox::IPC_SETPLAYLISTPOS) position = wParam;
+    return 0;
+  }
+  void AddToPlaylist(const std::string& m3uPath) override {
+    std::error_code error;
+    std::filesystem::rename(m3uPath, handedTo, error);
+  }
+};
+
+class BenchPlatform final : public lirobox::PluginPlatform {
+ public:
+  lirobox::TSettings settings;
+  BenchPlayer player;
+
+  lirobox::TSettings LoadSettings() override { return settings; }
+  std::string PluginPath() override { return "lirobox.wfx"; }
+  bool FillFindData(const std::string&, FindRecord&) override { return false; }
+  std::optional<uint64_t> FileWriteTime(const std::string& path) override {
+    if (!lirobox::FileExists(path)) return std::nullopt;
+    return player.writes;
+  }
+  void WaitPast(uint64_t) override {}
+  void ShowInformation(const std::string& text, const std::string&) override {
+    std::fprintf(stderr, "box: %s\n", text.c_str());
+  }
+  void StartProgram(const std::string&, const std::string&) override {}
+  std::string BrowseForFolder(const std::string&) override { return "?"; }
+  bool CopyFileOver(const std::string&, const std::string&) override { return false; }
+  void RefreshPanel() override {}
+  int32_t Progress(int32_t, const std::string&, const std::string&, int32_t) override { return 0; }
+  lirobox::PlayerLink& Player(const std::string&) override { return player; }
+};
+
 struct Outcome {
   double seconds = 0;  // the whole delete
   double read = 0, take = 0, write = 0;  // its phases
-  int32_t deleted = 0;
+  bool ok = false;     // every name was looked up in the playlist read
   int32_t position = 0;
 };
 
-// One delete as the plugin performs it. names are the panel's names
-// ("\" and the path), in the order the file manager hands them over.
-Outcome DeleteOnce(const std::string& playlist, const std::vector<std::string>& names,
-                   const std::string& temp, int32_t savedPosition) {
-  auto start = std::chrono::steady_clock::now();
-  PlaylistReader in;
-  in.Bind(playlist);
-  PlaylistSnapshot snapshot;
-  TDynamicArrayI set;
-  // The plugin reads the playlist at the first name it is handed.
-  const bool read = !names.empty() && snapshot.Load(in);
-  auto loaded = std::chrono::steady_clock::now();
-  for (const std::string& name : names) {
-    if (!read) break;
-    int32_t index = snapshot.TakeEntry(CapText(name.empty() ? name : name.substr(1)));
-    if (index != -1) set.Add(index);
-  }
-  auto taken = std::chrono::steady_clock::now();
+// One delete as the panel performs it, of the playlist in `folder`. names
+// are the panel's names ("\" and the path), in the order the file manager
+// hands them over.
+Outcome DeleteOnce(Plugin& plugin, BenchPlatform& platform, const std::string& folder,
+                   const std::vector<std::string>& names, int32_t savedPosition) {
+  platform.settings.WinampFolder = folder;
+  plugin.FsInit(1);
+  platform.player.position = savedPosition;
   Outcome outcome;
-  const bool written = read && WriteFiltered(snapshot, set, temp);
-  in.Close();
-  if (written) {
-    std::vector<int32_t> deleted = SortedIndices(set, snapshot.Count());
-    const int32_t newLength = snapshot.Count() - static_cast<int32_t>(deleted.size());
-    outcome.position = RestoredPosition(savedPosition, deleted, newLength);
-    outcome.deleted = static_cast<int32_t>(deleted.size());
-  } else {
-    outcome.deleted = -1;
-  }
+  outcome.ok = true;
+  auto start = std::chrono::steady_clock::now();
+  plugin.FsStatusInfo(FS_STATUS_START, FS_STATUS_OP_DELETE);
+  // The plugin reads the playlist at the first name it is handed.
+  auto name = names.begin();
+  if (name != names.end()) outcome.ok = plugin.FsDeleteFile(*name++);
+  auto loaded = std::chrono::steady_clock::now();
+  for (; name != names.end(); ++name) outcome.ok = plugin.FsDeleteFile(*name) && outcome.ok;
+  auto taken = std::chrono::steady_clock::now();
+  plugin.FsStatusInfo(FS_STATUS_END, FS_STATUS_OP_DELETE);
   auto end = std::chrono::steady_clock::now();
+  outcome.position = platform.player.position;
   using Seconds = std::chrono::duration<double>;
   outcome.seconds = Seconds(end - start).count();
   outcome.read = Seconds(loaded - start).count();
@@ -122,11 +164,18 @@ int main(int argc, char** argv) {
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
   std::error_code error;
   std::filesystem::create_directories(folder, error);
-  const std::string temp = folder + "/work.m3u";
+  const std::string handed = folder + "/handed.m3u";
+  BenchPlatform platform;
+  lirobox::TSettings& settings = platform.settings;
+  settings.Valid = true;
+  settings.WinampExe = folder + "/winamp.exe";
+  settings.TempPlaylist = folder + "/work.m3u";
+  platform.player.handedTo = handed;
+  Plugin plugin(platform);
 
   struct Case {
     int32_t n, k;
-    std::string playlist;
+    std::string playlistFolder;  // holds winamp.m3u
     std::vector<std::string> names;
     std::vector<double> times, reads, takes, writes;
     double median, min, max;
@@ -135,7 +184,10 @@ int main(int argc, char** argv) {
   std::vector<Case> cases;
   std::mt19937 random(20240601);
   for (int32_t n : {10000, 100000}) {
-    const std::string playlist = folder + "/winamp-" + std::to_string(n) + ".m3u";
+    const std::string playlistFolder = folder + "/n" + std::to_string(n) + "/";
+    std::filesystem::create_directories(playlistFolder, error);
+    const std::string playlist = playlistFolder + lirobox::kWinampPlaylistName;
+    std::filesystem::remove(playlistFolder + lirobox::kWinampPlaylistUtf8Name, error);
     if (!WritePlaylist(playlist, n)) {
       std::fprintf(stderr, "cannot write %s\n", playlist.c_str());
       return 1;
@@ -147,7 +199,7 @@ int main(int argc, char** argv) {
       std::shuffle(order.begin(), order.end(), random);
       std::vector<int32_t> picked(order.begin(), order.begin() + k);
       std::sort(picked.begin(), picked.end());
-      Case c{n, k, playlist, {}, {}, {}, {}, {}, 0, 0, 0, 0, 0, 0};
+      Case c{n, k, playlistFolder, {}, {}, {}, {}, {}, 0, 0, 0, 0, 0, 0};
       c.names.reserve(static_cast<size_t>(k));
       for (int32_t i : picked) {
         std::string name = "\\";
@@ -162,10 +214,12 @@ int main(int argc, char** argv) {
   // every case once, so that a busy spell of the machine hits all of them.
   for (int r = -1; r < runs; ++r) {
     for (Case& c : cases) {
-      Outcome o = DeleteOnce(c.playlist, c.names, temp, c.n / 2);
-      if (o.deleted != c.k || LineCount(temp) != 1 + 2 * static_cast<int64_t>(c.n - c.k)) {
-        std::fprintf(stderr, "n=%d k=%d: the delete went wrong (%d deleted)\n", c.n, c.k,
-                     o.deleted);
+      std::filesystem::remove(handed, error);
+      Outcome o = DeleteOnce(plugin, platform, c.playlistFolder, c.names, c.n / 2);
+      const int64_t lines = LineCount(handed);
+      if (!o.ok || lines != 1 + 2 * static_cast<int64_t>(c.n - c.k)) {
+        std::fprintf(stderr, "n=%d k=%d: the delete went wrong (%lld lines handed over)\n", c.n,
+                     c.k, static_cast<long long>(lines));
         return 1;
       }
       if (r < 0) continue;
@@ -183,9 +237,9 @@ int main(int argc, char** argv) {
     c.take = Median(c.takes);
     c.write = Median(c.writes);
   }
-  std::filesystem::remove(temp, error);
+  std::filesystem::remove(handed, error);
 
-  std::printf("delete of k entries from n (read once, take k, write the work playlist); %d runs\n",
+  std::printf("the panel's delete of k entries from n (read once, take k, write the work playlist); %d runs\n",
               runs);
   std::printf("%8s %8s %8s %10s %9s %9s %9s %9s %9s %10s %7s\n", "n", "k", "n+k", "median ms",
               "min ms", "max ms", "read ms", "take ms", "write ms", "ns/(n+k)", "ratio");

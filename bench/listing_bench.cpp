@@ -37,8 +37,8 @@ using lirobox::Plugin;
 class BenchPlayer final : public lirobox::PlayerLink {
  public:
   int32_t length = 0;
-  bool WinampRunning() override { return true; }
-  int32_t SendWinamp(uint32_t, int32_t, int32_t lParam) override {
+  bool PlayerWindowFound() override { return true; }
+  int32_t SendStartingPlayer(uint32_t, int32_t, int32_t lParam) override {
     return lParam == lirobox::IPC_GETLISTLENGTH ? length : 0;
   }
   void AddToPlaylist(const std::string&) override {}
@@ -86,17 +86,16 @@ double CpuSeconds() {
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-struct Listing {
+struct ListingRun {
   double seconds = 0;
   double cpu = 0;  // CPU seconds of all threads
   int64_t entries = 0;
   uint64_t sum = 0;  // of the sizes shown, to check both sides show the same
 };
 
-Listing ListOnce(Plugin& plugin, BenchPlatform& platform, uint8_t mode, int32_t workers) {
+ListingRun ListOnce(Plugin& plugin, BenchPlatform& platform, uint8_t mode) {
   platform.settings.DisplayMode = mode;
-  plugin.ListingWorkers = workers;
-  Listing out;
+  ListingRun out;
   const auto start = std::chrono::steady_clock::now();
   const double cpuStart = CpuSeconds();
   FindRecord r;
@@ -135,7 +134,7 @@ int main(int argc, char** argv) {
   }
   const std::string list = argv[1];
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 9;
-  const int32_t workers = argc > 3 ? std::atoi(argv[3]) : Plugin::DefaultListingWorkers();
+  const int32_t workers = argc > 3 ? std::atoi(argv[3]) : lirobox::Listing::DefaultWorkers();
 
   std::vector<std::string> paths;
   {
@@ -165,37 +164,40 @@ int main(int argc, char** argv) {
   s.WinampFolder = folder;
   s.WinampExe = folder + "winamp.exe";
   s.TempPlaylist = folder + "temp.m3u";
-  Plugin plugin(platform);
+  // The same plugin with the workers, and one without.
+  Plugin plugin(platform, workers);
   plugin.FsInit(1);
+  Plugin single(platform, 0);
+  single.FsInit(1);
 
   std::printf("%zu entries, %d runs, %d workers (this machine: %d)\n", paths.size(), runs, workers,
-              Plugin::DefaultListingWorkers());
+              lirobox::Listing::DefaultWorkers());
   // Warm: the page cache (every file read once) and the analysis cache.
-  ListOnce(plugin, platform, 2, workers);
-  ListOnce(plugin, platform, 1, workers);
+  ListOnce(plugin, platform, 2);
+  ListOnce(plugin, platform, 1);
 
   // (a) play times from a warm cache against file data.
   std::vector<double> modeOne, modeTwoWarm, ratiosA;
-  Listing one, two;
+  ListingRun one, two;
   for (int run = 0; run < runs; ++run) {
-    one = ListOnce(plugin, platform, 1, workers);
-    two = ListOnce(plugin, platform, 2, workers);
+    one = ListOnce(plugin, platform, 1);
+    two = ListOnce(plugin, platform, 2);
     modeOne.push_back(one.seconds);
     modeTwoWarm.push_back(two.seconds);
     ratiosA.push_back(two.seconds / one.seconds);
   }
   const int analysesBefore = plugin.Columns.Cache().Analyses();
-  ListOnce(plugin, platform, 2, workers);
+  ListOnce(plugin, platform, 2);
   const int warmAnalyses = plugin.Columns.Cache().Analyses() - analysesBefore;
 
   // (b) the first play-time listing, with and without workers.
   std::vector<double> cold, coldAlone, ratiosB, cpuCold, cpuAlone;
-  Listing withWorkers, alone;
+  ListingRun withWorkers, alone;
   for (int run = 0; run < runs; ++run) {
     plugin.ForgetAnalyses();
-    withWorkers = ListOnce(plugin, platform, 2, workers);
-    plugin.ForgetAnalyses();
-    alone = ListOnce(plugin, platform, 2, 0);
+    withWorkers = ListOnce(plugin, platform, 2);
+    single.ForgetAnalyses();
+    alone = ListOnce(single, platform, 2);
     cold.push_back(withWorkers.seconds);
     coldAlone.push_back(alone.seconds);
     ratiosB.push_back(alone.seconds / withWorkers.seconds);

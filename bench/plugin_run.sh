@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The plugin's benchmarks (not a test; never run in CI), in one command:
 #   1. the delete of k entries from n (n = 10,000 and 100,000; k = 1, n/10,
-#      n/2), the plugin's delete logic timed natively by delete_bench;
+#      n/2), the panel's delete timed natively by delete_bench;
 #   2. a listing in display mode 2 (play times) of a 1,000-entry playlist
 #      through the stand-in file manager tchost.exe with lirobox.wfx and the
 #      stand-in player winamp.exe under Wine and Xvfb, against
@@ -117,7 +117,7 @@ if [ ! -f "$corpus/list.txt" ]; then
 fi
 
 echo
-echo "== delete of k entries from n (native, the plugin's delete logic)"
+echo "== delete of k entries from n (native, the panel's delete)"
 mkdir -p "$work"
 "$build/bench/delete_bench" "$work/delete" "$runs"
 rm -rf "$work/delete"

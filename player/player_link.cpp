@@ -29,7 +29,7 @@ std::optional<std::string> ReadPlayerText(PlayerLink& link, uint64_t address, si
         std::min<uint64_t>(limit - bytes.size(), kPageBytes - at % kPageBytes));
     const size_t old = bytes.size();
     bytes.resize(old + chunk);
-    if (!link.ReadWinampMemory(at, bytes.data() + old, chunk)) return std::nullopt;
+    if (!link.ReadPlayerMemory(at, bytes.data() + old, chunk)) return std::nullopt;
     for (; scanned + unitBytes <= bytes.size(); scanned += unitBytes) {
       bool zero = true;
       for (size_t i = 0; i < unitBytes; ++i) zero = zero && bytes[scanned + i] == '\0';
@@ -43,7 +43,7 @@ std::optional<std::string> ReadPlayerText(PlayerLink& link, uint64_t address, si
 }
 
 std::optional<std::string> AskFolder(PlayerLink& link, int32_t command, bool wide) {
-  const uint64_t address = link.AskWinamp(command);
+  const uint64_t address = link.SendIpcIfRunning(command);
   if (address < kLowestAddress) return std::nullopt;
   std::optional<std::string> bytes = ReadPlayerText(link, address, wide ? 2 : 1);
   if (!bytes || bytes->empty()) return std::nullopt;
@@ -61,9 +61,9 @@ std::optional<std::string> AskFolder(PlayerLink& link, int32_t command, bool wid
 
 }  // namespace
 
-uint64_t PlayerLink::AskWinamp(int32_t) { return 0; }
+uint64_t PlayerLink::SendIpcIfRunning(int32_t) { return 0; }
 
-bool PlayerLink::ReadWinampMemory(uint64_t, void*, size_t) { return false; }
+bool PlayerLink::ReadPlayerMemory(uint64_t, void*, size_t) { return false; }
 
 std::string PlayerLink::PlaylistFolder(const std::string& programFolder) {
   struct Question {
@@ -77,17 +77,17 @@ std::string PlayerLink::PlaylistFolder(const std::string& programFolder) {
   return programFolder;
 }
 
-int32_t PlayerLink::WritePlaylist() { return SendWinamp(WM_WA_IPC, 0, IPC_WRITEPLAYLIST); }
+int32_t PlayerLink::WritePlaylist() { return SendStartingPlayer(WM_WA_IPC, 0, IPC_WRITEPLAYLIST); }
 
-void PlayerLink::ClearPlaylist() { SendWinamp(WM_WA_IPC, 0, IPC_DELETE); }
+void PlayerLink::ClearPlaylist() { SendStartingPlayer(WM_WA_IPC, 0, IPC_DELETE); }
 
-void PlayerLink::SetPlaylistPos(int32_t position) { SendWinamp(WM_WA_IPC, position, IPC_SETPLAYLISTPOS); }
+void PlayerLink::SetPlaylistPos(int32_t position) { SendStartingPlayer(WM_WA_IPC, position, IPC_SETPLAYLISTPOS); }
 
-int32_t PlayerLink::GetListLength() { return SendWinamp(WM_WA_IPC, 0, IPC_GETLISTLENGTH); }
+int32_t PlayerLink::GetListLength() { return SendStartingPlayer(WM_WA_IPC, 0, IPC_GETLISTLENGTH); }
 
-void PlayerLink::Stop() { SendWinamp(kWmCommand, WINAMP_BUTTON4, 0); }
+void PlayerLink::Stop() { SendStartingPlayer(kWmCommand, WINAMP_BUTTON4, 0); }
 
-void PlayerLink::Play() { SendWinamp(kWmCommand, WINAMP_BUTTON2, 0); }
+void PlayerLink::Play() { SendStartingPlayer(kWmCommand, WINAMP_BUTTON2, 0); }
 
 std::string StartCommandLine(const std::string& winampExe) { return "\"" + winampExe + "\""; }
 

@@ -18,24 +18,24 @@ class PlayerLink {
   virtual ~PlayerLink() = default;
 
   // True when the player's main window is found.
-  virtual bool WinampRunning() = 0;
-  // Sends one message and returns its result. When the player is not
-  // running it is started first and its window is waited for (bounded);
-  // -1 when there is still no window to send to.
-  virtual int32_t SendWinamp(uint32_t msg, int32_t wParam, int32_t lParam) = 0;
+  virtual bool PlayerWindowFound() = 0;
+  // Sends one window message to the player and returns its result. When the
+  // player is not running it is started first and its window is waited for
+  // (bounded); -1 when there is still no window to send to.
+  virtual int32_t SendStartingPlayer(uint32_t msg, int32_t wParam, int32_t lParam) = 0;
   // Runs the player with "/ADD" and the file and waits (bounded) for that
   // process to end, so the file may be deleted afterwards. A failed start is
   // not reported: nothing is added then.
   virtual void AddToPlaylist(const std::string& m3uPath) = 0;
 
-  // The whole answer of a running player to WM_WA_IPC `command` (wParam 0);
-  // for the folder questions the address of a text in the player's memory.
-  // The player is not started for it: 0 when none runs. The default stands
-  // for a player that knows none of the folder questions.
-  virtual uint64_t AskWinamp(int32_t command);
+  // Sends WM_WA_IPC `command` (wParam 0) to a running player and gives its
+  // whole answer; for the folder questions the address of a text in the
+  // player's memory. The player is not started for it: 0 when none runs.
+  // The default stands for a player that knows none of the folder questions.
+  virtual uint64_t SendIpcIfRunning(int32_t command);
   // Copies n bytes at `address` of the player's memory into buffer; false
   // when they cannot all be read, or no player runs.
-  virtual bool ReadWinampMemory(uint64_t address, void* buffer, size_t n);
+  virtual bool ReadPlayerMemory(uint64_t address, void* buffer, size_t n);
 
   // The folder that holds the player's playlist files (winamp.m3u and
   // winamp.m3u8), in UTF-8, ending in a backslash. Asked of the running

@@ -24,9 +24,9 @@ class WinampLink final : public PlayerLink {
   WinampLink(std::string exe, WinampLinkOptions options)
       : exe_(std::move(exe)), options_(options) {}
 
-  bool WinampRunning() override { return FindWinampWindow() != nullptr; }
+  bool PlayerWindowFound() override { return FindWinampWindow() != nullptr; }
 
-  int32_t SendWinamp(uint32_t msg, int32_t wParam, int32_t lParam) override {
+  int32_t SendStartingPlayer(uint32_t msg, int32_t wParam, int32_t lParam) override {
     HWND w = FindWinampWindow();
     if (w == nullptr) w = StartAndWait();
     if (w == nullptr) return -1;
@@ -36,7 +36,7 @@ class WinampLink final : public PlayerLink {
     return static_cast<int32_t>(r);
   }
 
-  uint64_t AskWinamp(int32_t command) override {
+  uint64_t SendIpcIfRunning(int32_t command) override {
     HWND w = FindWinampWindow();
     if (w == nullptr) return 0;
     const LRESULT r = SendMessageA(w, WM_WA_IPC, 0, static_cast<LPARAM>(command));
@@ -47,7 +47,7 @@ class WinampLink final : public PlayerLink {
     return answer;
   }
 
-  bool ReadWinampMemory(uint64_t address, void* buffer, size_t n) override {
+  bool ReadPlayerMemory(uint64_t address, void* buffer, size_t n) override {
     if (address > UINTPTR_MAX - n) return false;
     HWND w = FindWinampWindow();
     if (w == nullptr) return false;

@@ -69,19 +69,6 @@ bool IsInfoLine(std::string_view line) { return line.substr(0, kInfoPrefix.size(
 
 void TDynamicArrayI::Add(int32_t value) { items_.push_back(value); }
 
-void TDynamicArrayI::DelLast() {
-  if (!items_.empty()) items_.pop_back();
-}
-
-void TDynamicArrayI::SetCount(int32_t n) { items_.resize(static_cast<size_t>(std::max<int32_t>(n, 0)), 0); }
-
-bool InIndexSet(int32_t index, const TDynamicArrayI& set) {
-  for (int32_t v : set.Items()) {
-    if (v == index) return true;
-  }
-  return false;
-}
-
 // ---- PlaylistReader ----
 
 void PlaylistReader::Bind(const std::string& path, PlaylistText text) {
@@ -202,30 +189,12 @@ std::optional<int32_t> FindEntry(PlaylistReader& file, const std::string& path) 
   return -1;
 }
 
-bool WriteFiltered(PlaylistReader& file, const TDynamicArrayI& set, const std::string& tempPath) {
-  // The copy is made in memory first, so a playlist that cannot be read
-  // leaves no half-written work playlist behind.
-  if (!file.Open()) return false;
-  std::string out;
-  AppendLine(out, kM3uHeader);
-  std::string line;
-  if (!file.ReadLine(line)) return false;  // the header
-  int32_t index = -1;
-  while (!file.AtEnd()) {
-    if (!file.ReadLine(line)) return false;
-    ++index;
-    if (InIndexSet(index, set)) {
-      if (IsInfoLine(line) && !file.ReadLine(line)) return false;
-      continue;
-    }
-    if (IsInfoLine(line)) {
-      AppendLine(out, line);
-      if (!file.ReadLine(line)) return false;
-    }
-    AppendLine(out, line);
-  }
-  if (file.Failed()) return false;
-  return WriteWholeFile(tempPath, out);
+std::string AsInPlaylist(const std::string& name, PlaylistText text) {
+  if (text == PlaylistText::Utf8) return name;
+  // A name the code page cannot hold matches no line of an ANSI file.
+  const std::string ansi = Utf8ToAnsi(name);
+  if (ansi.size() <= kMaxLineBytes || AnsiToUtf8(ansi) != name) return name;
+  return AnsiToUtf8(ansi.substr(0, kMaxLineBytes));
 }
 
 // ---- PlaylistWriter ----
@@ -249,11 +218,6 @@ bool PlaylistWriter::WriteLine(std::string_view line) {
 
 bool PlaylistWriter::Close() { return file_.Close(); }
 
-bool AddLine(PlaylistWriter& out, const std::string& path, bool blockDead) {
-  if (blockDead && !FileExists(path)) return true;
-  return out.WriteLine(path);
-}
-
 // ---- PlaylistSnapshot ----
 
 void PlaylistSnapshot::Clear() {
@@ -263,13 +227,9 @@ void PlaylistSnapshot::Clear() {
 }
 
 bool PlaylistSnapshot::Load(const std::string& path, PlaylistText text) {
+  Clear();
   PlaylistReader file;
   file.Bind(path, text);
-  return Load(file);
-}
-
-bool PlaylistSnapshot::Load(PlaylistReader& file) {
-  Clear();
   std::string line;
   if (!file.Open() || !file.ReadLine(line)) return false;  // the header
   while (!file.AtEnd()) {
@@ -302,21 +262,12 @@ void PlaylistSnapshot::Index() {
   }
 }
 
-int32_t PlaylistSnapshot::FindEntry(std::string_view path) const {
-  auto it = byPath_.find(path);
-  return it == byPath_.end() ? -1 : it->second.first;
-}
-
 int32_t PlaylistSnapshot::TakeEntry(std::string_view path) {
   auto it = byPath_.find(path);
   if (it == byPath_.end()) return -1;
   int32_t index = it->second.next;
   if (index != -1) it->second.next = nextSame_[static_cast<size_t>(index)];
   return index;
-}
-
-void PlaylistSnapshot::ResetTaken() {
-  for (auto& [path, occ] : byPath_) occ.next = occ.first;
 }
 
 std::vector<int32_t> SortedIndices(const TDynamicArrayI& set, int32_t count) {
@@ -328,18 +279,20 @@ std::vector<int32_t> SortedIndices(const TDynamicArrayI& set, int32_t count) {
   return out;
 }
 
-bool WriteFiltered(const PlaylistSnapshot& snapshot, const TDynamicArrayI& set,
-                   const std::string& tempPath) {
-  std::vector<char> mask = IndexMask(set, snapshot.Count());
-  std::string out;
-  AppendLine(out, kM3uHeader);
-  for (size_t i = 0; i < snapshot.Entries().size(); ++i) {
-    if (mask[i]) continue;
-    const PlaylistEntry& e = snapshot.Entries()[i];
-    if (e.hasInfo) AppendLine(out, e.info);
-    AppendLine(out, e.path);
+std::vector<std::string> KeptLines(const PlaylistSnapshot& snapshot,
+                                   const std::vector<int32_t>& deletedSorted) {
+  std::vector<std::string> lines;
+  auto next = deletedSorted.begin();
+  for (int32_t i = 0; i < snapshot.Count(); ++i) {
+    if (next != deletedSorted.end() && *next == i) {
+      ++next;
+      continue;
+    }
+    const PlaylistEntry& e = snapshot.Entry(i);
+    if (e.hasInfo) lines.push_back(e.info);
+    lines.push_back(e.path);
   }
-  return WriteWholeFile(tempPath, out);
+  return lines;
 }
 
 int32_t RestoredPosition(int32_t saved, const std::vector<int32_t>& deletedSorted,

@@ -50,19 +50,12 @@ bool IsInfoLine(std::string_view line);
 class TDynamicArrayI {
  public:
   void Add(int32_t value);
-  // Drops the last element; nothing happens on an empty list.
-  void DelLast();
-  // Keeps the first n elements, or grows with zeros; n < 0 counts as 0.
-  void SetCount(int32_t n);
   int32_t Count() const { return static_cast<int32_t>(items_.size()); }
   const std::vector<int32_t>& Items() const { return items_; }
 
  private:
   std::vector<int32_t> items_;
 };
-
-// Linear scan of the set, first to last: true at the first equal element.
-bool InIndexSet(int32_t index, const TDynamicArrayI& set);
 
 // How the lines of a playlist file are given (see the top of this file).
 enum class PlaylistText { AsWritten, Ansi, Utf8 };
@@ -136,13 +129,12 @@ class PlaylistReader {
 // std::nullopt when the file cannot be opened or read.
 std::optional<int32_t> FindEntry(PlaylistReader& file, const std::string& path);
 
-// Writes tempPath as a copy of the reader's file without the entries whose
-// indices are in the set (InIndexSet, one scan of the set per entry). Kept
-// entries keep their lines as read: information line and path, or path
-// alone. The reader is opened again from its start and left open.
-// False when a file cannot be opened, read or written.
-bool WriteFiltered(PlaylistReader& file, const TDynamicArrayI& set,
-                   const std::string& tempPath);
+// A name as a line of a playlist file of the given form holds it: a line of
+// a single-byte file (winamp.m3u) holds at most 255 bytes of the code page,
+// so a longer name is cut there; a name the code page cannot hold matches no
+// line of such a file and stays as it is, as does every name for a UTF-8
+// file.
+std::string AsInPlaylist(const std::string& name, PlaylistText text);
 
 // A work playlist being written: "#EXTM3U" first, then one line per call,
 // each ending in CR LF and written at once. Other programs may read the file
@@ -158,11 +150,6 @@ class PlaylistWriter {
  private:
   File file_;
 };
-
-// Appends the path as one line, but when blockDead is true only if a file of
-// that name exists (a missing file is left out silently, with the result
-// true). False only when the line cannot be written.
-bool AddLine(PlaylistWriter& out, const std::string& path, bool blockDead);
 
 // One entry as read: path, and the information line when there was one.
 struct PlaylistEntry {
@@ -186,23 +173,16 @@ class PlaylistSnapshot {
   // Reads the file at path (header dropped, entries as ReadEntry gives
   // them). On failure the snapshot is empty and the result false.
   bool Load(const std::string& path, PlaylistText text = PlaylistText::AsWritten);
-  // The same through a bound reader, opened again from its start and left
-  // open, as FindEntry leaves it.
-  bool Load(PlaylistReader& file);
   void Clear();
 
   int32_t Count() const { return static_cast<int32_t>(entries_.size()); }
   const PlaylistEntry& Entry(int32_t index) const { return entries_[static_cast<size_t>(index)]; }
   const std::vector<PlaylistEntry>& Entries() const { return entries_; }
 
-  // Index of the first entry with this path, or -1 (FindEntry's answer).
-  int32_t FindEntry(std::string_view path) const;
   // The n-th call for a path gives its n-th occurrence, so deleting two
   // selected entries that hold the same path removes both; -1 once every
   // occurrence has been taken (or the path is not there).
   int32_t TakeEntry(std::string_view path);
-  // Makes every occurrence available to TakeEntry again.
-  void ResetTaken();
 
  private:
   struct Occurrences {
@@ -221,10 +201,11 @@ class PlaylistSnapshot {
 // ascending, each once. O(count + set size).
 std::vector<int32_t> SortedIndices(const TDynamicArrayI& set, int32_t count);
 
-// Writes tempPath as the snapshot without the entries whose indices are in
-// the set, in O(n + k); the same file WriteFiltered writes from the reader.
-bool WriteFiltered(const PlaylistSnapshot& snapshot, const TDynamicArrayI& set,
-                   const std::string& tempPath);
+// The lines of the snapshot without the deleted entries (deletedSorted as
+// SortedIndices gives it), in file order: each kept entry's information line
+// when it has one, then its path, as read. O(n + k).
+std::vector<std::string> KeptLines(const PlaylistSnapshot& snapshot,
+                                   const std::vector<int32_t>& deletedSorted);
 
 // The position to restore after a delete, so the same entry stays current:
 // saved less the deleted entries before it. When the current entry itself

@@ -18,9 +18,10 @@
 #include "base/codepage.h"
 #include "plugin/columns.h"
 #include "plugin/export_support.h"
+#include "plugin/find_data_win.h"
 #include "plugin/plugin_core.h"
 #include "plugin/plugin_win.h"
-#include "plugin/wfx.h"
+#include "plugin/wfx_win.h"
 
 namespace lirobox {
 namespace {
@@ -34,47 +35,6 @@ WindowsPlatform& Platform() {
 Plugin& ThePlugin() {
   static Plugin plugin(Platform());
   return plugin;
-}
-
-// A UTF-8 text of the core in the host's form.
-std::string HostText(const std::string& text, char) { return Utf8ToAnsi(text); }
-std::wstring HostText(const std::string& text, WCHAR) { return Utf8ToWchar(text); }
-
-// Copies a UTF-8 text into a fixed array of the host's form, cut to fit with
-// its terminating zero (never between the two halves of a surrogate pair).
-template <class Char, std::size_t N>
-void CopyText(Char (&to)[N], const std::string& text) {
-  const auto converted = HostText(text, Char{});
-  std::size_t n = std::min(converted.size(), N - 1);
-  if constexpr (sizeof(Char) == 2) {
-    if (n > 0 && n < converted.size() && converted[n - 1] >= 0xD800 && converted[n - 1] < 0xDC00) --n;
-  }
-  std::copy_n(converted.data(), n, to);
-  to[n] = Char{};
-}
-
-FILETIME FileTime(uint64_t t) {
-  FILETIME f;
-  f.dwLowDateTime = static_cast<DWORD>(t);
-  f.dwHighDateTime = static_cast<DWORD>(t >> 32);
-  return f;
-}
-
-// WIN32_FIND_DATAA or WIN32_FIND_DATAW.
-template <class FindData>
-void ToFindData(const FindRecord& record, FindData& findData) {
-  findData.dwFileAttributes = record.Attributes;
-  findData.ftCreationTime = FileTime(record.CreationTime);
-  findData.ftLastAccessTime = FileTime(record.LastAccessTime);
-  findData.ftLastWriteTime = FileTime(record.LastWriteTime);
-  findData.nFileSizeHigh = record.SizeHigh;
-  findData.nFileSizeLow = record.SizeLow;
-  if (record.FromFile) {
-    findData.dwReserved0 = record.Reserved0;
-    findData.dwReserved1 = record.Reserved1;
-    CopyText(findData.cAlternateFileName, record.AlternateName);
-  }
-  CopyText(findData.cFileName, record.FileName);
 }
 
 const HANDLE kNoEntry = INVALID_HANDLE_VALUE;

@@ -3,10 +3,10 @@
 #include <shlobj.h>
 
 #include <cwchar>
-#include <iterator>
 #include <vector>
 
 #include "base/codepage.h"
+#include "plugin/find_data_win.h"
 #include "player/start_process_win.h"
 
 namespace lirobox {
@@ -27,10 +27,6 @@ constexpr WPARAM kCmRereadSource = 540;
 // under the loader lock.
 wchar_t gPluginPath[kBufferSize];
 char gCommanderPath[kBufferSize];
-
-uint64_t Time(const FILETIME& t) {
-  return (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
-}
 
 std::string Utf8(const wchar_t* text) { return WcharToUtf8(text); }
 
@@ -114,16 +110,7 @@ std::string WindowsPlatform::PluginPath() { return Utf8(gPluginPath); }
 bool WindowsPlatform::FillFindData(const std::string& path, FindRecord& record) {
   WIN32_FIND_DATAW data{};
   if (!lirobox::FillFindData(path, data)) return false;
-  record.Attributes = data.dwFileAttributes;
-  record.CreationTime = Time(data.ftCreationTime);
-  record.LastAccessTime = Time(data.ftLastAccessTime);
-  record.LastWriteTime = Time(data.ftLastWriteTime);
-  record.SizeHigh = data.nFileSizeHigh;
-  record.SizeLow = data.nFileSizeLow;
-  record.Reserved0 = data.dwReserved0;
-  record.Reserved1 = data.dwReserved1;
-  data.cAlternateFileName[std::size(data.cAlternateFileName) - 1] = L'\0';
-  record.AlternateName = Utf8(data.cAlternateFileName);
+  FromFindData(data, record);
   return true;
 }
 
@@ -131,14 +118,14 @@ std::optional<uint64_t> WindowsPlatform::FileWriteTime(const std::string& path) 
   WIN32_FILE_ATTRIBUTE_DATA data{};
   if (!GetFileAttributesExW(Utf8ToWchar(path).c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
   if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return std::nullopt;
-  return Time(data.ftLastWriteTime);
+  return FileTimeValue(data.ftLastWriteTime);
 }
 
 void WindowsPlatform::WaitPast(uint64_t time) {
   for (DWORD waited = 0; waited < kMaxWaitMs; waited += kWaitPollMs) {
     FILETIME now;
     GetSystemTimeAsFileTime(&now);
-    if (Time(now) > time + kTimeStep) return;
+    if (FileTimeValue(now) > time + kTimeStep) return;
     Sleep(kWaitPollMs);
   }
 }

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "plugin/plugin_core.h"
-#include "plugin/wfx.h"
+#include "plugin/wfx_win.h"
 
 namespace lirobox {
 

@@ -21,8 +21,8 @@ struct Sent {
 
 class RecordingLink : public PlayerLink {
  public:
-  bool WinampRunning() override { return true; }
-  int32_t SendWinamp(uint32_t msg, int32_t wParam, int32_t lParam) override {
+  bool PlayerWindowFound() override { return true; }
+  int32_t SendStartingPlayer(uint32_t msg, int32_t wParam, int32_t lParam) override {
     sent.push_back({msg, wParam, lParam});
     return answer;
   }
@@ -71,15 +71,15 @@ TEST(PlayerLink, ResultsComeFromTheMessage) {
 // 'x'), every other page cannot.
 class MemoryLink : public PlayerLink {
  public:
-  bool WinampRunning() override { return true; }
-  int32_t SendWinamp(uint32_t, int32_t, int32_t) override { return 0; }
+  bool PlayerWindowFound() override { return true; }
+  int32_t SendStartingPlayer(uint32_t, int32_t, int32_t) override { return 0; }
   void AddToPlaylist(const std::string&) override {}
-  uint64_t AskWinamp(int32_t command) override {
+  uint64_t SendIpcIfRunning(int32_t command) override {
     asked.push_back(command);
     auto it = answers.find(command);
     return it == answers.end() ? 0 : it->second;
   }
-  bool ReadWinampMemory(uint64_t address, void* buffer, size_t n) override {
+  bool ReadPlayerMemory(uint64_t address, void* buffer, size_t n) override {
     auto* out = static_cast<char*>(buffer);
     for (size_t i = 0; i < n; ++i) {
       auto page = pages.find((address + i) / kPage);

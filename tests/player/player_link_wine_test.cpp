@@ -74,7 +74,7 @@ TEST_F(PlayerLinkWine, DrivesThePlayerInOrder) {
   WriteAll(m3u, "#EXTM3U\r\nC:\\new\\four.mp3\r\n#EXTINF:12,Five\r\nC:\\new\\five.mp3\r\n");
 
   auto link = MakeWinampLink(exe_);
-  EXPECT_FALSE(link->WinampRunning());
+  EXPECT_FALSE(link->PlayerWindowFound());
   struct Step {
     const char* name;
     int32_t (*call)(PlayerLink&, const std::string&);
@@ -100,7 +100,7 @@ TEST_F(PlayerLinkWine, DrivesThePlayerInOrder) {
       EXPECT_EQ(r, s.result);
     }
   }
-  EXPECT_TRUE(link->WinampRunning());
+  EXPECT_TRUE(link->PlayerWindowFound());
   EXPECT_EQ(ReadAll(playlistFile_),
             "#EXTM3U\r\n"
             "#EXTINF:61,First One\r\nC:\\m\\one.mp3\r\n"
@@ -164,7 +164,7 @@ TEST_F(PlayerLinkWine, NoPlayerProgramGivesMinusOne) {
   EXPECT_EQ(link->GetListLength(), -1);
   link->AddToPlaylist(m3u);
   link->Stop();
-  EXPECT_FALSE(link->WinampRunning());
+  EXPECT_FALSE(link->PlayerWindowFound());
   EXPECT_EQ(ReadAll(m3u), "#EXTM3U\r\nC:\\a.mp3\r\n");
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -280,7 +281,7 @@ TEST(FindEntry, FindsTheFirstEqualPath) {
     EXPECT_TRUE(r.IsOpen()) << "the file is left open";
     PlaylistSnapshot s;
     ASSERT_TRUE(s.Load(p));
-    EXPECT_EQ(s.FindEntry(c.path), c.index) << "the snapshot agrees";
+    EXPECT_EQ(s.TakeEntry(c.path), c.index) << "the snapshot's first take agrees";
   }
 }
 
@@ -323,32 +324,22 @@ TEST(FindEntry, UnreadableFileIsAnError) {
 
 // ---- the index set ----
 
-TEST(TDynamicArrayI, GrowsShrinksAndKeepsOrder) {
+TEST(TDynamicArrayI, KeepsOrderAndDuplicates) {
   struct Step {
-    const char* op;
-    int32_t arg;
+    int32_t add;
     std::vector<int32_t> after;
   };
   const Step steps[] = {
-      {"DelLast", 0, {}},  // on an empty list: nothing
-      {"Add", 5, {5}},
-      {"Add", 3, {5, 3}},
-      {"Add", 5, {5, 3, 5}},  // duplicates are kept
-      {"Add", -1, {5, 3, 5, -1}},
-      {"DelLast", 0, {5, 3, 5}},
-      {"SetCount", 1, {5}},
-      {"SetCount", 3, {5, 0, 0}},
-      {"SetCount", -2, {}},
-      {"Add", 7, {7}},
+      {5, {5}},
+      {3, {5, 3}},
+      {5, {5, 3, 5}},  // duplicates are kept
+      {-1, {5, 3, 5, -1}},
   };
   TDynamicArrayI a;
   EXPECT_EQ(a.Count(), 0);
   for (const auto& s : steps) {
-    SCOPED_TRACE(std::string(s.op) + " " + std::to_string(s.arg));
-    std::string op = s.op;
-    if (op == "Add") a.Add(s.arg);
-    if (op == "DelLast") a.DelLast();
-    if (op == "SetCount") a.SetCount(s.arg);
+    SCOPED_TRACE(s.add);
+    a.Add(s.add);
     EXPECT_EQ(a.Items(), s.after);
     EXPECT_EQ(a.Count(), static_cast<int32_t>(s.after.size()));
   }
@@ -360,7 +351,9 @@ TDynamicArrayI SetOf(std::initializer_list<int32_t> values) {
   return a;
 }
 
-TEST(InIndexSet, ScansTheSet) {
+TEST(SortedIndices, HoldsEveryIndexOfTheSet) {
+  // An index is deleted when the set holds it, once or more, and it names an
+  // entry of the playlist (here of 10).
   struct Case {
     int32_t index;
     std::initializer_list<int32_t> set;
@@ -368,11 +361,12 @@ TEST(InIndexSet, ScansTheSet) {
   };
   const Case cases[] = {
       {0, {}, false}, {0, {0}, true}, {2, {5, 1, 2}, true}, {3, {5, 1, 2}, false},
-      {-1, {-1}, true}, {4, {4, 4}, true},
+      {-1, {-1}, false}, {4, {4, 4}, true}, {10, {10}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.index);
-    EXPECT_EQ(InIndexSet(c.index, SetOf(c.set)), c.in);
+    const std::vector<int32_t> sorted = SortedIndices(SetOf(c.set), 10);
+    EXPECT_EQ(std::binary_search(sorted.begin(), sorted.end(), c.index), c.in);
   }
 }
 
@@ -396,7 +390,21 @@ TEST(SortedIndices, AscendingUniqueAndInRange) {
   }
 }
 
-// ---- filtered copies ----
+// ---- the kept lines of a delete ----
+
+// The work playlist of a delete as the plugin writes it: the lines the
+// snapshot keeps without the deleted entries, through a PlaylistWriter.
+// False when the playlist cannot be read or the work playlist written.
+bool WriteKept(const std::string& playlist, const TDynamicArrayI& set, const std::string& out) {
+  PlaylistSnapshot s;
+  if (!s.Load(playlist)) return false;
+  PlaylistWriter w;
+  bool ok = w.Create(out);
+  for (const std::string& line : KeptLines(s, SortedIndices(set, s.Count()))) {
+    ok = ok && w.WriteLine(line);
+  }
+  return w.Close() && ok;
+}
 
 struct FilterCase {
   const char* name;
@@ -405,7 +413,7 @@ struct FilterCase {
   std::string written;
 };
 
-TEST(WriteFiltered, CopiesTheKeptEntries) {
+TEST(KeptLines, CopiesTheKeptEntries) {
   const std::string h = "#EXTM3U\r\n";
   const FilterCase cases[] = {
       {"DropTheFirst", kFourLines, {0}, h + "C:\\b.mp3\r\n"},
@@ -427,69 +435,46 @@ TEST(WriteFiltered, CopiesTheKeptEntries) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::string p = dir.File("in.m3u");
-    std::string out1 = dir.File("out1.m3u");
-    std::string out2 = dir.File("out2.m3u");
+    std::string out = dir.File("out.m3u");
     WriteAll(p, c.data);
-    PlaylistReader r;
-    r.Bind(p);
-    ASSERT_TRUE(WriteFiltered(r, SetOf(c.set), out1));
-    EXPECT_EQ(ReadAll(out1), c.written);
-    EXPECT_TRUE(r.IsOpen()) << "the playlist file is left open";
-    PlaylistSnapshot s;
-    ASSERT_TRUE(s.Load(p));
-    ASSERT_TRUE(WriteFiltered(s, SetOf(c.set), out2));
-    EXPECT_EQ(ReadAll(out2), c.written) << "the snapshot writes the same file";
+    ASSERT_TRUE(WriteKept(p, SetOf(c.set), out));
+    EXPECT_EQ(ReadAll(out), c.written);
   }
 }
 
-TEST(WriteFiltered, EmptiesAnExistingWorkPlaylist) {
+TEST(KeptLines, EmptiesAnExistingWorkPlaylist) {
   TempDir dir;
   std::string p = dir.File("in.m3u");
   std::string out = dir.File("temp.m3u");
   WriteAll(p, "#EXTM3U\na\n");
   WriteAll(out, Repeat('o', 5000));
-  PlaylistSnapshot s;
-  ASSERT_TRUE(s.Load(p));
-  ASSERT_TRUE(WriteFiltered(s, {}, out));
+  ASSERT_TRUE(WriteKept(p, {}, out));
   EXPECT_EQ(ReadAll(out), "#EXTM3U\r\na\r\n");
 }
 
-TEST(WriteFiltered, FailuresAreReported) {
+TEST(KeptLines, FailuresAreReported) {
   TempDir dir;
   std::string p = dir.File("in.m3u");
   WriteAll(p, kFourLines);
   const std::string expected = "#EXTM3U\r\nC:\\b.mp3\r\n";
   // The k-th file operation fails, for every k until none is left to fail.
-  for (int version = 0; version < 2; ++version) {
-    for (int k = 1;; ++k) {
-      SCOPED_TRACE((version == 0 ? "reader k=" : "snapshot k=") + std::to_string(k));
-      std::string out = dir.File("out" + std::to_string(version) + "_" + std::to_string(k));
-      bool ok;
-      PlaylistReader r;
-      r.Bind(p);
-      PlaylistSnapshot s;
-      if (version == 1) {
-        ASSERT_TRUE(s.Load(p));
-      }
-      fault::Arm(k);
-      ok = version == 0 ? WriteFiltered(r, SetOf({0}), out) : WriteFiltered(s, SetOf({0}), out);
-      bool fired = fault::Fired();
-      fault::Disarm();
-      if (!fired) {
-        EXPECT_TRUE(ok);
-        EXPECT_EQ(ReadAll(out), expected);
-        break;
-      }
-      EXPECT_FALSE(ok);
+  for (int k = 1;; ++k) {
+    SCOPED_TRACE(k);
+    std::string out = dir.File("out_" + std::to_string(k));
+    fault::Arm(k);
+    const bool ok = WriteKept(p, SetOf({0}), out);
+    bool fired = fault::Fired();
+    fault::Disarm();
+    if (!fired) {
+      EXPECT_TRUE(ok);
+      EXPECT_EQ(ReadAll(out), expected);
+      break;
     }
+    EXPECT_FALSE(ok);
   }
-  PlaylistReader missing;
-  missing.Bind(dir.File("missing.m3u"));
-  EXPECT_FALSE(WriteFiltered(missing, {}, dir.File("x.m3u")));
+  EXPECT_FALSE(WriteKept(dir.File("missing.m3u"), {}, dir.File("x.m3u")));
   EXPECT_FALSE(FileExists(dir.File("x.m3u"))) << "nothing written from an unreadable playlist";
-  PlaylistSnapshot s;
-  EXPECT_FALSE(s.Load(dir.File("missing.m3u")));
-  EXPECT_FALSE(WriteFiltered(s, {}, dir.File("nofolder/x.m3u")));
+  EXPECT_FALSE(WriteKept(p, {}, dir.File("nofolder/x.m3u")));
 }
 
 // ---- the delete: occurrences and the restored position ----
@@ -511,12 +496,12 @@ TEST(PlaylistSnapshot, NthTakeGivesTheNthOccurrence) {
     SCOPED_TRACE(t.path);
     EXPECT_EQ(s.TakeEntry(t.path), t.index);
   }
-  EXPECT_EQ(s.FindEntry("d"), 0) << "taking does not change FindEntry";
-  s.ResetTaken();
+  // Loaded again (each delete loads it once), every occurrence is there again.
+  ASSERT_TRUE(s.Load(p));
   EXPECT_EQ(s.TakeEntry("d"), 0);
   PlaylistSnapshot moved = std::move(s);
   EXPECT_EQ(moved.TakeEntry("d"), 2) << "a moved snapshot keeps its index";
-  EXPECT_EQ(moved.FindEntry("f"), 3);
+  EXPECT_EQ(moved.TakeEntry("f"), 3);
 }
 
 TEST(RestoredPosition, KeepsTheSameEntryCurrent) {
@@ -555,23 +540,13 @@ TEST(PlaylistWriter, WritesHeaderAndCrLfLines) {
   std::string out = dir.File("temp.m3u");
   std::string existing = dir.File("there.mp3");
   WriteAll(existing, "x");
-  struct Add {
-    std::string path;
-    bool blockDead;
-  };
-  const Add adds[] = {
-      {existing, true},
-      {dir.File("missing.mp3"), true},  // left out silently
-      {dir.File("missing.mp3"), false},
-      {dir.Path().string(), true},  // a folder is no file
-      {"C:\\Music\\a b.mp3", false},
-  };
+  const std::string lines[] = {existing, dir.File("missing.mp3"), "C:\\Music\\a b.mp3"};
   PlaylistWriter w;
   WriteAll(out, "old contents");
   ASSERT_TRUE(w.Create(out));
-  for (const auto& a : adds) {
-    SCOPED_TRACE(a.path);
-    EXPECT_TRUE(AddLine(w, a.path, a.blockDead));
+  for (const auto& line : lines) {
+    SCOPED_TRACE(line);
+    EXPECT_TRUE(w.WriteLine(line));
   }
   ASSERT_TRUE(w.Close());
   EXPECT_EQ(ReadAll(out), "#EXTM3U\r\n" + existing + "\r\n" + dir.File("missing.mp3") +
@@ -587,10 +562,10 @@ TEST(PlaylistWriter, FailuresAreReported) {
   PlaylistWriter w;
   EXPECT_FALSE(w.Create(dir.File("nofolder/temp.m3u")));
   EXPECT_FALSE(w.WriteLine("x")) << "not open";
-  EXPECT_FALSE(AddLine(w, "C:\\a.mp3", false));
+  EXPECT_FALSE(w.WriteLine("C:\\a.mp3"));
   ASSERT_TRUE(w.Create(dir.File("temp.m3u")));
   fault::Arm(1);
-  EXPECT_FALSE(AddLine(w, "C:\\a.mp3", false));
+  EXPECT_FALSE(w.WriteLine("C:\\a.mp3"));
   fault::Disarm();
   fault::Arm(1);
   EXPECT_FALSE(w.Create(dir.File("temp2.m3u")));
@@ -757,25 +732,30 @@ TEST(PlaylistSnapshot, HundredThousandEntries) {
   EXPECT_EQ(s.TakeEntry(pathOf(0)), -1);
   std::vector<int32_t> deleted = SortedIndices(set, s.Count());
   ASSERT_EQ(static_cast<int32_t>(deleted.size()), n);
+  EXPECT_TRUE(KeptLines(s, deleted).empty());
   std::string out = dir.File("temp.m3u");
-  ASSERT_TRUE(WriteFiltered(s, set, out));
+  ASSERT_TRUE(WriteKept(p, set, out));
   EXPECT_EQ(ReadAll(out), "#EXTM3U\r\n");
   EXPECT_EQ(RestoredPosition(70000, deleted, 0), 0);
 
-  // Delete every tenth entry: the reader form and the snapshot form agree.
+  // Delete every tenth entry.
   TDynamicArrayI tenth;
   for (int32_t i = 0; i < n; i += 10) tenth.Add(i);
-  std::string out2 = dir.File("temp2.m3u");
-  ASSERT_TRUE(WriteFiltered(s, tenth, out));
+  ASSERT_TRUE(WriteKept(p, tenth, out));
   PlaylistSnapshot kept;
   ASSERT_TRUE(kept.Load(out));
   EXPECT_EQ(kept.Count(), n - n / 10);
   EXPECT_EQ(kept.Entry(0).path, pathOf(1));
   EXPECT_EQ(kept.Entry(kept.Count() - 1).path, pathOf(n - 1));
+  // A few deleted: the other lines exactly as the file was made.
   TDynamicArrayI few = SetOf({0, 77, 50000, n - 1});
-  ASSERT_TRUE(WriteFiltered(s, few, out));
-  ASSERT_TRUE(WriteFiltered(r, few, out2));
-  EXPECT_EQ(ReadAll(out), ReadAll(out2));
+  Lines expected;
+  for (int32_t i = 0; i < n; ++i) {
+    if (i == 0 || i == 77 || i == 50000 || i == n - 1) continue;
+    if (i % 2 == 0) expected.push_back("#EXTINF:" + std::to_string(i) + ",Title " + std::to_string(i));
+    expected.push_back(pathOf(i));
+  }
+  EXPECT_EQ(KeptLines(s, SortedIndices(few, n)), expected);
   std::vector<int32_t> tenthSorted = SortedIndices(tenth, n);
   EXPECT_EQ(RestoredPosition(55, tenthSorted, n - n / 10), 49);
   EXPECT_EQ(RestoredPosition(50, tenthSorted, n - n / 10), 45);

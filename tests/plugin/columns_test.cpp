@@ -17,7 +17,7 @@
 
 #include "base/file_io.h"
 #include "plugin/plugin_core.h"
-#include "plugin/wfx.h"
+#include "plugin/wfx_constants.h"
 #include "tests/plugin/fakes.h"
 #include "tests/plugin/mp3_bytes.h"
 #include "tests/support/bytes.h"

@@ -41,9 +41,9 @@ class FakePlayer final : public PlayerLink {
   std::vector<std::string> journal;
   std::string lastAdded;     // the bytes of the last file handed over with "/ADD"
 
-  bool WinampRunning() override { return running; }
+  bool PlayerWindowFound() override { return running; }
 
-  int32_t SendWinamp(uint32_t msg, int32_t wParam, int32_t lParam) override {
+  int32_t SendStartingPlayer(uint32_t msg, int32_t wParam, int32_t lParam) override {
     if (!running) {
       journal.push_back("start");
       if (!startable) return -1;
@@ -88,7 +88,7 @@ class FakePlayer final : public PlayerLink {
   static constexpr uint64_t kAnswerW = 0x100000, kAnswerA = 0x200000, kAnswerIni = 0x300000;
   static constexpr uint64_t kAnswerSpan = 0x10000;
 
-  uint64_t AskWinamp(int32_t command) override {
+  uint64_t SendIpcIfRunning(int32_t command) override {
     asked.push_back(command);
     if (!running) return 0;
     if (command == IPC_GETM3UDIRECTORYW && !m3uFolderW.empty()) return kAnswerW;
@@ -97,7 +97,7 @@ class FakePlayer final : public PlayerLink {
     return 0;
   }
 
-  bool ReadWinampMemory(uint64_t address, void* buffer, size_t n) override {
+  bool ReadPlayerMemory(uint64_t address, void* buffer, size_t n) override {
     std::string bytes;
     uint64_t base = 0;
     if (address >= kAnswerW && address < kAnswerW + kAnswerSpan) {

@@ -1,36 +1,16 @@
 #pragma once
 // The file-system plugin interface of the file manager, as far as this plugin
-// uses it: the result and status constants, the progress callbacks and the
-// exports, single-byte and Unicode. A host that finds the Unicode exports
-// (names ending in W) calls them instead of the single-byte ones, with
-// UTF-16 names and paths of up to 1023 characters; FsFindClose, FsStatusInfo
-// and FsGetDefRootName have one form only. Every export uses the Windows standard call and is
-// exported under its plain name (see lirobox.def). The constants are also
-// used by the portable plugin logic, so only the rest needs <windows.h>.
+// uses it: the progress callbacks and the exports, single-byte and Unicode
+// (the result and status constants are in wfx_constants.h). A host that
+// finds the Unicode exports (names ending in W) calls them instead of the
+// single-byte ones, with UTF-16 names and paths of up to 1023 characters;
+// FsFindClose, FsStatusInfo and FsGetDefRootName have one form only. Every
+// export uses the Windows standard call and is exported under its plain name
+// (see lirobox.def). Windows only.
 
-// Results of FsPutFile and FsGetFile.
-inline constexpr int FS_FILE_OK = 0;
-inline constexpr int FS_FILE_WRITEERROR = 4;
-inline constexpr int FS_FILE_NOTSUPPORTED = 6;
-
-// Results of FsExecuteFile.
-inline constexpr int FS_EXEC_OK = 0;
-inline constexpr int FS_EXEC_ERROR = 1;
-
-// FsStatusInfo: InfoStartEnd.
-inline constexpr int FS_STATUS_START = 0;
-inline constexpr int FS_STATUS_END = 1;
-
-// FsStatusInfo: InfoOperation.
-inline constexpr int FS_STATUS_OP_LIST = 1;
-inline constexpr int FS_STATUS_OP_GET_SINGLE = 2;
-inline constexpr int FS_STATUS_OP_GET_MULTI = 3;
-inline constexpr int FS_STATUS_OP_PUT_SINGLE = 4;
-inline constexpr int FS_STATUS_OP_PUT_MULTI = 5;
-inline constexpr int FS_STATUS_OP_DELETE = 8;
-
-#ifdef _WIN32
 #include <windows.h>
+
+#include "plugin/wfx_constants.h"
 
 // Progress report: plugin number, source name, target name, percent done.
 // A result of 1 asks the plugin to cancel.
@@ -68,4 +48,3 @@ int __stdcall FsGetFileW(WCHAR* RemoteName, WCHAR* LocalName, int CopyFlags, voi
 BOOL __stdcall FsDeleteFileW(WCHAR* RemoteName);
 int __stdcall FsExecuteFileW(HWND MainWin, WCHAR* RemoteName, WCHAR* Verb);
 }
-#endif  // _WIN32

@@ -1,0 +1,25 @@
+#pragma once
+// The result and status constants of the file manager's file-system plugin
+// interface, as far as this plugin uses them: portable, for the panel's
+// operations. The callbacks and the exports are in wfx_win.h.
+
+// Results of FsPutFile and FsGetFile.
+inline constexpr int FS_FILE_OK = 0;
+inline constexpr int FS_FILE_WRITEERROR = 4;
+inline constexpr int FS_FILE_NOTSUPPORTED = 6;
+
+// Results of FsExecuteFile.
+inline constexpr int FS_EXEC_OK = 0;
+inline constexpr int FS_EXEC_ERROR = 1;
+
+// FsStatusInfo: InfoStartEnd.
+inline constexpr int FS_STATUS_START = 0;
+inline constexpr int FS_STATUS_END = 1;
+
+// FsStatusInfo: InfoOperation.
+inline constexpr int FS_STATUS_OP_LIST = 1;
+inline constexpr int FS_STATUS_OP_GET_SINGLE = 2;
+inline constexpr int FS_STATUS_OP_GET_MULTI = 3;
+inline constexpr int FS_STATUS_OP_PUT_SINGLE = 4;
+inline constexpr int FS_STATUS_OP_PUT_MULTI = 5;
+inline constexpr int FS_STATUS_OP_DELETE = 8;
