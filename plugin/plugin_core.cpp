@@ -278,8 +278,8 @@ int32_t Plugin::FsContentGetValue(const std::string& remoteName, int32_t fieldIn
                                   TextUnits units, void* fieldValue, int32_t maxlen,
                                   int32_t flags) {
   const std::string path = EntryPath(remoteName);
-  return Columns.Get(path, fieldIndex, kPanelFieldCount, units, fieldValue, maxlen, flags,
-                     PanelEntry{PositionOf(path)});
+  return GetPanelValue(Columns, path, fieldIndex, units, fieldValue, maxlen, flags,
+                       PanelEntry{PositionOf(path)});
 }
 
 void Plugin::FsContentStopGetValue(const std::string& remoteName) {

@@ -25,8 +25,8 @@
 #include "metadata/mpeg_audio.h"
 #include "player/player_link.h"
 #include "player/playlist.h"
-#include "plugin/columns.h"
 #include "plugin/listing_ahead.h"
+#include "plugin/panel_fields.h"
 #include "plugin/settings_values.h"
 
 namespace lirobox {

@@ -16,8 +16,9 @@
 #include <type_traits>
 
 #include "base/codepage.h"
-#include "plugin/columns.h"
-#include "plugin/export_support.h"
+#include "columns/export_support_win.h"
+#include "columns/host_buffer.h"
+#include "plugin/panel_fields.h"
 #include "plugin/plugin_core.h"
 #include "plugin/plugin_win.h"
 #include "plugin/wfx.h"
@@ -36,21 +37,15 @@ Plugin& ThePlugin() {
   return plugin;
 }
 
-// A UTF-8 text of the core in the host's form.
-std::string HostText(const std::string& text, char) { return Utf8ToAnsi(text); }
-std::wstring HostText(const std::string& text, WCHAR) { return Utf8ToWchar(text); }
-
 // Copies a UTF-8 text into a fixed array of the host's form, cut to fit with
 // its terminating zero (never between the two halves of a surrogate pair).
-template <class Char, std::size_t N>
-void CopyText(Char (&to)[N], const std::string& text) {
-  const auto converted = HostText(text, Char{});
-  std::size_t n = std::min(converted.size(), N - 1);
-  if constexpr (sizeof(Char) == 2) {
-    if (n > 0 && n < converted.size() && converted[n - 1] >= 0xD800 && converted[n - 1] < 0xDC00) --n;
-  }
-  std::copy_n(converted.data(), n, to);
-  to[n] = Char{};
+template <std::size_t N>
+void CopyText(char (&to)[N], const std::string& text) {
+  CopyCut(Utf8ToAnsi(text), to, N);
+}
+template <std::size_t N>
+void CopyText(WCHAR (&to)[N], const std::string& text) {
+  CopyCut(Utf8ToWide(text), reinterpret_cast<char16_t*>(to), N);
 }
 
 FILETIME FileTime(uint64_t t) {
@@ -140,12 +135,15 @@ int ExecuteFile(const Char* remoteName, const Char* verb) {
 template <class Char>
 int ContentGetValue(const Char* fileName, int fieldIndex, void* fieldValue, int maxlen,
                     int flags) {
-  constexpr TextUnits units = sizeof(Char) == 1 ? TextUnits::Ansi : TextUnits::Wide;
-  return Guarded(ft_fileerror, [&] {
-    if (fieldValue == nullptr) return ft_fileerror;
-    return ThePlugin().FsContentGetValue(Text(fileName), fieldIndex, units, fieldValue, maxlen,
-                                         flags);
+  return GuardedContentGet(fileName, fieldValue, [&](const std::string& name, TextUnits units) {
+    return ThePlugin().FsContentGetValue(name, fieldIndex, units, fieldValue, maxlen, flags);
   });
+}
+
+template <class Char>
+void ContentStopGetValue(const Char* fileName) {
+  GuardedContentStop(fileName,
+                     [](const std::string& name) { ThePlugin().FsContentStopGetValue(name); });
 }
 
 template <class Char>
@@ -232,7 +230,7 @@ extern "C" int __stdcall FsExecuteFileW(HWND, WCHAR* RemoteName, WCHAR* Verb) {
 extern "C" int __stdcall FsContentGetSupportedField(int FieldIndex, char* FieldName, char* Units,
                                                     int maxlen) {
   return Guarded(ft_nomorefields, [&] {
-    return DeclareField(FieldIndex, kPanelFieldCount, FieldName, Units, maxlen);
+    return DeclareField(PanelFieldAt(FieldIndex), FieldName, Units, maxlen);
   });
 }
 
@@ -248,18 +246,10 @@ extern "C" int __stdcall FsContentGetValueW(WCHAR* FileName, int FieldIndex, int
   return ContentGetValue(FileName, FieldIndex, FieldValue, maxlen, flags);
 }
 
-extern "C" void __stdcall FsContentStopGetValue(char* FileName) {
-  Guarded(0, [&] {
-    ThePlugin().FsContentStopGetValue(Text(FileName));
-    return 0;
-  });
-}
+extern "C" void __stdcall FsContentStopGetValue(char* FileName) { ContentStopGetValue(FileName); }
 
 extern "C" void __stdcall FsContentStopGetValueW(WCHAR* FileName) {
-  Guarded(0, [&] {
-    ThePlugin().FsContentStopGetValue(Text(FileName));
-    return 0;
-  });
+  ContentStopGetValue(FileName);
 }
 
 extern "C" BOOL __stdcall FsContentGetDefaultView(char* ViewContents, char* ViewHeaders,
