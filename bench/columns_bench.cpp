@@ -11,7 +11,7 @@
 
 #include "bench/list_file.h"
 #include "base/file_io.h"
-#include "plugin/columns.h"
+#include "columns/column_values.h"
 
 using namespace lirobox;
 
@@ -31,11 +31,10 @@ int main(int argc, char** argv) {
   unsigned char buffer[1024];
   ForEachListed(argv[2], [&](const std::string& path) {
     for (int field = 0; field < kContentFieldCount; ++field) {
-      int type = columns.Get(path, field, kContentFieldCount, TextUnits::Wide, buffer,
-                             sizeof buffer, CONTENT_DELAYIFSLOW);
+      int type = columns.Get(path, field, TextUnits::Wide, buffer, sizeof buffer,
+                             CONTENT_DELAYIFSLOW);
       if (type == ft_delayed && all) {
-        type = columns.Get(path, field, kContentFieldCount, TextUnits::Wide, buffer,
-                           sizeof buffer, 0);
+        type = columns.Get(path, field, TextUnits::Wide, buffer, sizeof buffer, 0);
       }
       checksum = checksum * 31 + static_cast<unsigned>(type) + buffer[0];
     }

@@ -1,16 +1,25 @@
 #include "cli/analysis.h"
 
+#include <utility>
+
+#include "metadata/file_analysis.h"
+
 namespace lirobox {
 FileResult AnalyseFile(const std::string& path, OutputMode mode, bool exact) {
   FileResult r;
   r.path = path;
   r.status = ExaminePath(path);
   if (r.status.kind != PathKind::File) return r;
-  if (mode != OutputMode::Length) {
-    r.id3v1_loaded = r.id3v1.Load(path);
-    r.id3v2_loaded = r.id3v2.Load(path);
+  const bool tags = mode != OutputMode::Length;
+  Mp3Analysis a = AnalyseMp3(path, tags ? Mp3Parts::TagsAndAudio : Mp3Parts::Audio);
+  if (tags) {
+    r.id3v1_loaded = a.id3v1_loaded;
+    r.id3v2_loaded = a.id3v2_loaded;
+    r.id3v1 = a.Id3v1();
+    r.id3v2 = a.Id3v2();
   }
-  r.mpeg_loaded = r.mpeg.Load(path);
+  r.mpeg_loaded = a.mpeg_loaded;
+  r.mpeg = std::move(a.mpeg);
   if (exact && mode != OutputMode::Length) {
     r.exact_run = true;
     r.exact = CountFrames(path, r.mpeg);

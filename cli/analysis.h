@@ -16,8 +16,8 @@ namespace lirobox {
 struct FileResult {
   std::string path;
   PathStatus status;  // what the path names; nothing is loaded unless a File
-  // Each object's own Load. The tag readers run on their own (not only those
-  // inside TMPEGaudio, which are reset when no frame is found).
+  // Each reader's Load, through one open (AnalyseMp3): the tags are those
+  // TMPEGaudio read, or, in a file without frames, read beside it.
   bool id3v1_loaded = false;
   bool id3v2_loaded = false;
   bool mpeg_loaded = false;

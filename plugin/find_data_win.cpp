@@ -1,31 +1,25 @@
 #include "plugin/find_data_win.h"
 
-#include <algorithm>
 #include <cwchar>
 #include <iterator>
 #include <string>
 
 #include "base/codepage.h"
 #include "base/utf.h"
+#include "columns/host_buffer.h"
 
 namespace lirobox {
 namespace {
 
-// A UTF-8 text of the core in the host's form.
-std::string HostText(const std::string& text, char) { return Utf8ToAnsi(text); }
-std::wstring HostText(const std::string& text, WCHAR) { return Utf8ToWchar(text); }
-
 // Copies a UTF-8 text into a fixed array of the host's form, cut to fit with
 // its terminating zero (never between the two halves of a surrogate pair).
-template <class Char, std::size_t N>
-void CopyText(Char (&to)[N], const std::string& text) {
-  const auto converted = HostText(text, Char{});
-  std::size_t n = std::min(converted.size(), N - 1);
-  if constexpr (sizeof(Char) == 2) {
-    if (n > 0 && n < converted.size() && converted[n - 1] >= 0xD800 && converted[n - 1] < 0xDC00) --n;
-  }
-  std::copy_n(converted.data(), n, to);
-  to[n] = Char{};
+template <std::size_t N>
+void CopyText(char (&to)[N], const std::string& text) {
+  CopyCut(Utf8ToAnsi(text), to, N);
+}
+template <std::size_t N>
+void CopyText(WCHAR (&to)[N], const std::string& text) {
+  CopyCut(Utf8ToWide(text), reinterpret_cast<char16_t*>(to), N);
 }
 
 template <class FindData>

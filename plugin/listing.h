@@ -16,7 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "plugin/analysis_cache.h"
+#include "columns/analysis_cache.h"
 #include "plugin/listing_ahead.h"
 #include "plugin/panel_context.h"
 #include "plugin/plugin_platform.h"

@@ -31,8 +31,8 @@ int32_t Plugin::FsContentGetValue(const std::string& remoteName, int32_t fieldIn
                                   TextUnits units, void* fieldValue, int32_t maxlen,
                                   int32_t flags) {
   const std::string path = EntryPath(remoteName);
-  return Columns.Get(path, fieldIndex, kPanelFieldCount, units, fieldValue, maxlen, flags,
-                     PanelEntry{listing_.PositionOf(path)});
+  return GetPanelValue(Columns, path, fieldIndex, units, fieldValue, maxlen, flags,
+                       PanelEntry{listing_.PositionOf(path)});
 }
 
 void Plugin::FsContentStopGetValue(const std::string& remoteName) {

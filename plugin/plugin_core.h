@@ -3,7 +3,7 @@
 // operations, each in its own file with its own state: the listing and its
 // workers (listing.h), the playlist edits, add and delete
 // (playlist_edits.h), the commands (commands.h), and the column values of
-// the listed entries (plugin/columns.h). It is free of Win32: what touches
+// the listed entries (columns/column_values.h). It is free of Win32: what touches
 // Windows (the settings file, file data, message boxes, the folder browser,
 // program starts, the panel refresh, the progress callback, the player link)
 // is reached through PluginPlatform (plugin_platform.h), so the whole of it
@@ -21,10 +21,10 @@
 #include <cstdint>
 #include <string>
 
-#include "plugin/columns.h"
 #include "plugin/commands.h"
 #include "plugin/listing.h"
 #include "plugin/panel_context.h"
+#include "plugin/panel_fields.h"
 #include "plugin/playlist_edits.h"
 #include "plugin/plugin_platform.h"
 

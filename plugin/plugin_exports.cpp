@@ -16,9 +16,10 @@
 #include <type_traits>
 
 #include "base/codepage.h"
-#include "plugin/columns.h"
-#include "plugin/export_support.h"
+#include "columns/export_support_win.h"
+#include "columns/host_buffer.h"
 #include "plugin/find_data_win.h"
+#include "plugin/panel_fields.h"
 #include "plugin/plugin_core.h"
 #include "plugin/plugin_win.h"
 #include "plugin/wfx_win.h"
@@ -100,12 +101,15 @@ int ExecuteFile(const Char* remoteName, const Char* verb) {
 template <class Char>
 int ContentGetValue(const Char* fileName, int fieldIndex, void* fieldValue, int maxlen,
                     int flags) {
-  constexpr TextUnits units = sizeof(Char) == 1 ? TextUnits::Ansi : TextUnits::Wide;
-  return Guarded(ft_fileerror, [&] {
-    if (fieldValue == nullptr) return ft_fileerror;
-    return ThePlugin().FsContentGetValue(Text(fileName), fieldIndex, units, fieldValue, maxlen,
-                                         flags);
+  return GuardedContentGet(fileName, fieldValue, [&](const std::string& name, TextUnits units) {
+    return ThePlugin().FsContentGetValue(name, fieldIndex, units, fieldValue, maxlen, flags);
   });
+}
+
+template <class Char>
+void ContentStopGetValue(const Char* fileName) {
+  GuardedContentStop(fileName,
+                     [](const std::string& name) { ThePlugin().FsContentStopGetValue(name); });
 }
 
 template <class Char>
@@ -192,7 +196,7 @@ extern "C" int __stdcall FsExecuteFileW(HWND, WCHAR* RemoteName, WCHAR* Verb) {
 extern "C" int __stdcall FsContentGetSupportedField(int FieldIndex, char* FieldName, char* Units,
                                                     int maxlen) {
   return Guarded(ft_nomorefields, [&] {
-    return DeclareField(FieldIndex, kPanelFieldCount, FieldName, Units, maxlen);
+    return DeclareField(PanelFieldAt(FieldIndex), FieldName, Units, maxlen);
   });
 }
 
@@ -208,18 +212,10 @@ extern "C" int __stdcall FsContentGetValueW(WCHAR* FileName, int FieldIndex, int
   return ContentGetValue(FileName, FieldIndex, FieldValue, maxlen, flags);
 }
 
-extern "C" void __stdcall FsContentStopGetValue(char* FileName) {
-  Guarded(0, [&] {
-    ThePlugin().FsContentStopGetValue(Text(FileName));
-    return 0;
-  });
-}
+extern "C" void __stdcall FsContentStopGetValue(char* FileName) { ContentStopGetValue(FileName); }
 
 extern "C" void __stdcall FsContentStopGetValueW(WCHAR* FileName) {
-  Guarded(0, [&] {
-    ThePlugin().FsContentStopGetValue(Text(FileName));
-    return 0;
-  });
+  ContentStopGetValue(FileName);
 }
 
 extern "C" BOOL __stdcall FsContentGetDefaultView(char* ViewContents, char* ViewHeaders,

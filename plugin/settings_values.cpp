@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/codepage.h"
+#include "columns/host_buffer.h"
 
 namespace lirobox {
 namespace {
@@ -74,10 +75,7 @@ int32_t ProgressPercent(int32_t listedCount, int32_t listLength) {
 }
 
 void CopyRootName(char* buffer, int maxlen) {
-  if (buffer == nullptr || maxlen < 1) return;
-  std::size_t n = std::min(kRootName.size(), static_cast<std::size_t>(maxlen - 1));
-  std::memcpy(buffer, kRootName.data(), n);
-  buffer[n] = '\0';
+  if (maxlen > 0) CopyCut(kRootName, buffer, static_cast<std::size_t>(maxlen));
 }
 
 }  // namespace lirobox

@@ -1,6 +1,6 @@
-// The content plugin's exported functions: the panel's columns for MP3 files
-// in any folder. The file manager calls the gets from its foreground and from
-// a background thread at once; one process-wide ColumnValues answers both.
+// The content plugin's exported functions: the column engine's fields for MP3
+// files in any folder. The file manager calls the gets from its foreground and
+// from a background thread at once; one process-wide ColumnValues answers both.
 //
 // Each body runs inside one guard (Guarded) and answers with the export's
 // failure value for any C++ exception. No export dereferences a pointer it
@@ -12,13 +12,11 @@
 
 #include <windows.h>
 
-#include <algorithm>
-#include <cstring>
 #include <string>
 
-#include "base/codepage.h"
-#include "plugin/columns.h"
-#include "plugin/export_support.h"
+#include "columns/column_values.h"
+#include "columns/export_support_win.h"
+#include "columns/host_buffer.h"
 
 namespace lirobox {
 namespace {
@@ -45,20 +43,14 @@ ColumnValues& Columns() {
 // A get: single-byte strings for ContentGetValue, UTF-16 for the W form.
 template <class Char>
 int GetValue(const Char* fileName, int fieldIndex, void* fieldValue, int maxlen, int flags) {
-  constexpr TextUnits units = sizeof(Char) == 1 ? TextUnits::Ansi : TextUnits::Wide;
-  return Guarded(ft_fileerror, [&] {
-    if (fileName == nullptr || fieldValue == nullptr) return ft_fileerror;
-    return Columns().Get(Text(fileName), fieldIndex, kContentFieldCount, units, fieldValue,
-                         maxlen, flags);
+  return GuardedContentGet(fileName, fieldValue, [&](const std::string& path, TextUnits units) {
+    return Columns().Get(path, fieldIndex, units, fieldValue, maxlen, flags);
   });
 }
 
 template <class Char>
 void StopGetValue(const Char* fileName) {
-  Guarded(0, [&] {
-    if (fileName != nullptr) Columns().Stop(Text(fileName));
-    return 0;
-  });
+  GuardedContentStop(fileName, [](const std::string& path) { Columns().Stop(path); });
 }
 
 }  // namespace
@@ -67,16 +59,13 @@ void StopGetValue(const Char* fileName) {
 using namespace lirobox;
 
 extern "C" void __stdcall ContentGetDetectString(char* DetectString, int maxlen) {
-  if (DetectString == nullptr || maxlen < 1) return;
-  const std::size_t n = std::min(std::strlen(kDetectString), static_cast<std::size_t>(maxlen - 1));
-  std::memcpy(DetectString, kDetectString, n);
-  DetectString[n] = '\0';
+  if (maxlen > 0) CopyCut(kDetectString, DetectString, static_cast<std::size_t>(maxlen));
 }
 
 extern "C" int __stdcall ContentGetSupportedField(int FieldIndex, char* FieldName, char* Units,
                                                   int maxlen) {
   return Guarded(ft_nomorefields, [&] {
-    return DeclareField(FieldIndex, kContentFieldCount, FieldName, Units, maxlen);
+    return DeclareField(FieldAt(FieldIndex), FieldName, Units, maxlen);
   });
 }
 

@@ -1,23 +1,23 @@
 #pragma once
-// The columns both plugins offer the file manager: the field table, each
-// field's value for one analysed file, how a value goes into the file
-// manager's buffer, and the panel's default column view. Portable: the
-// exports convert names and strings at their edge.
+// The column engine's fields: the field table, one value model (FieldValue),
+// each field's value for one analysed file, and the one writer of a value
+// into the file manager's buffer. Portable: the exports convert names and
+// strings at their edge.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "columns/content_interface.h"
 #include "metadata/id3v1.h"
 #include "metadata/id3v2.h"
 #include "metadata/mpeg_audio.h"
-#include "plugin/content_types.h"
 
 namespace lirobox {
 
-// Field indexes, in the order the plugins declare them. The content plugin
-// offers kFieldTitle .. kFieldExactLength (kContentFieldCount fields), the
-// panel all kPanelFieldCount.
+// Field indexes, in the order the plugins declare them: the content plugin
+// offers these kContentFieldCount fields; the panel offers them and its own
+// after them (plugin/panel_fields.h).
 enum ContentField : int {
   kFieldTitle,
   kFieldArtist,
@@ -35,11 +35,8 @@ enum ContentField : int {
   kFieldEncoder,
   kFieldTags,
   kFieldExactLength,
-  kFieldPosition,  // panel only
-  kFieldExists,    // panel only
 };
 inline constexpr int kContentFieldCount = kFieldExactLength + 1;
-inline constexpr int kPanelFieldCount = kFieldExists + 1;
 
 struct FieldInfo {
   const char* name;   // ASCII, no '.', '|' or ':'
@@ -48,37 +45,39 @@ struct FieldInfo {
   bool slow;          // answered ft_delayed under CONTENT_DELAYIFSLOW
 };
 
-// The field at `index`, or nullptr past the panel's last field (and for a
-// negative index).
+// The field at `index`, or nullptr past the last field (and for a negative
+// index).
 const FieldInfo* FieldAt(int index);
 
-// One value. `type` is the field's type, or ft_fieldempty / ft_fileerror /
-// ft_nosuchfield; only the member the type names is meaningful.
+// What GetSupportedField answers for `field`: its type, with its name and
+// units written into the two buffers of `maxlen` bytes (cut to fit);
+// ft_nomorefields for a null field (past the last) or null buffers.
+int DeclareField(const FieldInfo* field, char* name, char* units, int maxlen);
+
+// One value: `type` is the field's type, or ft_fieldempty / ft_fileerror /
+// ft_nosuchfield. The text is borrowed from what the value was made from
+// (the readers, the caller's scratch string, a FileFields) and lives as long
+// as that does.
 struct FieldValue {
   int type = ft_fieldempty;
-  std::string text;   // ft_string, in UTF-8
-  int32_t number = 0; // ft_numeric_32
-  bool flag = false;  // ft_boolean
-  uint16_t hour = 0, minute = 0, second = 0;  // ft_time
+  std::string_view text;  // ft_string: UTF-8, never empty
+  // ft_numeric_32: the number; ft_boolean: 0 or 1; ft_time: whole seconds,
+  // the hours kept to what ft_time holds (65,535).
+  int32_t number = 0;
 };
 
 // What a value needs besides the three analyses.
 struct FieldSource {
-  // False when the file could not be read: every file field is ft_fileerror.
+  // False when the file could not be read: every field is ft_fileerror.
   bool readable = true;
   // The exact play time in seconds for Exact length; negative when unknown
   // (ft_fieldempty).
   double exact_seconds = -1;
-  // Panel only: the entry's 1-based playlist index (0: none, ft_fieldempty)
-  // and whether its file exists. Both are answered even when the file cannot
-  // be read.
-  int32_t position = 0;
-  bool exists = false;
 };
 
 // The value of field `index` for a file whose tags and audio were analysed
-// separately (as liroinfo does: the tag readers inside TMPEGaudio are reset
-// when it finds no frame).
+// (AnalyseMp3: the tags TMPEGaudio read, or read beside it when it found no
+// frame). A text may be made in `scratch`, which must outlive the value.
 //   Title, Artist, Album, Year, Genre, Comment: the ID3v2 text when not
 //     empty, else the ID3v1 one through the code page (Genre: the name of
 //     its index); empty text is ft_fieldempty.
@@ -88,18 +87,19 @@ struct FieldSource {
 //     Channels (the channel-mode text), VBR (a VBR header in the first
 //     frame), Encoder: ft_fieldempty when no frame was found.
 //   Tags: "ID3v1", "ID3v2.<major>" or both, a blank between; none is empty.
-//   Exact length: source.exact_seconds truncated to whole seconds.
+//   Exact length: ExactLengthValue(source.exact_seconds).
 // ft_nosuchfield for an index FieldAt does not know.
 FieldValue ValueOf(int index, const TID3v1& id3v1, const TID3v2& id3v2, const TMPEGaudio& mpeg,
-                   const FieldSource& source);
+                   const FieldSource& source, std::string& scratch);
 
-// One value with its text borrowed (content_fields.cpp).
-struct FieldRef;
+// Exact length's value: `seconds` truncated to whole seconds (ft_time);
+// ft_fieldempty when negative (unknown, or no frames to count).
+FieldValue ExactLengthValue(double seconds);
 
 // The character form of a string written into the file manager's buffer.
 enum class TextUnits {
   Ansi,  // single bytes of the code page (Utf8ToAnsi); answered ft_string
-  Wide,  // UTF-16 units (Utf8ToWide); answered ft_stringw
+  Wide,  // UTF-16 units (Utf8ToWideInto); answered ft_stringw
 };
 
 // The fields Title .. Tags of one readable file as ValueOf gives them, kept
@@ -110,14 +110,11 @@ class FileFields {
   FileFields();  // every field empty
   FileFields(const TID3v1& id3v1, const TID3v2& id3v2, const TMPEGaudio& mpeg);
   // ValueOf(index, ...) of the file it was made from, for kFieldTitle ..
-  // kFieldTags; ft_nosuchfield for any other index.
+  // kFieldTags, its text borrowed from this object; ft_nosuchfield for any
+  // other index.
   FieldValue Value(int index) const;
-  // WriteFieldValue(Value(index), ...) without the copy of a text.
-  int Write(int index, TextUnits units, void* buffer, int maxlen) const;
 
  private:
-  FieldRef RefAt(int index) const;
-
   static constexpr int kCount = kFieldTags + 1;
   std::string texts_;            // each string field's text, ended by a zero byte
   int32_t numbers_[kCount] = {}; // the number, flag, seconds or offset into texts_
@@ -135,17 +132,5 @@ class FileFields {
 // with nothing written; so is ft_fieldempty for a buffer too small for the
 // value's type (a string needs room for its terminator).
 int WriteFieldValue(const FieldValue& value, TextUnits units, void* buffer, int maxlen);
-
-// The panel's default column view for a plugin whose file-system name is
-// `fs_name`; the fields are separated by the two characters '\' 'n':
-//   contents  [=tc.size]\n[=<fs>.Title]\n[=<fs>.Artist]\n[=<fs>.Album]\n[=<fs>.Length]
-//   headers   Size\nTitle\nArtist\nAlbum\nLength
-//   widths    148,23,-60,150,120,120,-60   (name, extension, then each column;
-//             a negative width is right-aligned)
-//   options   -1|0
-struct DefaultView {
-  std::string contents, headers, widths, options;
-};
-DefaultView PanelDefaultView(std::string_view fs_name);
 
 }  // namespace lirobox

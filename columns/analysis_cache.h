@@ -1,9 +1,10 @@
 #pragma once
-// One analysis per file for the panel and the column functions: the two tags
-// and the MPEG analysis, read through one open of the file, and what the
-// fields need of them kept while the file's size and last-write time stay the
-// same. Bounded (the least
-// recently used entry goes first) and safe to use from several threads.
+// One analysis per file for the column values (and the panel's play times):
+// the two tags and the MPEG analysis, read through one open of the file
+// (AnalyseMp3), and what the fields need of them kept while the file's size
+// and last-write time stay the same, with the exact play time once counted.
+// Bounded (the least recently used entry goes first) and safe to use from
+// several threads.
 
 #include <atomic>
 #include <chrono>
@@ -14,13 +15,14 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-#include "metadata/exact_length.h"
 #include "base/file_io.h"
-#include "plugin/content_fields.h"
+#include "columns/fields.h"
+#include "metadata/exact_length.h"
 
 namespace lirobox {
 
@@ -35,8 +37,9 @@ struct Analysis {
   WalkStart walk;         // where Exact length's frame walk starts
 };
 
-// Reads the file once (one open) into a fresh analysis tagged with `stamp`.
-Analysis AnalyseOnce(const std::string& path, const FileStamp& stamp);
+// Analyses the file at `path` through one open into what is kept of it,
+// tagged with `stamp`, the version the caller saw.
+Analysis AnalyseFileVersion(const std::string& path, const FileStamp& stamp);
 
 class AnalysisCache {
  public:
@@ -63,6 +66,21 @@ class AnalysisCache {
   // same path and stamp at once share one analysis: the second waits.
   std::shared_ptr<const Analysis> Get(const std::string& path, const FileStamp& stamp);
 
+  // The exact play time kept with the analysis of this version of the file,
+  // or nullopt when none is (not counted yet, or the analysis is gone).
+  std::optional<double> ExactSeconds(const std::string& path, const FileStamp& stamp);
+  // Keeps `seconds` (negative: no frames to count) with the analysis of this
+  // version of the file, for as long as that analysis is kept.
+  void KeepExactSeconds(const std::string& path, const FileStamp& stamp, double seconds);
+
+  // Whether a stamp last seen at `checked` is still trusted at `now`: the
+  // one freshness rule, for the cache and for those who keep an answer of
+  // it aside (ColumnValues).
+  bool Fresh(std::chrono::steady_clock::time_point checked,
+             std::chrono::steady_clock::time_point now) const {
+    return fresh_for_.count() > 0 && now - checked < fresh_for_;
+  }
+
   // Analyses done since construction (not answers from the cache).
   int Analyses() const { return analyses_.load(); }
   std::size_t Size() const;
@@ -81,6 +99,7 @@ class AnalysisCache {
     std::shared_ptr<Slot> slot;
     std::list<const std::string*>::iterator use;  // place in the shard's uses
     std::chrono::steady_clock::time_point checked;  // when `stamp` was last seen
+    std::optional<double> exact_seconds;  // counted for this version (ColumnValues)
   };
 
   // The cache is split by path into shards, each with its own lock and
@@ -100,6 +119,8 @@ class AnalysisCache {
   static constexpr std::size_t kShardedFrom = 1024;  // entries
 
   Shard& ShardOf(const std::string& path);
+  // Moves the entry to the front of its shard's uses.
+  static void Touch(Shard& shard, Entry& entry);
   // The slot's analysis once done; called with `lock` on the shard held.
   static std::shared_ptr<const Analysis> Wait(Shard& shard, std::unique_lock<std::mutex>& lock,
                                               const std::shared_ptr<Slot>& slot);

@@ -1,13 +1,14 @@
 // The analysis cache: one analysis per file version, the same results as the
 // three readers give on their own, a bounded least-recently-used store, and
 // several threads at once.
-#include "plugin/analysis_cache.h"
+#include "columns/analysis_cache.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -51,9 +52,7 @@ void WriteTagged(const std::string& path, const std::string& audio, bool v1, boo
 
 // A value as text, to compare and to show.
 std::string Show(const FieldValue& v) {
-  return std::to_string(v.type) + ":" + v.text + ":" + std::to_string(v.number) + ":" +
-         std::to_string(v.flag) + ":" + std::to_string(v.hour) + ":" + std::to_string(v.minute) +
-         ":" + std::to_string(v.second);
+  return std::to_string(v.type) + ":" + std::string(v.text) + ":" + std::to_string(v.number);
 }
 
 // The analysis holds what the three readers, each on its own, give.
@@ -64,14 +63,16 @@ void ExpectSameAsReaders(const Analysis& a, const std::string& path) {
   v1.Load(path);
   v2.Load(path);
   mpeg.Load(path);
+  std::string scratch;
   for (int i = kFieldTitle; i <= kFieldTags; ++i) {
-    const FieldValue expected = ValueOf(i, v1, v2, mpeg, FieldSource{});
+    const FieldValue expected = ValueOf(i, v1, v2, mpeg, FieldSource{}, scratch);
     EXPECT_EQ(Show(a.fields.Value(i)), Show(expected)) << FieldAt(i)->name;
     // Written straight into a buffer: the same bytes, whole or cut.
     for (TextUnits units : {TextUnits::Ansi, TextUnits::Wide}) {
       for (int size : {256, 7, 1}) {
         unsigned char got[256] = {}, want[256] = {};
-        EXPECT_EQ(a.fields.Write(i, units, got, size), WriteFieldValue(expected, units, want, size))
+        EXPECT_EQ(WriteFieldValue(a.fields.Value(i), units, got, size),
+                  WriteFieldValue(expected, units, want, size))
             << FieldAt(i)->name << " in " << size << " bytes";
         EXPECT_EQ(std::memcmp(got, want, sizeof got), 0) << FieldAt(i)->name;
       }
@@ -193,7 +194,7 @@ TEST(AnalysisCache, ResultsEqualTheThreeReadersWithOneOpen) {
   EXPECT_EQ(cache.Analyses(), static_cast<int>(std::size(cases)));
 }
 
-TEST(AnalysisCache, RepeatedGetsAnalyseOnce) {
+TEST(AnalysisCache, RepeatedGetsAnalyseOnlyOnce) {
   TempDir dir;
   const std::string path = dir.File("a.mp3");
   WriteTagged(path, CbrMp3(30000), true, true);
@@ -314,6 +315,37 @@ TEST(AnalysisCache, LeastRecentlyUsedGoesFirst) {
   one.Get(a);
   one.Get(a);
   EXPECT_EQ(one.Analyses(), 1);
+}
+
+// The exact play time is kept in the analysis's entry: for that version of
+// the file only, and for as long as the analysis is kept (one LRU order).
+TEST(AnalysisCache, AnExactCountLivesWithItsAnalysis) {
+  TempDir dir;
+  const std::string a = dir.File("a.mp3"), b = dir.File("b.mp3"), c = dir.File("c.mp3");
+  for (const std::string& path : {a, b, c}) WriteAll(path, CbrMp3(5000));
+  AnalysisCache cache(2, kAskEveryTime);
+  const FileStamp stamp_a = cache.Get(a)->stamp;
+  EXPECT_EQ(cache.ExactSeconds(a, stamp_a), std::nullopt) << "not counted yet";
+  cache.KeepExactSeconds(a, stamp_a, 12.5);
+  EXPECT_EQ(cache.ExactSeconds(a, stamp_a), 12.5);
+  cache.KeepExactSeconds(b, cache.Get(b)->stamp, -1);  // no frames to count
+  EXPECT_EQ(cache.ExactSeconds(b, cache.Get(b)->stamp), -1);
+
+  // Another version of a: the count was of the old one.
+  FileStamp other = stamp_a;
+  other.size += 1;
+  EXPECT_EQ(cache.ExactSeconds(a, other), std::nullopt);
+  cache.KeepExactSeconds(a, other, 99);  // no entry of that version: nothing kept
+  EXPECT_EQ(cache.ExactSeconds(a, stamp_a), 12.5);
+
+  // b was used last; c pushes a out, and its count goes with it.
+  cache.Get(b);
+  cache.Get(c);
+  EXPECT_EQ(cache.ExactSeconds(a, stamp_a), std::nullopt);
+  EXPECT_EQ(cache.ExactSeconds(b, cache.Get(b)->stamp), -1);
+  // A new analysis of the same path starts without a count.
+  EXPECT_EQ(cache.Get(a)->stamp, stamp_a);
+  EXPECT_EQ(cache.ExactSeconds(a, stamp_a), std::nullopt);
 }
 
 // A large cache is split by path into parts with an LRU order each: the

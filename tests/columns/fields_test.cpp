@@ -1,8 +1,7 @@
-// The content fields: every field for real MP3 files made here, checked
-// against the JSON and the --length line liroinfo writes for the same file
-// (its formatting code, linked in); the buffers the file manager reads; the
-// panel's default view.
-#include "plugin/content_fields.h"
+// The column engine's fields: every field for real MP3 files made here,
+// checked against the JSON and the --length line liroinfo writes for the same
+// file (its formatting code, linked in); the buffers the file manager reads.
+#include "columns/fields.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +13,7 @@
 #include "cli/analysis.h"
 #include "cli/report.h"
 #include "base/codepage.h"
+#include "metadata/file_analysis.h"
 #include "tests/plugin/mp3_bytes.h"
 #include "tests/support/interop.h"
 #include "tests/support/temp_dir.h"
@@ -99,23 +99,29 @@ std::string AsJson(const FieldValue& v) {
     case ft_numeric_32:
       return std::to_string(v.number);
     case ft_boolean:
-      return v.flag ? "true" : "false";
+      return v.number != 0 ? "true" : "false";
     default:
       return "<type " + std::to_string(v.type) + ">";
   }
+}
+
+// Hours, minutes and seconds of an ft_time value.
+std::string Hms(int32_t seconds) {
+  return std::to_string(seconds / 3600) + ":" + std::to_string(seconds / 60 % 60) + ":" +
+         std::to_string(seconds % 60);
 }
 
 // A value in one line for the expectation tables ("-" for ft_fieldempty).
 std::string Show(const FieldValue& v) {
   switch (v.type) {
     case ft_string:
-      return v.text;
+      return std::string(v.text);
     case ft_numeric_32:
       return std::to_string(v.number);
     case ft_boolean:
-      return v.flag ? "yes" : "no";
+      return v.number != 0 ? "yes" : "no";
     case ft_time:
-      return std::to_string(v.hour) + ":" + std::to_string(v.minute) + ":" + std::to_string(v.second);
+      return Hms(v.number);
     case ft_fieldempty:
       return "-";
     case ft_fileerror:
@@ -143,8 +149,9 @@ Analysed Analyse(const std::string& path) {
 
 std::vector<std::string> AllValues(const Analysed& a, const FieldSource& source) {
   std::vector<std::string> out;
-  for (int i = 0; i < kPanelFieldCount; ++i) {
-    out.push_back(Show(ValueOf(i, a.id3v1, a.id3v2, a.mpeg, source)));
+  std::string scratch;
+  for (int i = 0; i < kContentFieldCount; ++i) {
+    out.push_back(Show(ValueOf(i, a.id3v1, a.id3v2, a.mpeg, source, scratch)));
   }
   return out;
 }
@@ -157,7 +164,10 @@ void ExpectSameAsLiroinfo(const std::string& path, const Analysed& a, const Fiel
   // What liroinfo --json and --length write for the same file.
   const FileResult r = AnalyseFile(path, OutputMode::Json);
   const std::string json = FormatJson(r, TextForm::Unicode);
-  auto value = [&](int field) { return ValueOf(field, a.id3v1, a.id3v2, a.mpeg, source); };
+  std::string scratch;  // each value's text lives until the next value
+  auto value = [&](int field) {
+    return ValueOf(field, a.id3v1, a.id3v2, a.mpeg, source, scratch);
+  };
   auto either = [&](int field, const char* key) {
     const FieldValue v = value(field);
     const std::string v2 = JsonValue(json, "id3v2", key);
@@ -180,8 +190,8 @@ void ExpectSameAsLiroinfo(const std::string& path, const Analysed& a, const Fiel
     EXPECT_EQ(AsJson(value(kFieldEncoder)), JsonValue(json, "mpeg", "encoder"));
     const std::string length = FormatLength(r, TextForm::Unicode);
     EXPECT_EQ(AsJson(value(kFieldSeconds)), length.substr(0, length.find('\t')));
-    const FieldValue t = value(kFieldLength);
-    EXPECT_EQ(t.hour * 3600 + t.minute * 60 + t.second, value(kFieldSeconds).number);
+    const int32_t play_time = value(kFieldLength).number;
+    EXPECT_EQ(play_time, value(kFieldSeconds).number);
   }
 }
 
@@ -200,27 +210,25 @@ TEST(ContentFields, EveryFieldForRealFiles) {
   };
   // Title, Artist, Album, Year, Track, Genre, Comment, Length, Seconds,
   // Bitrate, Sample rate, Channels, VBR, Encoder (checked against liroinfo
-  // below), Tags, Exact length, Position, Exists.
+  // below), Tags, Exact length.
   const std::map<std::string, std::vector<std::string>> expected = {
       {"cbr", {"-", "-", "-", "-", "-", "-", "-", "0:0:10", "10", "128", "44100", "Stereo", "no", "*",
-               "-", "0:1:1", "3", "yes"}},
+               "-", "0:1:1"}},
       {"vbr_header", {"-", "-", "-", "-", "-", "-", "-", "0:0:26", "26", "*", "44100", "Stereo", "yes",
-                      "*", "-", "0:1:1", "3", "yes"}},
+                      "*", "-", "0:1:1"}},
       {"id3v1_only", {"One Title", "One Artist", "One Album", "1999", "5", "Rock", "one comment",
-                      "0:0:10", "10", "128", "44100", "Stereo", "no", "*", "ID3v1", "0:1:1", "3", "yes"}},
+                      "0:0:10", "10", "128", "44100", "Stereo", "no", "*", "ID3v1", "0:1:1"}},
       {"both_tags", {"Café", "Björk", "Two Tags", "2004", "12", "Jazz", "one comment", "0:0:10", "10",
-                     "128", "44100", "Stereo", "no", "*", "ID3v1 ID3v2.3", "0:1:1", "3", "yes"}},
+                     "128", "44100", "Stereo", "no", "*", "ID3v1 ID3v2.3", "0:1:1"}},
       {"no_tags", {"-", "-", "-", "-", "-", "-", "-", "0:0:26", "26", "*", "44100", "Stereo", "yes", "*",
-                   "-", "0:1:1", "3", "yes"}},
+                   "-", "0:1:1"}},
       {"unicode", {"Пётр и \xF0\x9F\x8E\xB5", "日本語", "Two Tags", "2004", "12", "Jazz", "-", "0:0:26",
-                   "26", "*", "44100", "Stereo", "yes", "*", "ID3v2.3", "0:1:1", "3", "yes"}},
+                   "26", "*", "44100", "Stereo", "yes", "*", "ID3v2.3", "0:1:1"}},
       {"no_audio", {"One Title", "One Artist", "One Album", "1999", "5", "Rock", "one comment", "-", "-",
-                    "-", "-", "-", "-", "-", "ID3v1", "0:1:1", "3", "yes"}},
+                    "-", "-", "-", "-", "-", "ID3v1", "0:1:1"}},
   };
   FieldSource source;
   source.exact_seconds = 61.9;
-  source.position = 3;
-  source.exists = true;
   for (const Fixture& f : fixtures) {
     SCOPED_TRACE(f.name);
     const std::string path = MakeFile(dir, f);
@@ -234,6 +242,15 @@ TEST(ContentFields, EveryFieldForRealFiles) {
         EXPECT_EQ(got[i], want[i]) << FieldAt(static_cast<int>(i))->name;
       }
     }
+    // The one read of a file (AnalyseMp3, as the analysis cache and
+    // liroinfo run it) gives what the three readers give on their own.
+    const Mp3Analysis one = AnalyseMp3(path, Mp3Parts::TagsAndAudio, TextForms::Utf8Only);
+    Analysed same;
+    same.id3v1 = one.Id3v1();
+    same.id3v2 = one.Id3v2();
+    same.mpeg = one.mpeg;
+    EXPECT_EQ(one.id3v1_loaded && one.id3v2_loaded && one.mpeg_loaded, a.readable);
+    EXPECT_EQ(AllValues(same, source), got);
 
     ExpectSameAsLiroinfo(path, a, source);
   }
@@ -295,39 +312,39 @@ TEST(ContentFieldsInterop, LameAndMutagenFiles) {
   }
 }
 
-TEST(ContentFields, UnreadableFileAndMissingPanelValues) {
+TEST(ContentFields, UnreadableFileAndUnknownFields) {
   const TID3v1 v1;
   const TID3v2 v2;
   const TMPEGaudio m;
+  std::string scratch;
   FieldSource source;
   source.readable = false;
-  for (int i = 0; i < kFieldPosition; ++i) {
-    EXPECT_EQ(ValueOf(i, v1, v2, m, source).type, ft_fileerror) << FieldAt(i)->name;
+  for (int i = 0; i < kContentFieldCount; ++i) {
+    EXPECT_EQ(ValueOf(i, v1, v2, m, source, scratch).type, ft_fileerror) << FieldAt(i)->name;
   }
-  // The panel's own fields do not depend on the file.
-  EXPECT_EQ(ValueOf(kFieldPosition, v1, v2, m, source).type, ft_fieldempty);
-  const FieldValue exists = ValueOf(kFieldExists, v1, v2, m, source);
-  EXPECT_EQ(exists.type, ft_boolean);
-  EXPECT_FALSE(exists.flag);
-  for (int i : {-1, kPanelFieldCount, 1000}) {
-    EXPECT_EQ(ValueOf(i, v1, v2, m, source).type, ft_nosuchfield) << i;
+  // The panel's own fields (Position, Exists) are not the engine's.
+  for (int i : {-1, kContentFieldCount, kContentFieldCount + 1, 1000}) {
+    EXPECT_EQ(ValueOf(i, v1, v2, m, source, scratch).type, ft_nosuchfield) << i;
     EXPECT_EQ(FieldAt(i), nullptr) << i;
   }
   // Exact length unknown; past 65,535 hours the hour stays at its largest.
   source.readable = true;
-  EXPECT_EQ(ValueOf(kFieldExactLength, v1, v2, m, source).type, ft_fieldempty);
+  EXPECT_EQ(ValueOf(kFieldExactLength, v1, v2, m, source, scratch).type, ft_fieldempty);
   source.exact_seconds = 4294967295.0;
-  EXPECT_EQ(Show(ValueOf(kFieldExactLength, v1, v2, m, source)), "65535:28:15");
+  EXPECT_EQ(Show(ValueOf(kFieldExactLength, v1, v2, m, source, scratch)), "65535:28:15");
+  EXPECT_EQ(Show(ExactLengthValue(4294967295.0)), "65535:28:15");
+  EXPECT_EQ(Show(ExactLengthValue(61.9)), "0:1:1");
+  EXPECT_EQ(ExactLengthValue(-1).type, ft_fieldempty);
 }
 
 TEST(ContentFields, TableNamesAndTypes) {
   const std::vector<std::string> names = {
       "Title",   "Artist",      "Album",    "Year",     "Track", "Genre",   "Comment",
       "Length",  "Seconds",     "Bitrate",  "Sample rate", "Channels", "VBR", "Encoder",
-      "Tags",    "Exact length", "Position", "Exists"};
-  ASSERT_EQ(static_cast<int>(names.size()), kPanelFieldCount);
+      "Tags",    "Exact length"};
+  ASSERT_EQ(static_cast<int>(names.size()), kContentFieldCount);
   EXPECT_EQ(kContentFieldCount, 16);
-  for (int i = 0; i < kPanelFieldCount; ++i) {
+  for (int i = 0; i < kContentFieldCount; ++i) {
     const FieldInfo& f = *FieldAt(i);
     EXPECT_EQ(f.name, names[i]);
     EXPECT_EQ(std::string(f.name).find_first_of(".|:"), std::string::npos) << f.name;
@@ -338,16 +355,28 @@ TEST(ContentFields, TableNamesAndTypes) {
   EXPECT_EQ(FieldAt(kFieldExactLength)->type, ft_time);
   EXPECT_EQ(FieldAt(kFieldSeconds)->type, ft_numeric_32);
   EXPECT_EQ(FieldAt(kFieldVbr)->type, ft_boolean);
-  EXPECT_EQ(FieldAt(kFieldExists)->type, ft_boolean);
   EXPECT_EQ(FieldAt(kFieldTags)->type, ft_string);
 }
 
-FieldValue StringValue(const std::string& utf8) {
-  FieldValue v;
-  v.type = ft_string;
-  v.text = utf8;
-  return v;
+TEST(ContentFields, DeclaredFields) {
+  char name[64], units[64];
+  for (int i = 0; i < kContentFieldCount; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(DeclareField(FieldAt(i), name, units, sizeof name), FieldAt(i)->type);
+    EXPECT_STREQ(name, FieldAt(i)->name);
+    EXPECT_STREQ(units, "");
+  }
+  EXPECT_EQ(DeclareField(FieldAt(kContentFieldCount), name, units, sizeof name), ft_nomorefields);
+  EXPECT_EQ(DeclareField(FieldAt(-1), name, units, sizeof name), ft_nomorefields);
+  EXPECT_EQ(DeclareField(FieldAt(0), nullptr, units, sizeof name), ft_nomorefields);
+  EXPECT_EQ(DeclareField(FieldAt(0), name, units, 0), ft_nomorefields);
+  // A small buffer gets the start of the name, terminated.
+  EXPECT_EQ(DeclareField(FieldAt(kFieldSampleRate), name, units, 5), ft_numeric_32);
+  EXPECT_STREQ(name, "Samp");
 }
+
+// A string value; its text is borrowed from `utf8`.
+FieldValue StringValue(const std::string& utf8) { return {ft_string, utf8, 0}; }
 
 TEST(ContentFields, WriteFieldValueEachType) {
   unsigned char buf[64];
@@ -364,7 +393,7 @@ TEST(ContentFields, WriteFieldValueEachType) {
   FieldValue b;
   b.type = ft_boolean;
   for (bool flag : {true, false}) {
-    b.flag = flag;
+    b.number = flag ? 1 : 0;
     EXPECT_EQ(WriteFieldValue(b, TextUnits::Wide, buf, sizeof buf), ft_boolean);
     std::memcpy(&i32, buf, 4);
     EXPECT_EQ(i32, flag ? 1 : 0);
@@ -372,9 +401,7 @@ TEST(ContentFields, WriteFieldValueEachType) {
 
   FieldValue t;
   t.type = ft_time;
-  t.hour = 1;
-  t.minute = 2;
-  t.second = 3;
+  t.number = 1 * 3600 + 2 * 60 + 3;
   EXPECT_EQ(WriteFieldValue(t, TextUnits::Ansi, buf, sizeof buf), ft_time);
   uint16_t hms[3];
   std::memcpy(hms, buf, sizeof hms);
@@ -475,16 +502,6 @@ TEST(ContentFields, WriteFieldValueTextForms) {
       EXPECT_EQ(buf[maxlen], 0xAA);
     }
   }
-}
-
-TEST(ContentFields, PanelDefaultView) {
-  const DefaultView v = PanelDefaultView("Lirobox");
-  EXPECT_EQ(v.contents,
-            "[=tc.size]\\n[=Lirobox.Title]\\n[=Lirobox.Artist]\\n[=Lirobox.Album]\\n[=Lirobox.Length]");
-  EXPECT_EQ(v.headers, "Size\\nTitle\\nArtist\\nAlbum\\nLength");
-  EXPECT_EQ(v.widths, "148,23,-60,150,120,120,-60");
-  EXPECT_EQ(v.options, "-1|0");
-  EXPECT_EQ(v.contents.find('\n'), std::string::npos);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@
 #include "base/codepage.h"
 #include "metadata/id3v1.h"
 #include "metadata/id3v2.h"
-#include "plugin/columns.h"
+#include "columns/column_values.h"
 #include "tests/plugin/mp3_bytes.h"
 #include "tests/support/stand_ins.h"
 #include "tests/support/temp_dir.h"
@@ -157,7 +157,7 @@ class ColumnsPlugin : public ::testing::Test {
   static Answer Expected(const std::string& path, int field, bool ansi = false) {
     static ColumnValues library(100);
     Answer a;
-    a.type = library.Get(path, field, kContentFieldCount, ansi ? TextUnits::Ansi : TextUnits::Wide,
+    a.type = library.Get(path, field, ansi ? TextUnits::Ansi : TextUnits::Wide,
                          a.buffer.data(), kBufferBytes, 0);
     return a;
   }
@@ -306,7 +306,8 @@ TEST_F(ColumnsPlugin, JapaneseNameMissingFileAndRefusedCalls) {
     for (int field : {kFieldTitle, kFieldLength, kFieldExactLength}) {
       EXPECT_EQ(Shown(Get(missing, field, 0, ansi)), "error") << field;
     }
-    for (int field : {-1, kContentFieldCount, int{kFieldExists}, 1000}) {
+    // kContentFieldCount + 1: the panel's Exists, not the content plugin's.
+    for (int field : {-1, kContentFieldCount, kContentFieldCount + 1, 1000}) {
       EXPECT_EQ(Shown(Get(path, field, 0, ansi)), "nosuchfield") << field;
     }
   }

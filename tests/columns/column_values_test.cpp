@@ -1,7 +1,7 @@
-// The column functions' answers: delayed and background gets of the slow
-// field, a stopped walk, several threads, a file that changes, how many
-// times a file is opened for all its fields, and the panel's own fields.
-#include "plugin/columns.h"
+// The column values: delayed and background gets of the slow field, a
+// stopped walk, several threads, a file that changes, and how many times a
+// file is opened for all its fields.
+#include "columns/column_values.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +16,6 @@
 #include <vector>
 
 #include "base/file_io.h"
-#include "plugin/plugin_core.h"
-#include "plugin/wfx_constants.h"
-#include "tests/plugin/fakes.h"
 #include "tests/plugin/mp3_bytes.h"
 #include "tests/support/bytes.h"
 #include "tests/support/temp_dir.h"
@@ -67,10 +64,9 @@ struct Answer {
   }
 };
 
-Answer Get(ColumnValues& columns, const std::string& path, int field, int flags = 0,
-           int field_count = kContentFieldCount) {
+Answer Get(ColumnValues& columns, const std::string& path, int field, int flags = 0) {
   Answer a{};
-  a.type = columns.Get(path, field, field_count, TextUnits::Ansi, a.buffer, sizeof a.buffer, flags);
+  a.type = columns.Get(path, field, TextUnits::Ansi, a.buffer, sizeof a.buffer, flags);
   return a;
 }
 
@@ -117,26 +113,21 @@ TEST(Columns, AnswersWithoutAWalk) {
     const char* name;
     std::string path;
     int field;
-    int field_count;
     int flags;
     int type;
   } cases[] = {
-      {"no frames: nothing to count", no_audio, kFieldExactLength, kContentFieldCount, 0,
-       ft_fieldempty},
-      {"no frames, foreground", no_audio, kFieldExactLength, kContentFieldCount,
-       CONTENT_DELAYIFSLOW, ft_fieldempty},
-      {"missing file", missing, kFieldExactLength, kContentFieldCount, 0, ft_fileerror},
-      {"missing file, foreground", missing, kFieldTitle, kContentFieldCount, CONTENT_DELAYIFSLOW,
-       ft_fileerror},
-      {"a panel field asked of the content plugin", no_audio, kFieldPosition, kContentFieldCount,
-       0, ft_nosuchfield},
-      {"past the panel's fields", no_audio, kPanelFieldCount, kPanelFieldCount, 0,
+      {"no frames: nothing to count", no_audio, kFieldExactLength, 0, ft_fieldempty},
+      {"no frames, foreground", no_audio, kFieldExactLength, CONTENT_DELAYIFSLOW, ft_fieldempty},
+      {"missing file", missing, kFieldExactLength, 0, ft_fileerror},
+      {"missing file, foreground", missing, kFieldTitle, CONTENT_DELAYIFSLOW, ft_fileerror},
+      {"past the engine's fields (the panel's Position)", no_audio, kContentFieldCount, 0,
        ft_nosuchfield},
-      {"negative index", no_audio, -1, kPanelFieldCount, 0, ft_nosuchfield},
+      {"past the panel's fields", no_audio, kContentFieldCount + 2, 0, ft_nosuchfield},
+      {"negative index", no_audio, -1, 0, ft_nosuchfield},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(Get(columns, c.path, c.field, c.flags, c.field_count).type, c.type);
+    EXPECT_EQ(Get(columns, c.path, c.field, c.flags).type, c.type);
   }
 }
 
@@ -293,180 +284,6 @@ TEST(Columns, EveryFieldOfAFileTakesOneOpenAndTheWalkOneMore) {
   for (int field = 0; field < kContentFieldCount; ++field) Get(columns, path, field);
   EXPECT_EQ(fault::Opens(), 2);
   fault::Disarm();
-}
-
-TEST(Columns, DeclaredFields) {
-  char name[64], units[64];
-  for (int i = 0; i < kPanelFieldCount; ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(DeclareField(i, kPanelFieldCount, name, units, sizeof name), FieldAt(i)->type);
-    EXPECT_STREQ(name, FieldAt(i)->name);
-    EXPECT_STREQ(units, "");
-  }
-  EXPECT_EQ(DeclareField(kContentFieldCount, kContentFieldCount, name, units, sizeof name),
-            ft_nomorefields);
-  EXPECT_EQ(DeclareField(kPanelFieldCount, kPanelFieldCount, name, units, sizeof name),
-            ft_nomorefields);
-  EXPECT_EQ(DeclareField(-1, kPanelFieldCount, name, units, sizeof name), ft_nomorefields);
-  EXPECT_EQ(DeclareField(0, kPanelFieldCount, nullptr, units, sizeof name), ft_nomorefields);
-  // A small buffer gets the start of the name, terminated.
-  EXPECT_EQ(DeclareField(kFieldSampleRate, kPanelFieldCount, name, units, 5), ft_numeric_32);
-  EXPECT_STREQ(name, "Samp");
-}
-
-TEST(Columns, ViewTextsAreWholeOrNothing) {
-  char narrow[8];
-  char16_t wide[8];
-  EXPECT_TRUE(CopyViewText("-1|0", narrow, 8));
-  EXPECT_STREQ(narrow, "-1|0");
-  EXPECT_TRUE(CopyViewText("1234567", narrow, 8));
-  EXPECT_FALSE(CopyViewText("12345678", narrow, 8));
-  EXPECT_STREQ(narrow, "");
-  EXPECT_TRUE(CopyViewText("Size", wide, 8));
-  EXPECT_EQ(std::u16string(wide), u"Size");
-  EXPECT_FALSE(CopyViewText("[=tc.size]", wide, 8));
-  EXPECT_EQ(wide[0], u'\0');
-  EXPECT_FALSE(CopyViewText("x", narrow, 0));
-}
-
-// The panel: its columns answer for the entries of the last listing.
-class PanelColumns : public ::testing::Test {
- protected:
-  void SetUp() override {
-    TSettings& s = platform.settings;
-    s.Valid = true;
-    s.WinampFolder = dir.File("");
-    s.WinampExe = dir.File("winamp.exe");
-    s.TempPlaylist = dir.File("temp.m3u");
-    s.DisplayMode = 2;
-    platform.player.playlistFile = dir.File("winamp.m3u");
-    plugin.FsInit(1);
-  }
-
-  // A listing with the host's brackets; the size column of each entry (the
-  // play time in mode 2).
-  std::vector<uint32_t> List() {
-    std::vector<uint32_t> sizes;
-    plugin.FsStatusInfo(FS_STATUS_START, FS_STATUS_OP_LIST);
-    FindRecord r;
-    if (plugin.FsFindFirst("\\", r)) {
-      do {
-        sizes.push_back(r.SizeLow);
-      } while (plugin.FsFindNext(r));
-      plugin.FsFindClose();
-    }
-    plugin.FsStatusInfo(FS_STATUS_END, FS_STATUS_OP_LIST);
-    return sizes;
-  }
-
-  // The platform finds the file with its size and time as on disk, so the
-  // listing's stamps are the file's own.
-  void FindAsOnDisk(const std::string& path) {
-    FindRecord found;
-    FileStamp stamp;
-    ASSERT_TRUE(FileStampOf(path, stamp));
-    found.SizeLow = static_cast<uint32_t>(stamp.size);
-    found.LastWriteTime = static_cast<uint64_t>(stamp.write_time);
-    platform.files[path] = found;
-  }
-
-  Answer Get(const std::string& name, int field, TextUnits units = TextUnits::Ansi) {
-    Answer a{};
-    a.type = plugin.FsContentGetValue("\\" + name, field, units, a.buffer, sizeof a.buffer, 0);
-    return a;
-  }
-
-  TempDir dir;
-  testing::FakePlatform platform;
-  Plugin plugin{platform};
-};
-
-TEST_F(PanelColumns, PositionExistsAndTheFileFields) {
-  const std::string a = dir.File("a.mp3"), b = dir.File("b.mp3"), gone = dir.File("gone.mp3");
-  WriteAll(a, CbrMp3(160000));  // 10 s
-  WriteAll(b, CbrMp3(32000));   // 2 s
-  SetTitle(b, "\xD0\x9F\xD0\xB5\xD1\x81\xD0\xBD\xD1\x8F");  // Cyrillic
-  platform.player.entries = {a, b, gone, a};
-  List();
-
-  struct Case {
-    std::string name;
-    int field;
-    int type;
-    int32_t number;
-  } cases[] = {
-      {a, kFieldPosition, ft_numeric_32, 1},  // a listed twice: its first place
-      {b, kFieldPosition, ft_numeric_32, 2},
-      {gone, kFieldPosition, ft_numeric_32, 3},
-      {a, kFieldExists, ft_boolean, 1},
-      {gone, kFieldExists, ft_boolean, 0},
-      {a, kFieldSeconds, ft_numeric_32, 10},
-      {b, kFieldSeconds, ft_numeric_32, 2},
-      {gone, kFieldSeconds, ft_fileerror, 0},
-      {dir.File("never listed.mp3"), kFieldPosition, ft_fieldempty, 0},
-      {a, kPanelFieldCount, ft_nosuchfield, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name + " field " + std::to_string(c.field));
-    const Answer got = Get(c.name, c.field);
-    EXPECT_EQ(got.type, c.type);
-    if (c.type > 0) {
-      EXPECT_EQ(got.Number(), c.number);
-    }
-  }
-
-  // Unicode text reaches the W form whole and the ANSI form through the
-  // code page.
-  const Answer wide = Get(b, kFieldTitle, TextUnits::Wide);
-  ASSERT_EQ(wide.type, ft_stringw);
-  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(wide.buffer)), u"\u041F\u0435\u0441\u043D\u044F");
-  EXPECT_EQ(Get(b, kFieldTitle).Text(), "?????");
-}
-
-TEST_F(PanelColumns, TheListingAndTheColumnsShareOneAnalysisPerFile) {
-  std::vector<std::string> files;
-  for (int i = 0; i < 5; ++i) {
-    files.push_back(dir.File(std::to_string(i) + ".mp3"));
-    WriteAll(files.back(), CbrMp3(16000 * (i + 1)));
-  }
-  platform.player.entries = files;
-  for (const std::string& f : files) FindAsOnDisk(f);
-  List();
-  const int listed = plugin.Columns.Cache().Analyses();
-  for (const std::string& f : files) {
-    for (int field = 0; field < kPanelFieldCount; ++field) {
-      if (field != kFieldExactLength) Get(f, field);
-    }
-  }
-  List();
-  EXPECT_EQ(plugin.Columns.Cache().Analyses(), listed);
-  EXPECT_EQ(listed, static_cast<int>(files.size()));
-}
-
-// A listing again takes an unchanged entry's play time from the last
-// listing's entry at the same place; a moved or changed entry is looked up
-// or analysed again, never taken from the place it left.
-TEST_F(PanelColumns, AListingAgainAfterTheEntriesMoved) {
-  const std::string a = dir.File("a.mp3"), b = dir.File("b.mp3"), c = dir.File("c.mp3");
-  WriteAll(a, CbrMp3(16000 * 3));
-  WriteAll(b, CbrMp3(16000 * 5));
-  WriteAll(c, CbrMp3(16000 * 7));
-  for (const std::string& f : {a, b, c}) FindAsOnDisk(f);
-  platform.player.entries = {a, b, c};
-  EXPECT_EQ(List(), (std::vector<uint32_t>{3, 5, 7}));
-  platform.player.entries = {c, a, b};
-  EXPECT_EQ(List(), (std::vector<uint32_t>{7, 3, 5}));
-  EXPECT_EQ(plugin.Columns.Cache().Analyses(), 3);
-
-  // b changes where it stands: its new version is analysed.
-  WriteAll(b, CbrMp3(16000 * 9));
-  platform.files[b].SizeLow = 16000 * 9;
-  EXPECT_EQ(List(), (std::vector<uint32_t>{7, 3, 9}));
-  EXPECT_EQ(plugin.Columns.Cache().Analyses(), 4);
-
-  plugin.ForgetAnalyses();
-  EXPECT_EQ(List(), (std::vector<uint32_t>{7, 3, 9}));
-  EXPECT_EQ(plugin.Columns.Cache().Analyses(), 7);
 }
 
 }  // namespace

@@ -1,27 +1,18 @@
-#include "plugin/content_fields.h"
+#include "columns/fields.h"
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "base/codepage.h"
+#include "columns/host_buffer.h"
 
 namespace lirobox {
 
-// One field's value with its text borrowed (from the readers or from the
-// caller's scratch string): what ValueOf and FileFields are both made from.
-// For ft_boolean the number is 0 or 1, for ft_time the whole seconds with
-// the hours kept to what ft_time can hold.
-struct FieldRef {
-  int type = ft_fieldempty;
-  std::string_view text;  // ft_string, UTF-8, never empty
-  int32_t number = 0;
-};
-
 namespace {
 
-constexpr std::array<FieldInfo, kPanelFieldCount> kFields{{
+constexpr std::array<FieldInfo, kContentFieldCount> kFields{{
     {"Title", ft_string, "", false},
     {"Artist", ft_string, "", false},
     {"Album", ft_string, "", false},
@@ -38,12 +29,10 @@ constexpr std::array<FieldInfo, kPanelFieldCount> kFields{{
     {"Encoder", ft_string, "", false},
     {"Tags", ft_string, "", false},
     {"Exact length", ft_time, "", true},
-    {"Position", ft_numeric_32, "", false},
-    {"Exists", ft_boolean, "", false},
 }};
 
-FieldRef Text(std::string_view utf8) {
-  FieldRef r;
+FieldValue TextValue(std::string_view utf8) {
+  FieldValue r;
   if (!utf8.empty()) {
     r.type = ft_string;
     r.text = utf8;
@@ -52,13 +41,13 @@ FieldRef Text(std::string_view utf8) {
 }
 
 // The ID3v2 text when it has one, else the ID3v1 field through the code page.
-FieldRef EitherText(const std::string& v2_utf8, const std::string& v1_ansi,
-                    std::string& scratch) {
-  return Text(!v2_utf8.empty() ? std::string_view(v2_utf8) : AnsiToUtf8(v1_ansi, scratch));
+FieldValue EitherText(const std::string& v2_utf8, const std::string& v1_ansi,
+                      std::string& scratch) {
+  return TextValue(!v2_utf8.empty() ? std::string_view(v2_utf8) : AnsiToUtf8(v1_ansi, scratch));
 }
 
-FieldRef Number(int type, int32_t n) {
-  FieldRef r;
+FieldValue Number(int type, int32_t n) {
+  FieldValue r;
   r.type = type;
   r.number = n;
   return r;
@@ -66,12 +55,12 @@ FieldRef Number(int type, int32_t n) {
 
 constexpr uint32_t kMaxHours = 0xFFFF;
 
-FieldRef Time(uint32_t seconds) {
+FieldValue Time(uint32_t seconds) {
   if (seconds / 3600 > kMaxHours) seconds = kMaxHours * 3600 + seconds % 3600;
   return Number(ft_time, static_cast<int32_t>(seconds));
 }
 
-FieldRef Answer(int type) { return Number(type, 0); }
+FieldValue Answer(int type) { return Number(type, 0); }
 
 std::string_view TagsText(const TID3v1& id3v1, const TID3v2& id3v2, std::string& scratch) {
   scratch.clear();
@@ -89,14 +78,11 @@ std::string_view GenreText(const TID3v1& id3v1, const TID3v2& id3v2) {
   return {};
 }
 
-FieldRef RefOf(int index, const TID3v1& id3v1, const TID3v2& id3v2, const TMPEGaudio& mpeg,
-               const FieldSource& source, std::string& scratch) {
+}  // namespace
+
+FieldValue ValueOf(int index, const TID3v1& id3v1, const TID3v2& id3v2, const TMPEGaudio& mpeg,
+                   const FieldSource& source, std::string& scratch) {
   if (!FieldAt(index)) return Answer(ft_nosuchfield);
-  // The panel's own fields do not need the file's content.
-  if (index == kFieldPosition) {
-    return source.position > 0 ? Number(ft_numeric_32, source.position) : FieldRef{};
-  }
-  if (index == kFieldExists) return Number(ft_boolean, source.exists ? 1 : 0);
   if (!source.readable) return Answer(ft_fileerror);
 
   const bool audio = mpeg.FirstFrame.Found;
@@ -112,20 +98,19 @@ FieldRef RefOf(int index, const TID3v1& id3v1, const TID3v2& id3v2, const TMPEGa
     case kFieldComment:
       return EitherText(id3v2.CommentUtf8(), id3v1.Comment, scratch);
     case kFieldGenre:
-      return Text(GenreText(id3v1, id3v2));
+      return TextValue(GenreText(id3v1, id3v2));
     case kFieldTrack: {
       const int32_t track = id3v2.Track > 0 ? id3v2.Track : id3v1.Track;
-      return track > 0 ? Number(ft_numeric_32, track) : FieldRef{};
+      return track > 0 ? Number(ft_numeric_32, track) : FieldValue{};
     }
     case kFieldTags:
-      return Text(TagsText(id3v1, id3v2, scratch));
+      return TextValue(TagsText(id3v1, id3v2, scratch));
     case kFieldExactLength:
-      if (!(source.exact_seconds >= 0)) return FieldRef{};
-      return Time(WholeSeconds(source.exact_seconds));
+      return ExactLengthValue(source.exact_seconds);
     default:
       break;
   }
-  if (!audio) return FieldRef{};
+  if (!audio) return FieldValue{};
   switch (static_cast<ContentField>(index)) {
     case kFieldLength:
       return Time(WholeSeconds(mpeg.Duration()));
@@ -138,16 +123,18 @@ FieldRef RefOf(int index, const TID3v1& id3v1, const TID3v2& id3v2, const TMPEGa
       return Number(ft_numeric_32, mpeg.SampleRate());
     case kFieldChannels:
       scratch = mpeg.ChannelMode();
-      return Text(scratch);
+      return TextValue(scratch);
     case kFieldVbr:
       return Number(ft_boolean, mpeg.VBR.Found ? 1 : 0);
     case kFieldEncoder:
       scratch = AnsiToUtf8(mpeg.Encoder());
-      return Text(scratch);
+      return TextValue(scratch);
     default:
       return Answer(ft_nosuchfield);
   }
 }
+
+namespace {
 
 // Hours, minutes and seconds of an ft_time value.
 struct Hms {
@@ -159,52 +146,11 @@ Hms SplitTime(int32_t number) {
           static_cast<uint16_t>(seconds % 60)};
 }
 
-// The value a FieldRef stands for, and back.
-FieldValue ValueFrom(const FieldRef& r) {
-  FieldValue v;
-  v.type = r.type;
-  switch (r.type) {
-    case ft_string:
-      v.text = std::string(r.text);
-      break;
-    case ft_time: {
-      const Hms t = SplitTime(r.number);
-      v.hour = t.hour, v.minute = t.minute, v.second = t.second;
-      break;
-    }
-    case ft_boolean:
-      v.flag = r.number != 0;
-      break;
-    default:
-      v.number = r.number;
-  }
-  return v;
-}
-
-FieldRef RefFrom(const FieldValue& v) {
-  FieldRef r = Number(v.type, v.number);
-  switch (v.type) {
-    case ft_string:
-      r.text = v.text;
-      break;
-    case ft_time:
-      r.number = v.hour * 3600 + v.minute * 60 + v.second;
-      break;
-    case ft_boolean:
-      r.number = v.flag ? 1 : 0;
-      break;
-  }
-  return r;
-}
-
 // A zero-terminated text cut to fit `room` bytes (see WriteFieldValue).
 int WriteText(std::string_view utf8, TextUnits units, unsigned char* out, size_t room) {
   if (units == TextUnits::Ansi) {
     if (room < 1) return ft_fieldempty;
-    std::string text = Utf8ToAnsi(utf8);
-    text.resize(std::min(text.size(), room - 1));
-    std::memcpy(out, text.data(), text.size());
-    out[text.size()] = 0;
+    CopyCut(Utf8ToAnsi(utf8), reinterpret_cast<char*>(out), room);
     return ft_string;
   }
   const size_t units_room = room / sizeof(char16_t);
@@ -214,41 +160,48 @@ int WriteText(std::string_view utf8, TextUnits units, unsigned char* out, size_t
   return ft_stringw;
 }
 
-// See WriteFieldValue.
-int WriteRef(const FieldRef& r, TextUnits units, void* buffer, int maxlen) {
+}  // namespace
+
+int WriteFieldValue(const FieldValue& value, TextUnits units, void* buffer, int maxlen) {
   auto* out = static_cast<unsigned char*>(buffer);
   const size_t room = maxlen > 0 ? static_cast<size_t>(maxlen) : 0;
-  switch (r.type) {
+  switch (value.type) {
     case ft_numeric_32:
     case ft_boolean:
-      if (room < sizeof r.number) return ft_fieldempty;
-      std::memcpy(out, &r.number, sizeof r.number);
-      return r.type;
+      if (room < sizeof value.number) return ft_fieldempty;
+      std::memcpy(out, &value.number, sizeof value.number);
+      return value.type;
     case ft_time: {
-      const Hms t = SplitTime(r.number);
+      const Hms t = SplitTime(value.number);
       const uint16_t hms[3] = {t.hour, t.minute, t.second};
       if (room < sizeof hms) return ft_fieldempty;
       std::memcpy(out, hms, sizeof hms);
       return ft_time;
     }
     case ft_string:
-      return WriteText(r.text, units, out, room);
+      return WriteText(value.text, units, out, room);
     default:
-      return r.type < 0 ? r.type : ft_fieldempty;
+      return value.type < 0 ? value.type : ft_fieldempty;
   }
 }
 
-}  // namespace
-
 const FieldInfo* FieldAt(int index) {
-  if (index < 0 || index >= kPanelFieldCount) return nullptr;
+  if (index < 0 || index >= kContentFieldCount) return nullptr;
   return &kFields[index];
 }
 
-FieldValue ValueOf(int index, const TID3v1& id3v1, const TID3v2& id3v2, const TMPEGaudio& mpeg,
-                   const FieldSource& source) {
-  std::string scratch;
-  return ValueFrom(RefOf(index, id3v1, id3v2, mpeg, source, scratch));
+int DeclareField(const FieldInfo* field, char* name, char* units, int maxlen) {
+  if (field == nullptr || name == nullptr || units == nullptr || maxlen < 1) {
+    return ft_nomorefields;
+  }
+  CopyCut(field->name, name, static_cast<std::size_t>(maxlen));
+  CopyCut(field->units, units, static_cast<std::size_t>(maxlen));
+  return field->type;
+}
+
+FieldValue ExactLengthValue(double seconds) {
+  if (!(seconds >= 0)) return FieldValue{};
+  return Time(WholeSeconds(seconds));
 }
 
 FileFields::FileFields() { std::fill(std::begin(types_), std::end(types_), ft_fieldempty); }
@@ -260,7 +213,7 @@ FileFields::FileFields(const TID3v1& id3v1, const TID3v2& id3v2, const TMPEGaudi
   std::string texts, scratch;
   texts.reserve(512);
   for (int i = 0; i < kCount; ++i) {
-    const FieldRef r = RefOf(i, id3v1, id3v2, mpeg, FieldSource{}, scratch);
+    const FieldValue r = ValueOf(i, id3v1, id3v2, mpeg, FieldSource{}, scratch);
     types_[i] = static_cast<int8_t>(r.type);
     if (r.type == ft_string) {
       numbers_[i] = static_cast<int32_t>(texts.size());
@@ -272,36 +225,10 @@ FileFields::FileFields(const TID3v1& id3v1, const TID3v2& id3v2, const TMPEGaudi
   texts_.assign(texts);
 }
 
-FieldRef FileFields::RefAt(int index) const {
+FieldValue FileFields::Value(int index) const {
   if (index < 0 || index >= kCount) return Answer(ft_nosuchfield);
-  FieldRef r = Number(types_[index], numbers_[index]);
-  if (r.type == ft_string) r.text = texts_.c_str() + r.number;
-  return r;
-}
-
-FieldValue FileFields::Value(int index) const { return ValueFrom(RefAt(index)); }
-
-int FileFields::Write(int index, TextUnits units, void* buffer, int maxlen) const {
-  return WriteRef(RefAt(index), units, buffer, maxlen);
-}
-
-int WriteFieldValue(const FieldValue& value, TextUnits units, void* buffer, int maxlen) {
-  return WriteRef(RefFrom(value), units, buffer, maxlen);
-}
-
-DefaultView PanelDefaultView(std::string_view fs_name) {
-  static constexpr int kColumns[] = {kFieldTitle, kFieldArtist, kFieldAlbum, kFieldLength};
-  const std::string fs(fs_name);
-  DefaultView view;
-  view.contents = "[=tc.size]";
-  view.headers = "Size";
-  for (int field : kColumns) {
-    view.contents += "\\n[=" + fs + "." + kFields[field].name + "]";
-    view.headers += std::string("\\n") + kFields[field].name;
-  }
-  view.widths = "148,23,-60,150,120,120,-60";
-  view.options = "-1|0";
-  return view;
+  if (types_[index] == ft_string) return TextValue(texts_.c_str() + numbers_[index]);
+  return Number(types_[index], numbers_[index]);
 }
 
 }  // namespace lirobox

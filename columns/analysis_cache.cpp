@@ -1,12 +1,14 @@
-#include "plugin/analysis_cache.h"
+#include "columns/analysis_cache.h"
 
 #include <algorithm>
 #include <exception>
 #include <utility>
 
+#include "metadata/file_analysis.h"
+
 namespace lirobox {
 
-Analysis AnalyseOnce(const std::string& path, const FileStamp& stamp) {
+Analysis AnalyseFileVersion(const std::string& path, const FileStamp& stamp) {
   Analysis a;
   a.stamp = stamp;
   File file;
@@ -16,21 +18,10 @@ Analysis AnalyseOnce(const std::string& path, const FileStamp& stamp) {
   a.readable = true;
   // The fields take the ID3v2 texts in UTF-8 and convert at the plugin's
   // edge: the reader's ANSI forms would be work for nothing.
-  TMPEGaudio mpeg;
-  mpeg.Load(file, size, TextForms::Utf8Only);
-  a.duration = mpeg.Duration();
-  a.walk = WalkStartOf(mpeg);
-  if (mpeg.FirstFrame.Found) {
-    // Found frames mean both tag readers ran to the end on this file.
-    a.fields = FileFields(mpeg.ID3v1, mpeg.ID3v2, mpeg);
-  } else {
-    // TMPEGaudio keeps no tags of a file without frames: read them here.
-    TID3v1 id3v1;
-    TID3v2 id3v2;
-    id3v2.Load(file, size, TextForms::Utf8Only);
-    id3v1.Load(file, size);
-    a.fields = FileFields(id3v1, id3v2, mpeg);
-  }
+  const Mp3Analysis read = AnalyseMp3(file, size, Mp3Parts::TagsAndAudio, TextForms::Utf8Only);
+  a.duration = read.mpeg.Duration();
+  a.walk = WalkStartOf(read.mpeg);
+  a.fields = FileFields(read.Id3v1(), read.Id3v2(), read.mpeg);
   return a;
 }
 
@@ -54,12 +45,12 @@ AnalysisCache::Shard& AnalysisCache::ShardOf(const std::string& path) {
 std::shared_ptr<const Analysis> AnalysisCache::Get(const std::string& path,
                                                    std::chrono::steady_clock::time_point* checked) {
   const auto now = std::chrono::steady_clock::now();
-  if (fresh_for_.count() > 0) {
+  {
     Shard& shard = ShardOf(path);
     std::unique_lock lock(shard.mutex);
     auto it = shard.entries.find(path);
-    if (it != shard.entries.end() && now - it->second.checked < fresh_for_) {
-      shard.uses.splice(shard.uses.begin(), shard.uses, it->second.use);
+    if (it != shard.entries.end() && Fresh(it->second.checked, now)) {
+      Touch(shard, it->second);
       if (checked != nullptr) *checked = it->second.checked;
       return Wait(shard, lock, std::shared_ptr<Slot>(it->second.slot));
     }
@@ -86,7 +77,7 @@ std::shared_ptr<const Analysis> AnalysisCache::Get(const std::string& path,
   std::unique_lock lock(shard.mutex);
   auto it = shard.entries.find(path);
   if (it != shard.entries.end()) {
-    shard.uses.splice(shard.uses.begin(), shard.uses, it->second.use);
+    Touch(shard, it->second);
     if (it->second.stamp == stamp) {
       it->second.checked = now;
       // Waits while another thread still analyses.
@@ -95,9 +86,9 @@ std::shared_ptr<const Analysis> AnalysisCache::Get(const std::string& path,
   }
   const auto mine = std::make_shared<Slot>();
   if (it != shard.entries.end()) {
-    it->second = Entry{stamp, mine, it->second.use, now};
+    it->second = Entry{stamp, mine, it->second.use, now, std::nullopt};
   } else {
-    it = shard.entries.emplace(path, Entry{stamp, mine, {}, now}).first;
+    it = shard.entries.emplace(path, Entry{stamp, mine, {}, now, std::nullopt}).first;
     shard.uses.push_front(&it->first);
     it->second.use = shard.uses.begin();
     while (shard.entries.size() > shard.max_entries) {
@@ -111,7 +102,7 @@ std::shared_ptr<const Analysis> AnalysisCache::Get(const std::string& path,
   // `mine`.
   std::exception_ptr error;
   try {
-    mine->analysis = AnalyseOnce(path, stamp);
+    mine->analysis = AnalyseFileVersion(path, stamp);
     ++analyses_;
   } catch (...) {
     error = std::current_exception();
@@ -131,6 +122,28 @@ std::shared_ptr<const Analysis> AnalysisCache::Get(const std::string& path,
   shard.ready.notify_all();
   if (error) std::rethrow_exception(error);
   return std::shared_ptr<const Analysis>(mine, &mine->analysis);
+}
+
+void AnalysisCache::Touch(Shard& shard, Entry& entry) {
+  shard.uses.splice(shard.uses.begin(), shard.uses, entry.use);
+}
+
+std::optional<double> AnalysisCache::ExactSeconds(const std::string& path,
+                                                  const FileStamp& stamp) {
+  Shard& shard = ShardOf(path);
+  std::lock_guard lock(shard.mutex);
+  auto it = shard.entries.find(path);
+  if (it == shard.entries.end() || !(it->second.stamp == stamp)) return std::nullopt;
+  Touch(shard, it->second);
+  return it->second.exact_seconds;
+}
+
+void AnalysisCache::KeepExactSeconds(const std::string& path, const FileStamp& stamp,
+                                     double seconds) {
+  Shard& shard = ShardOf(path);
+  std::lock_guard lock(shard.mutex);
+  auto it = shard.entries.find(path);
+  if (it != shard.entries.end() && it->second.stamp == stamp) it->second.exact_seconds = seconds;
 }
 
 std::size_t AnalysisCache::Size() const {
