@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "player/playlist.h"
-#include "plugin/settings_values.h"
+#include "ini/lirobox_ini.h"
 
 namespace {
 

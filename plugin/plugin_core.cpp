@@ -34,9 +34,6 @@ std::string EntryPath(const std::string& remoteName) {
   return remoteName.empty() ? remoteName : remoteName.substr(1);
 }
 
-// Whether the UTF-8 text survives the trip through the ANSI code page.
-bool FitsCodePage(const std::string& text) { return AnsiToUtf8(Utf8ToAnsi(text)) == text; }
-
 // The command of a verb: lower-cased, every "quote " removed.
 std::string CommandOf(const std::string& verb) {
   std::string command = LowerAscii(verb);

@@ -22,12 +22,14 @@
 #include <string>
 #include <vector>
 
+#include "base/path_parts.h"
+#include "ini/tsettings.h"
 #include "metadata/mpeg_audio.h"
 #include "player/player_link.h"
 #include "player/playlist.h"
 #include "plugin/columns.h"
 #include "plugin/listing_ahead.h"
-#include "plugin/settings_values.h"
+#include "plugin/panel_rules.h"
 
 namespace lirobox {
 
