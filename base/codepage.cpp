@@ -36,4 +36,6 @@ std::string Utf8ToAnsi(std::string_view text) {
   return out;
 }
 
+bool FitsCodePage(std::string_view utf8) { return AnsiToUtf8(Utf8ToAnsi(utf8)) == utf8; }
+
 }  // namespace lirobox

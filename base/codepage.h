@@ -41,6 +41,8 @@ std::string_view AnsiToUtf8(std::string_view text, std::string& scratch);
 // UTF-8 to the code page, character by character: a character the code page
 // lacks (a surrogate pair or U+FFFD for bad bytes included) becomes one '?'.
 std::string Utf8ToAnsi(std::string_view text);
-
+// True when the code page holds every character of the UTF-8 text: it comes
+// back unchanged from the code page.
+bool FitsCodePage(std::string_view utf8);
 
 }  // namespace lirobox

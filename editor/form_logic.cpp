@@ -6,6 +6,7 @@
 
 #include "editor/resource.h"
 #include "base/codepage.h"
+#include "base/path_parts.h"
 #include "metadata/mpeg_audio.h"
 #include "base/whole_number.h"
 
@@ -73,13 +74,7 @@ std::string PathFromCommandLine(std::string_view command_line) {
   return std::string(rest);
 }
 
-std::string ExtractFileExt(std::string_view path) {
-  size_t at = path.find_last_of(".\\:");
-  if (at == std::string_view::npos || path[at] != '.') return {};
-  return std::string(path.substr(at));
-}
-
-bool HasMp3Extension(std::string_view path) { return EqualNoCase(ExtractFileExt(path), ".mp3"); }
+bool HasMp3Extension(std::string_view path) { return EqualNoCase(ExtensionOf(path), ".mp3"); }
 
 int FindGenre(std::string_view name) {
   for (int i = 0; i < kGenreCount; ++i) {

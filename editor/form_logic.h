@@ -51,10 +51,7 @@ class TagView {
 // `\C:\My Song.mp3`. The path is UTF-8, the file layer's path form.
 std::string PathFromCommandLine(std::string_view command_line);
 
-// The extension from the last "." after the last "\" or ":", with that dot;
-// empty when there is none.
-std::string ExtractFileExt(std::string_view path);
-// The extension is ".mp3" in any letter case.
+// The extension (ExtensionOf, base/path_parts.h) is ".mp3" in any letter case.
 bool HasMp3Extension(std::string_view path);
 
 // Index of the GenreNames entry equal to `name`, ASCII letters compared

@@ -13,6 +13,7 @@
 #include "editor/form_logic.h"
 #include "editor/resource.h"
 #include "base/codepage.h"
+#include "base/window_text_win.h"
 
 namespace lirobox {
 namespace {
@@ -40,18 +41,8 @@ class DialogView final : public TagView {
   // is not on screen yet, and may never be.
   void SetShown() { shown_ = true; }
 
-  std::string Text(int id) const override {
-    HWND control = GetDlgItem(dialog_, id);
-    int length = GetWindowTextLengthW(control);
-    if (length <= 0) return {};
-    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-    int got = GetWindowTextW(control, text.data(), length + 1);
-    text.resize(got > 0 ? static_cast<size_t>(got) : 0);
-    return WcharToUtf8(text);
-  }
-  void SetText(int id, std::string_view text) override {
-    SetDlgItemTextW(dialog_, id, Utf8ToWchar(text).c_str());
-  }
+  std::string Text(int id) const override { return ControlText(dialog_, id); }
+  void SetText(int id, std::string_view text) override { SetControlText(dialog_, id, text); }
   bool Checked(int id) const override { return IsDlgButtonChecked(dialog_, id) == BST_CHECKED; }
   void SetChecked(int id, bool checked) override {
     CheckDlgButton(dialog_, id, checked ? BST_CHECKED : BST_UNCHECKED);

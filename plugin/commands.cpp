@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "lirobox_version.h"
-#include "plugin/lirobox_ini.h"
+#include "ini/lirobox_ini.h"
 #include "plugin/wfx_constants.h"
 
 namespace lirobox {

@@ -4,7 +4,8 @@
 #include <thread>
 
 #include "metadata/mpeg_audio.h"
-#include "plugin/lirobox_ini.h"
+#include "ini/lirobox_ini.h"
+#include "plugin/panel_rules.h"
 
 namespace lirobox {
 namespace {

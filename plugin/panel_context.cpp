@@ -1,6 +1,7 @@
 #include "plugin/panel_context.h"
 
-#include "plugin/lirobox_ini.h"
+#include "base/path_parts.h"
+#include "ini/lirobox_ini.h"
 
 namespace lirobox {
 namespace {

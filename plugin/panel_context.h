@@ -10,7 +10,7 @@
 #include "player/player_link.h"
 #include "player/playlist.h"
 #include "plugin/plugin_platform.h"
-#include "plugin/settings_values.h"
+#include "ini/tsettings.h"
 
 namespace lirobox {
 

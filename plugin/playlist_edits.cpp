@@ -3,15 +3,13 @@
 #include <algorithm>
 
 #include "base/codepage.h"
+#include "base/path_parts.h"
 #include "plugin/wfx_constants.h"
 
 namespace lirobox {
 namespace {
 
 constexpr char kPlaylistUnreadable[] = "The player's playlist could not be read: ";
-
-// Whether the UTF-8 text survives the trip through the ANSI code page.
-bool FitsCodePage(const std::string& text) { return AnsiToUtf8(Utf8ToAnsi(text)) == text; }
 
 // Writes the work playlist: the ANSI TempPlaylist when every line fits the
 // code page, else TempPlaylist + kUtf8Suffix in UTF-8. The path written, or

@@ -20,6 +20,7 @@
 #include "columns/host_buffer.h"
 #include "plugin/find_data_win.h"
 #include "plugin/panel_fields.h"
+#include "plugin/panel_rules.h"
 #include "plugin/plugin_core.h"
 #include "plugin/plugin_win.h"
 #include "plugin/wfx_win.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "player/player_link.h"
-#include "plugin/settings_values.h"
+#include "ini/tsettings.h"
 
 namespace lirobox {
 

@@ -1,11 +1,10 @@
 #include "plugin/plugin_win.h"
 
-#include <shlobj.h>
-
 #include <cwchar>
 #include <vector>
 
 #include "base/codepage.h"
+#include "base/folder_browser_win.h"
 #include "plugin/find_data_win.h"
 #include "player/start_process_win.h"
 
@@ -82,23 +81,10 @@ bool FillFindData(const std::string& path, WIN32_FIND_DATAW& findData) {
 void RefreshPanel() { PostMessageA(FindTCWindow(), kWmUserCommand, kCmRereadSource, 0); }
 
 std::string BrowseForFolder(const std::string& title) {
-  std::string result = "?";
-  wchar_t displayName[kBufferSize] = {};
-  const std::wstring wideTitle = Utf8ToWchar(title);
-  BROWSEINFOW info{};
-  info.hwndOwner = FindTCWindow();
-  info.pidlRoot = nullptr;
-  info.pszDisplayName = displayName;
-  info.lpszTitle = wideTitle.c_str();
-  info.ulFlags = BIF_RETURNONLYFSDIRS;
-  PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&info);
-  if (chosen != nullptr) {
-    wchar_t path[kBufferSize] = {};
-    // A pick that has no file-system path counts as a cancel.
-    if (SHGetPathFromIDListW(chosen, path) && path[0] != L'\0') result = Utf8(path);
-    CoTaskMemFree(chosen);
-  }
-  return result;
+  FolderChoice choice;
+  choice.Owner = FindTCWindow();
+  choice.Title = title;
+  return ChooseFolder(choice).value_or("?");
 }
 
 // ---- WindowsPlatform ----

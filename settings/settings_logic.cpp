@@ -1,6 +1,7 @@
 #include "settings/settings_logic.h"
 
 #include "base/codepage.h"
+#include "base/path_parts.h"
 
 namespace lirobox {
 namespace {
@@ -127,33 +128,26 @@ std::string ChooseWinampFolder(const std::optional<std::string>& runningPlayerEx
   return {};
 }
 
-SettingsValues ProposeDefaults(const Surroundings& around) {
-  SettingsValues v;
+IniValues ProposeDefaults(const Surroundings& around) {
+  IniValues v;
   v.WinampFolder = around.FoundWinampFolder;
   v.Editor = UnderCommanderPath(around.ProgramFolder + "lirotag.exe", around.CommanderPath);
   v.Settings = UnderCommanderPath(around.ProgramFolder + "settings.exe", around.CommanderPath);
   return v;  // DisplayMode, ExtFilter, BlockDead, DisableMulti: the struct's defaults
 }
 
-SettingsValues LoadValues(IniStore& ini, const Surroundings& around) {
+IniValues LoadValues(IniStore& ini, const Surroundings& around) {
   if (!ini.Exists()) return ProposeDefaults(around);
-  const IniValues read = ReadIniValues([&ini](const char* section, const char* key, const char* fallback) {
+  IniValues v = ReadIniValues([&ini](const char* section, const char* key, const char* fallback) {
     return ini.Read(section, key).value_or(fallback);
   });
-  SettingsValues v;
-  v.WinampFolder = read.WinampFolder;
   if (PathAsUsed(v.WinampFolder, around.CommanderPath).empty()) v.WinampFolder = around.FoundWinampFolder;
-  v.Editor = read.Editor;
-  v.Settings = read.Settings;
-  v.DisplayMode = read.DisplayMode <= 2 ? read.DisplayMode : kDefaultDisplayMode;
-  v.ExtFilter = read.ExtFilter;
-  v.BlockDead = read.BlockDead;
-  v.DisableMulti = read.DisableMulti;
+  if (v.DisplayMode > 2) v.DisplayMode = IniValues().DisplayMode;
   return v;
 }
 
-SettingsValues Normalized(const SettingsValues& values) {
-  SettingsValues v = values;
+IniValues Normalized(const IniValues& values) {
+  IniValues v = values;
   v.WinampFolder = WithTrailingBackslash(TrimBlanks(v.WinampFolder));
   v.Editor = std::string(TrimBlanks(v.Editor));
   v.Settings = std::string(TrimBlanks(v.Settings));
@@ -161,7 +155,7 @@ SettingsValues Normalized(const SettingsValues& values) {
   return v;
 }
 
-SettingsReview ReviewValues(const SettingsValues& values, const Surroundings& around) {
+SettingsReview ReviewValues(const IniValues& values, const Surroundings& around) {
   SettingsReview review;
   auto error = [&review](SettingsField f, std::string m) {
     review.Errors.push_back({f, std::move(m)});
@@ -228,7 +222,7 @@ SettingsReview ReviewValues(const SettingsValues& values, const Surroundings& ar
 }
 
 std::string WinampFolderNote(std::string_view typed, const Surroundings& around) {
-  SettingsValues v;
+  IniValues v;
   v.WinampFolder = std::string(typed);
   v = Normalized(v);
   if (v.WinampFolder.empty()) return "Choose the folder that holds winamp.exe.";
@@ -242,10 +236,8 @@ std::string WinampFolderNote(std::string_view typed, const Surroundings& around)
              : "This folder holds no winamp.exe.";
 }
 
-bool FitsCodePage(std::string_view utf8) { return AnsiToUtf8(Utf8ToAnsi(utf8)) == utf8; }
-
-SettingsValues InIniCodePage(const SettingsValues& typed, std::vector<SettingsProblem>& problems) {
-  SettingsValues v = typed;
+IniValues InIniCodePage(const IniValues& typed, std::vector<SettingsProblem>& problems) {
+  IniValues v = typed;
   struct Text {
     SettingsField field;
     std::string& value;
@@ -273,27 +265,12 @@ std::string PlaylistFileLine(const Surroundings& around) {
   return around.RunningPlaylistFile.empty() ? "(no player is running)" : around.RunningPlaylistFile;
 }
 
-SaveOutcome SaveValues(IniStore& ini, const SettingsValues& values) {
+SaveOutcome SaveValues(IniStore& ini, const IniValues& values) {
   IniSnapshot before;
   if (!ini.TakeSnapshot(before)) return SaveOutcome::NotSavedUnchanged;
-  struct Entry {
-    const char* section;
-    const char* key;
-    std::string value;
-  };
-  // Path first so that a new file starts with it; WinampFolder last (see the header).
-  const Entry entries[] = {
-      {"Path", "Editor", values.Editor},
-      {"Path", "Settings", values.Settings},
-      {"Mode", "DisplayMode", std::to_string(values.DisplayMode)},
-      {"Mode", "ExtFilter", values.ExtFilter},
-      {"Mode", "BlockDead", values.BlockDead ? "1" : "0"},
-      {"Mode", "DisableMulti", values.DisableMulti ? "1" : "0"},
-      {"Path", "WinampFolder", values.WinampFolder},
-  };
   bool wrote = false;
-  for (const Entry& e : entries) {
-    if (!ini.Write(e.section, e.key, e.value)) {
+  for (const IniKey& key : kIniKeys) {
+    if (!ini.Write(key.Section, key.Key, IniText(values, key))) {
       // Nothing to put back when not even the first write went through.
       if (!wrote || ini.Restore(before)) return SaveOutcome::NotSavedUnchanged;
       return SaveOutcome::NotSavedChanged;

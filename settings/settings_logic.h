@@ -7,8 +7,9 @@
 // interfaces (IniStore, Surroundings) that the tests replace with fakes.
 //
 // lirobox.ini, its keys and defaults and how the plugin reads each value, is
-// described in plugin/lirobox_ini.h; LoadValues reads it through the plugin's
-// own ReadIniValues.
+// described in ini/lirobox_ini.h: LoadValues reads it through the plugin's
+// own ReadIniValues, SaveValues writes it through the same key table, and the
+// values travel in its one struct, IniValues.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,27 +19,13 @@
 #include <string_view>
 #include <vector>
 
-#include "plugin/lirobox_ini.h"
+#include "ini/lirobox_ini.h"
 
 namespace lirobox {
 
 // The plugin appends "winamp.exe" (and "winamp.m3u", as long) to the folder
 // and keeps 255 bytes of the result, so a longer folder names a wrong file.
 inline constexpr size_t kMaxWinampFolderBytes = kMaxText - 10;
-
-// One value per key of lirobox.ini. The defaults are what the plugin uses for
-// a missing key.
-struct SettingsValues {
-  std::string WinampFolder;
-  std::string Editor;
-  std::string Settings;
-  int DisplayMode = kDefaultDisplayMode;
-  std::string ExtFilter = kDefaultExtFilter;
-  bool BlockDead = kDefaultBlockDead;
-  bool DisableMulti = kDefaultDisableMulti;
-
-  bool operator==(const SettingsValues&) const = default;
-};
 
 // The dialog's fields, so that a problem can point at its control.
 enum class SettingsField { WinampFolder, Editor, Settings, DisplayMode, ExtFilter };
@@ -102,18 +89,18 @@ std::string ChooseWinampFolder(const std::optional<std::string>& runningPlayerEx
 
 // What a first run proposes: the programs beside settings.exe, display mode
 // 1, "mp3", both checks on, the player's folder that was found.
-SettingsValues ProposeDefaults(const Surroundings& around);
+IniValues ProposeDefaults(const Surroundings& around);
 
 // The values to show: the proposed defaults when lirobox.ini does not exist;
 // else what the plugin reads (ReadIniValues), texts whole, with WinampFolder
 // replaced by the folder found when the plugin takes the settings as missing
 // (the folder it would use is empty: then it opens this program). A
 // DisplayMode that the plugin cannot list (outside 0 to 2) shows as 1.
-SettingsValues LoadValues(IniStore& ini, const Surroundings& around);
+IniValues LoadValues(IniStore& ini, const Surroundings& around);
 
 // Blanks at both ends of each text removed (the profile reader drops them
 // anyway) and a backslash put at the end of WinampFolder.
-SettingsValues Normalized(const SettingsValues& values);
+IniValues Normalized(const IniValues& values);
 
 struct SettingsProblem {
   SettingsField Field;
@@ -130,18 +117,15 @@ struct SettingsReview {
 // a line break, a character no Windows path holds, a display mode other than
 // 0 to 2. Warnings: no "winamp.exe" in WinampFolder, an Editor that does not
 // exist, an empty Editor or Settings (the matching command does nothing).
-SettingsReview ReviewValues(const SettingsValues& values, const Surroundings& around);
+SettingsReview ReviewValues(const IniValues& values, const Surroundings& around);
 
 // The line under the WinampFolder field, for the text typed so far.
 std::string WinampFolderNote(std::string_view typed, const Surroundings& around);
 
-// True when the ANSI code page holds every character of the UTF-8 text.
-bool FitsCodePage(std::string_view utf8);
-
 // The dialog's texts, typed in Unicode (UTF-8), in the ANSI code page that
 // lirobox.ini is written in. Each text with a character the code page lacks
 // (it would be written as "?") gets an error in `problems`.
-SettingsValues InIniCodePage(const SettingsValues& typed, std::vector<SettingsProblem>& problems);
+IniValues InIniCodePage(const IniValues& typed, std::vector<SettingsProblem>& problems);
 
 // The read-only line that shows which playlist file the panel reads from the
 // running player (UTF-8).
@@ -153,9 +137,9 @@ enum class SaveOutcome {
   NotSavedChanged,    // a write failed and the old file could not be put back
 };
 
-// Writes every key. WinampFolder goes last: a file cut short by a failed
+// Writes every key, in the order of kIniKeys. WinampFolder goes last: a file cut short by a failed
 // write then still reads as "settings missing" to the plugin. On a failed
 // write the file is put back as it was.
-SaveOutcome SaveValues(IniStore& ini, const SettingsValues& values);
+SaveOutcome SaveValues(IniStore& ini, const IniValues& values);
 
 }  // namespace lirobox

@@ -6,11 +6,14 @@
 #include <windows.h>
 #include <commdlg.h>
 #include <objbase.h>
-#include <shlobj.h>
 
+#include <optional>
 #include <string>
 
 #include "base/codepage.h"
+#include "base/folder_browser_win.h"
+#include "base/path_parts.h"
+#include "base/window_text_win.h"
 #include "settings/profile_ini_win.h"
 #include "settings/settings_ids.h"
 #include "settings/settings_logic.h"
@@ -22,23 +25,8 @@ namespace {
 struct DialogState {
   Surroundings around;
   PrivateProfileIni ini;
-  SettingsValues shown;
+  IniValues shown;
 };
-
-// A control's text in UTF-8.
-std::string ControlText(HWND dialog, int id) {
-  HWND control = GetDlgItem(dialog, id);
-  int length = GetWindowTextLengthW(control);
-  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-  int got = GetWindowTextW(control, text.data(), length + 1);
-  text.resize(got > 0 ? static_cast<size_t>(got) : 0);
-  return WcharToUtf8(text);
-}
-
-// Sets a control's text from UTF-8.
-void SetControlText(HWND dialog, int id, const std::string& text) {
-  SetDlgItemTextW(dialog, id, Utf8ToWchar(text).c_str());
-}
 
 int ControlOf(SettingsField field) {
   switch (field) {
@@ -51,7 +39,7 @@ int ControlOf(SettingsField field) {
   return IDC_WINAMPFOLDER;
 }
 
-void FillControls(HWND dialog, const SettingsValues& v) {
+void FillControls(HWND dialog, const IniValues& v) {
   // Paths may be as long as Windows allows; the checks on OK say what the
   // plugin can use.
   for (int id : {IDC_WINAMPFOLDER, IDC_EDITOR, IDC_SETTINGS, IDC_EXTFILTER}) {
@@ -67,8 +55,8 @@ void FillControls(HWND dialog, const SettingsValues& v) {
 }
 
 // The values as typed, texts in UTF-8.
-SettingsValues ReadControls(HWND dialog) {
-  SettingsValues v;
+IniValues ReadControls(HWND dialog) {
+  IniValues v;
   v.WinampFolder = ControlText(dialog, IDC_WINAMPFOLDER);
   v.Editor = ControlText(dialog, IDC_EDITOR);
   v.Settings = ControlText(dialog, IDC_SETTINGS);
@@ -107,7 +95,7 @@ std::string JoinMessages(const std::vector<SettingsProblem>& problems) {
 // OK: check, ask about warnings, write. True when lirobox.ini was written.
 bool Apply(HWND dialog, DialogState& state) {
   std::vector<SettingsProblem> notInCodePage;
-  const SettingsValues values = Normalized(InIniCodePage(ReadControls(dialog), notInCodePage));
+  const IniValues values = Normalized(InIniCodePage(ReadControls(dialog), notInCodePage));
   SettingsReview review;
   if (notInCodePage.empty()) {
     review = ReviewValues(values, state.around);
@@ -148,37 +136,19 @@ bool Apply(HWND dialog, DialogState& state) {
   return false;
 }
 
-int CALLBACK BrowseCallback(HWND browser, UINT message, LPARAM, LPARAM data) {
-  // Open the browser on the folder already chosen.
-  if (message == BFFM_INITIALIZED && data != 0) {
-    SendMessageW(browser, BFFM_SETSELECTIONW, TRUE, data);
-  }
-  return 0;
-}
-
 // The browser works in Unicode, so a chosen name the code page lacks shows
 // as it is and OK refuses it with its reason.
 void BrowseWinampFolder(HWND dialog, const DialogState& state) {
-  std::string start = ExpandCommanderPath(ControlText(dialog, IDC_WINAMPFOLDER),
-                                          AnsiToUtf8(state.around.CommanderPath));
-  // The browser selects a folder only when the name has no final backslash.
-  while (start.size() > 3 && start.back() == '\\') start.pop_back();
-  const std::wstring startWide = Utf8ToWchar(start);
-  wchar_t displayName[MAX_PATH] = {};
-  BROWSEINFOW info = {};
-  info.hwndOwner = dialog;
-  info.pszDisplayName = displayName;
-  info.lpszTitle = L"Choose the folder that holds winamp.exe.";
-  info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
-  info.lpfn = BrowseCallback;
-  info.lParam = start.empty() ? 0 : reinterpret_cast<LPARAM>(startWide.c_str());
-  PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&info);
-  if (chosen == nullptr) return;
-  wchar_t path[MAX_PATH] = {};
-  if (SHGetPathFromIDListW(chosen, path)) {
-    SetControlText(dialog, IDC_WINAMPFOLDER, WithTrailingBackslash(WcharToUtf8(path)));
+  FolderChoice choice;
+  choice.Owner = dialog;
+  choice.Title = "Choose the folder that holds winamp.exe.";
+  // Open the browser on the folder already chosen.
+  choice.Start = ExpandCommanderPath(ControlText(dialog, IDC_WINAMPFOLDER),
+                                     AnsiToUtf8(state.around.CommanderPath));
+  choice.NewStyle = true;
+  if (const std::optional<std::string> folder = ChooseFolder(choice)) {
+    SetControlText(dialog, IDC_WINAMPFOLDER, WithTrailingBackslash(*folder));
   }
-  CoTaskMemFree(chosen);
 }
 
 void BrowseEditor(HWND dialog, const DialogState& state) {

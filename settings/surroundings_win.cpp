@@ -5,6 +5,7 @@
 #include "base/codepage.h"
 #include "base/environment.h"
 #include "base/file_io.h"
+#include "base/path_parts.h"
 #include "player/player_link.h"
 #include "player/playlist.h"
 #include "player/winamp_messages.h"

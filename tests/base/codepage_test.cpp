@@ -76,7 +76,11 @@ TEST(CodePage, Utf8ToAnsiGivesOneByteOrOneQuestionMarkPerCharacter) {
     if (c.ansi.find('?') == std::string::npos) {
       EXPECT_EQ(AnsiToUtf8(c.ansi), c.utf8);
     }
+    // A text fits the code page when no character became '?'.
+    EXPECT_EQ(FitsCodePage(c.utf8), c.ansi.find('?') == std::string::npos);
   }
+  // A question mark of its own is a character the code page holds.
+  EXPECT_TRUE(FitsCodePage("a?b"));
 }
 
 TEST(CodePage, IsWellFormedUtf8TakesOnlyWholeSequences) {

@@ -198,6 +198,19 @@ TEST_F(EndToEnd, AddTakesFilteredExistingNewFiles) {
   EXPECT_FALSE(FileExists(tempM3u));
 }
 
+// lirobox.ini is written in the code page (1252 here): an item of ExtFilter
+// with a letter outside ASCII takes the files of that extension.
+TEST_F(EndToEnd, AddTakesANonAsciiExtensionOfTheFilter) {
+  std::string old = Song("old.mp3");
+  std::string summer = Song("summer.\xC3\xA9t\xC3\xA9");  // .ete with e-acute twice
+  std::string wav = Song("sound.wav");
+  Playlist({old});
+  Ini("ExtFilter=mp3:\xE9t\xE9\r\n");
+  auto listings = Listings(Host({"list", "put " + summer + "|" + wav}));
+  ASSERT_EQ(listings.size(), 2u) << lastOutput;
+  EXPECT_EQ(NamesOf(listings[1]), (std::vector<std::string>{old, summer}));
+}
+
 TEST_F(EndToEnd, AddOfDuplicatesWhenAllowed) {
   std::string a = Song("a.mp3");
   Playlist({a});

@@ -10,6 +10,7 @@
 
 #include "editor/resource.h"
 #include "base/file_io.h"
+#include "base/path_parts.h"
 #include "metadata/id3v1.h"
 #include "metadata/id3v2.h"
 #include "tests/editor/fake_view.h"
@@ -122,7 +123,7 @@ TEST(HasMp3Extension, Paths) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    EXPECT_EQ(ExtractFileExt(c.path), c.ext);
+    EXPECT_EQ(ExtensionOf(c.path), c.ext);
     EXPECT_EQ(HasMp3Extension(c.path), c.mp3);
   }
 }

@@ -47,7 +47,7 @@ class PanelTest : public ::testing::Test {
     s.EditorPath = "C:\\tools\\lirotag.exe";
     s.SettingsPath = "settings";
     s.DisplayMode = 0;
-    s.ExtFilter = u"mp3";
+    s.ExtFilter = "mp3";
     s.BlockDead = false;
     s.DisableMulti = true;
     platform.player.playlistFile = dir.File("winamp.m3u");

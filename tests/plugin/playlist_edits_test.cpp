@@ -70,18 +70,18 @@ TEST_F(PlaylistEdits, AddHandsAUtf8PlaylistOnlyWhenANameNeedsIt) {
 TEST_F(PlaylistEdits, AddFilterTable) {
   struct Case {
     const char* name;
-    std::u16string filter;
+    std::string filter;
     std::string file;
     bool added;
   } const cases[] = {
-      {"Mp3TakesUpperCase", u"mp3", "C:\\x\\Song.MP3", true},
-      {"Mp3RefusesWav", u"mp3", "C:\\x\\a.wav", false},
-      {"TwoItems", u"mp3:wav", "C:\\x\\a.wav", true},
-      {"UpperFilter", u"MP3", "C:\\x\\song.mp3", true},
-      {"NoExtensionRefused", u"mp3:wav", "C:\\x\\README", false},
-      {"NoExtensionEmptyItem", u"mp3::wav", "C:\\x\\README", true},
-      {"NoExtensionEmptyFilter", u"", "C:\\x\\README", true},
-      {"DotInFolder", u"mp3", "C:\\x.mp3\\README", false},
+      {"Mp3TakesUpperCase", "mp3", "C:\\x\\Song.MP3", true},
+      {"Mp3RefusesWav", "mp3", "C:\\x\\a.wav", false},
+      {"TwoItems", "mp3:wav", "C:\\x\\a.wav", true},
+      {"UpperFilter", "MP3", "C:\\x\\song.mp3", true},
+      {"NoExtensionRefused", "mp3:wav", "C:\\x\\README", false},
+      {"NoExtensionEmptyItem", "mp3::wav", "C:\\x\\README", true},
+      {"NoExtensionEmptyFilter", "", "C:\\x\\README", true},
+      {"DotInFolder", "mp3", "C:\\x.mp3\\README", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -60,7 +60,7 @@ TEST(ProfileIni, SavedValuesReadBackAsThePluginReadsThem) {
   TempDir dir;
   const std::string path = dir.File("lirobox.ini");
   PrivateProfileIni ini(path);
-  SettingsValues v;
+  IniValues v;
   v.WinampFolder = "%commander_path%\\Winamp\\";
   v.Editor = "C:\\Program Files\\lirobox\\lirotag.exe";
   v.Settings = "";
@@ -115,7 +115,7 @@ TEST(ProfileIni, AFileHeldByAnotherProgramIsLeftAsItWas) {
                             nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   PrivateProfileIni ini(path);
-  EXPECT_EQ(SaveValues(ini, SettingsValues{}), SaveOutcome::NotSavedUnchanged);
+  EXPECT_EQ(SaveValues(ini, IniValues{}), SaveOutcome::NotSavedUnchanged);
   IniSnapshot snapshot;
   ASSERT_TRUE(ini.TakeSnapshot(snapshot));
   EXPECT_TRUE(ini.Restore(snapshot)) << "an unchanged file needs no writing back";
@@ -127,7 +127,7 @@ TEST(ProfileIni, WriteFailsInAFolderThatDoesNotExist) {
   TempDir dir;
   PrivateProfileIni ini(dir.File("missing\\lirobox.ini"));
   EXPECT_FALSE(ini.Write("Path", "Editor", "x"));
-  EXPECT_EQ(SaveValues(ini, SettingsValues{}), SaveOutcome::NotSavedUnchanged);
+  EXPECT_EQ(SaveValues(ini, IniValues{}), SaveOutcome::NotSavedUnchanged);
 }
 
 TEST(Surroundings, ThisProgramPathNamesTheProgram) {

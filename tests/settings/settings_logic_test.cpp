@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include "base/codepage.h"
 #include "tests/settings/fake_ini.h"
 
 namespace lirobox {
@@ -137,7 +138,7 @@ TEST(Defaults, FirstRunProposesTheProgramsBesideSettings) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SettingsValues v = ProposeDefaults(Around({}, c.commander, c.program, "E:\\Winamp\\"));
+    IniValues v = ProposeDefaults(Around({}, c.commander, c.program, "E:\\Winamp\\"));
     EXPECT_EQ(v.Editor, c.editor);
     EXPECT_EQ(v.Settings, c.settings);
     EXPECT_EQ(v.WinampFolder, "E:\\Winamp\\");
@@ -155,12 +156,12 @@ TEST(Load, MissingFileGivesTheProposedDefaults) {
 }
 
 TEST(Normalize, TrimsBlanksAndEndsTheFolderWithABackslash) {
-  SettingsValues v;
+  IniValues v;
   v.WinampFolder = "  C:\\Winamp\t";
   v.Editor = " C:\\x.exe ";
   v.Settings = "\tC:\\s.exe";
   v.ExtFilter = " mp3:mp2 ";
-  SettingsValues n = Normalized(v);
+  IniValues n = Normalized(v);
   EXPECT_EQ(n.WinampFolder, "C:\\Winamp\\");
   EXPECT_EQ(n.Editor, "C:\\x.exe");
   EXPECT_EQ(n.Settings, "C:\\s.exe");
@@ -170,8 +171,8 @@ TEST(Normalize, TrimsBlanksAndEndsTheFolderWithABackslash) {
 }
 
 // Values that pass every check with the files of GoodFiles().
-SettingsValues Good() {
-  SettingsValues v;
+IniValues Good() {
+  IniValues v;
   v.WinampFolder = "C:\\Winamp\\";
   v.Editor = "C:\\TC\\lirotag.exe";
   v.Settings = "C:\\TC\\settings.exe";
@@ -189,7 +190,7 @@ TEST(Review, RefusesWhatThePluginCannotUseAndWarnsAboutTheRest) {
   using F = SettingsField;
   struct Case {
     const char* name;
-    std::function<void(SettingsValues&)> change;
+    std::function<void(IniValues&)> change;
     std::string commander;
     std::set<std::string> extraFiles;
     std::vector<F> errors;
@@ -197,51 +198,51 @@ TEST(Review, RefusesWhatThePluginCannotUseAndWarnsAboutTheRest) {
     const char* messageHolds;  // in the first error, else the first warning
   };
   const Case cases[] = {
-      {"AllGood", [](SettingsValues&) {}, "", {}, {}, {}, ""},
-      {"EmptyWinampFolder", [](SettingsValues& v) { v.WinampFolder = ""; }, "", {}, {F::WinampFolder}, {}, "Winamp folder"},
+      {"AllGood", [](IniValues&) {}, "", {}, {}, {}, ""},
+      {"EmptyWinampFolder", [](IniValues& v) { v.WinampFolder = ""; }, "", {}, {F::WinampFolder}, {}, "Winamp folder"},
       // The plugin joins "winamp.exe" (10 bytes) and keeps 255 bytes.
-      {"WinampFolderAtLimit", [](SettingsValues& v) { v.WinampFolder = PathOf(245, "\\"); }, "",
+      {"WinampFolderAtLimit", [](IniValues& v) { v.WinampFolder = PathOf(245, "\\"); }, "",
        {PathOf(245, "\\") + "winamp.exe"}, {}, {}, ""},
-      {"WinampFolderOverLimit", [](SettingsValues& v) { v.WinampFolder = PathOf(246, "\\"); }, "", {},
+      {"WinampFolderOverLimit", [](IniValues& v) { v.WinampFolder = PathOf(246, "\\"); }, "", {},
        {F::WinampFolder}, {}, "255"},
-      {"EditorAtLimit", [](SettingsValues& v) { v.Editor = PathOf(255); }, "", {PathOf(255)}, {}, {}, ""},
-      {"EditorOverLimit", [](SettingsValues& v) { v.Editor = PathOf(256); }, "", {}, {F::Editor}, {}, "256 bytes"},
-      {"SettingsOverLimit", [](SettingsValues& v) { v.Settings = PathOf(300); }, "", {}, {F::Settings}, {}, "255"},
-      {"ExtFilterOverLimit", [](SettingsValues& v) { v.ExtFilter = std::string(256, 'a'); }, "", {},
+      {"EditorAtLimit", [](IniValues& v) { v.Editor = PathOf(255); }, "", {PathOf(255)}, {}, {}, ""},
+      {"EditorOverLimit", [](IniValues& v) { v.Editor = PathOf(256); }, "", {}, {F::Editor}, {}, "256 bytes"},
+      {"SettingsOverLimit", [](IniValues& v) { v.Settings = PathOf(300); }, "", {}, {F::Settings}, {}, "255"},
+      {"ExtFilterOverLimit", [](IniValues& v) { v.ExtFilter = std::string(256, 'a'); }, "", {},
        {F::ExtFilter}, {}, "255"},
       // 240 bytes as written, 260 once the token (16 bytes) becomes 36 bytes.
       {"EditorLongOnceExpanded",
-       [](SettingsValues& v) { v.Editor = "%commander_path%\\" + std::string(223, 'x'); },
+       [](IniValues& v) { v.Editor = "%commander_path%\\" + std::string(223, 'x'); },
        "C:\\" + std::string(33, 'T'), {}, {F::Editor}, {}, "once %commander_path% is replaced"},
       // 250 bytes as written but 237 once the token becomes "C:\TC".
       {"WinampFolderShortOnceExpanded",
-       [](SettingsValues& v) { v.WinampFolder = "%commander_path%\\" + std::string(232, 'w') + "\\"; },
+       [](IniValues& v) { v.WinampFolder = "%commander_path%\\" + std::string(232, 'w') + "\\"; },
        "C:\\TC", {"c:\\tc\\" + std::string(232, 'w') + "\\winamp.exe"}, {}, {}, ""},
-      {"LineBreakInExtFilter", [](SettingsValues& v) { v.ExtFilter = "mp3\r\nx"; }, "", {}, {F::ExtFilter}, {},
+      {"LineBreakInExtFilter", [](IniValues& v) { v.ExtFilter = "mp3\r\nx"; }, "", {}, {F::ExtFilter}, {},
        "line break"},
       // What an edit control gives for a character the code page lacks.
-      {"QuestionMarkInEditor", [](SettingsValues& v) { v.Editor = "C:\\?\\lirotag.exe"; }, "", {}, {F::Editor}, {},
+      {"QuestionMarkInEditor", [](IniValues& v) { v.Editor = "C:\\?\\lirotag.exe"; }, "", {}, {F::Editor}, {},
        "no Windows path"},
-      {"QuoteInWinampFolder", [](SettingsValues& v) { v.WinampFolder = "\"C:\\Winamp\\\""; }, "", {},
+      {"QuoteInWinampFolder", [](IniValues& v) { v.WinampFolder = "\"C:\\Winamp\\\""; }, "", {},
        {F::WinampFolder}, {}, "no Windows path"},
-      {"DisplayModeThree", [](SettingsValues& v) { v.DisplayMode = 3; }, "", {}, {F::DisplayMode}, {}, "display mode"},
-      {"NoWinampExe", [](SettingsValues& v) { v.WinampFolder = "D:\\Empty\\"; }, "", {}, {}, {F::WinampFolder},
+      {"DisplayModeThree", [](IniValues& v) { v.DisplayMode = 3; }, "", {}, {F::DisplayMode}, {}, "display mode"},
+      {"NoWinampExe", [](IniValues& v) { v.WinampFolder = "D:\\Empty\\"; }, "", {}, {}, {F::WinampFolder},
        "D:\\Empty\\\" holds no winamp.exe"},
-      {"EditorMissing", [](SettingsValues& v) { v.Editor = "C:\\gone.exe"; }, "", {}, {}, {F::Editor}, "C:\\gone.exe"},
-      {"EditorEmpty", [](SettingsValues& v) { v.Editor = ""; }, "", {}, {}, {F::Editor}, "properties"},
-      {"SettingsEmpty", [](SettingsValues& v) { v.Settings = ""; }, "", {}, {}, {F::Settings}, "properties"},
+      {"EditorMissing", [](IniValues& v) { v.Editor = "C:\\gone.exe"; }, "", {}, {}, {F::Editor}, "C:\\gone.exe"},
+      {"EditorEmpty", [](IniValues& v) { v.Editor = ""; }, "", {}, {}, {F::Editor}, "properties"},
+      {"SettingsEmpty", [](IniValues& v) { v.Settings = ""; }, "", {}, {}, {F::Settings}, "properties"},
       // Existence is checked on the path the plugin will use: token replaced, lower case.
       {"TokenExpandedForExistence",
-       [](SettingsValues& v) {
+       [](IniValues& v) {
          v.WinampFolder = "%commander_path%\\Winamp\\";
          v.Editor = "%commander_path%\\lirotag.exe";
        },
        "C:\\TC", {"c:\\tc\\Winamp\\winamp.exe", "c:\\tc\\lirotag.exe"}, {}, {}, ""},
-      {"TokenExpandedMissing", [](SettingsValues& v) { v.WinampFolder = "%commander_path%\\Winamp\\"; }, "C:\\TC",
+      {"TokenExpandedMissing", [](IniValues& v) { v.WinampFolder = "%commander_path%\\Winamp\\"; }, "C:\\TC",
        {"C:\\TC\\Winamp\\winamp.exe"}, {}, {F::WinampFolder}, "c:\\tc\\Winamp\\"},
       // Errors first: no existence warnings while a value cannot be saved.
       {"ErrorsHideWarnings",
-       [](SettingsValues& v) {
+       [](IniValues& v) {
          v.WinampFolder = "D:\\Empty\\";
          v.Settings = PathOf(256);
        },
@@ -249,7 +250,7 @@ TEST(Review, RefusesWhatThePluginCannotUseAndWarnsAboutTheRest) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SettingsValues v = Good();
+    IniValues v = Good();
     c.change(v);
     std::set<std::string> files = GoodFiles();
     files.insert(c.extraFiles.begin(), c.extraFiles.end());
@@ -290,30 +291,30 @@ TEST(Review, TextsTheCodePageLacksAreRefused) {
   // Code page 1252 (the native table): Latin-1 fits, Cyrillic and Japanese do not.
   struct Case {
     const char* name;
-    void (*type)(SettingsValues&);
+    void (*type)(IniValues&);
     std::vector<F> errors;
   } cases[] = {
-      {"Ascii", [](SettingsValues&) {}, {}},
-      {"Latin1Folder", [](SettingsValues& v) { v.WinampFolder = "C:\\M\xC3\xBCsik\\Winamp\\"; }, {}},
+      {"Ascii", [](IniValues&) {}, {}},
+      {"Latin1Folder", [](IniValues& v) { v.WinampFolder = "C:\\M\xC3\xBCsik\\Winamp\\"; }, {}},
       {"CyrillicFolder",
-       [](SettingsValues& v) { v.WinampFolder = "C:\\\xD0\x9C\xD1\x83\xD0\xB7\xD1\x8B\xD0\xBA\xD0\xB0\\"; },
+       [](IniValues& v) { v.WinampFolder = "C:\\\xD0\x9C\xD1\x83\xD0\xB7\xD1\x8B\xD0\xBA\xD0\xB0\\"; },
        {F::WinampFolder}},
       {"JapaneseEditorAndFilter",
-       [](SettingsValues& v) {
+       [](IniValues& v) {
          v.Editor = "C:\\\xE9\x9F\xB3\\lirotag.exe";
          v.ExtFilter = "mp3:\xE9\x9F\xB3";
        },
        {F::Editor, F::ExtFilter}},
-      {"SettingsProgram", [](SettingsValues& v) { v.Settings = "C:\\\xE6\x97\xA5.exe"; }, {F::Settings}},
+      {"SettingsProgram", [](IniValues& v) { v.Settings = "C:\\\xE6\x97\xA5.exe"; }, {F::Settings}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SettingsValues typed;
+    IniValues typed;
     typed.WinampFolder = "C:\\Winamp\\";
     typed.Editor = "C:\\lirotag.exe";
     c.type(typed);
     std::vector<SettingsProblem> problems;
-    const SettingsValues ansi = InIniCodePage(typed, problems);
+    const IniValues ansi = InIniCodePage(typed, problems);
     std::vector<F> fields;
     for (const auto& p : problems) {
       fields.push_back(p.Field);
@@ -325,7 +326,7 @@ TEST(Review, TextsTheCodePageLacksAreRefused) {
     EXPECT_EQ(ansi.DisplayMode, typed.DisplayMode);
   }
   std::vector<SettingsProblem> none;
-  SettingsValues latin;
+  IniValues latin;
   latin.WinampFolder = "C:\\M\xC3\xBCsik\\";
   EXPECT_EQ(InIniCodePage(latin, none).WinampFolder, "C:\\M\xFCsik\\") << "written in the code page";
   EXPECT_TRUE(none.empty());
@@ -340,7 +341,7 @@ TEST(Review, PlaylistFileLineNamesTheRunningPlayersFile) {
 
 TEST(Save, WritesEveryKeyWithWinampFolderLast) {
   FakeIni ini;
-  SettingsValues v = Good();
+  IniValues v = Good();
   v.DisplayMode = 2;
   v.ExtFilter = "mp3:mp2";
   v.BlockDead = false;
@@ -360,10 +361,10 @@ TEST(Save, WritesEveryKeyWithWinampFolderLast) {
 }
 
 TEST(Save, LoadGivesBackWhatWasSaved) {
-  std::vector<SettingsValues> sets;
+  std::vector<IniValues> sets;
   for (int mode = 0; mode <= 2; ++mode) {
     for (int flags = 0; flags < 4; ++flags) {
-      SettingsValues v = Good();
+      IniValues v = Good();
       v.DisplayMode = mode;
       v.BlockDead = flags & 1;
       v.DisableMulti = flags & 2;
@@ -371,7 +372,7 @@ TEST(Save, LoadGivesBackWhatWasSaved) {
       sets.push_back(v);
     }
   }
-  for (const SettingsValues& v : sets) {
+  for (const IniValues& v : sets) {
     SCOPED_TRACE(::testing::Message() << "mode " << v.DisplayMode << " block " << v.BlockDead
                                       << " multi " << v.DisableMulti);
     FakeIni ini;

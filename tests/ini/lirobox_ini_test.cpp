@@ -1,14 +1,15 @@
-// lirobox.ini: the text rules of plugin/lirobox_ini.h, and one table of ini
-// values with what the panel uses and what settings.exe shows and writes.
-#include "plugin/lirobox_ini.h"
+// lirobox.ini: the text rules and the key table of ini/lirobox_ini.h, and
+// one table of ini values with what the panel uses and what settings.exe
+// shows and writes.
+#include "ini/lirobox_ini.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "base/codepage.h"
-#include "plugin/settings_values.h"
+#include "ini/tsettings.h"
 #include "settings/settings_logic.h"
 #include "tests/settings/fake_ini.h"
 
@@ -84,12 +85,48 @@ TEST(LiroboxIni, CapsAndLowerCase) {
   EXPECT_EQ(LowerAscii("C:\\MUSIC\\\xC4.MP3"), "c:\\music\\\xC4.mp3");
 }
 
-TEST(LiroboxIni, FolderOf) {
-  EXPECT_EQ(FolderOf("C:\\tc\\plugins\\lirobox.wfx"), "C:\\tc\\plugins\\");
-  EXPECT_EQ(FolderOf("C:\\Winamp\\winamp.exe"), "C:\\Winamp\\");
-  EXPECT_EQ(FolderOf("C:/Winamp/winamp.exe"), "C:/Winamp/");
-  EXPECT_EQ(FolderOf("lirobox.wfx"), "");
-  EXPECT_EQ(FolderOf("winamp.exe"), "");
+TEST(LiroboxIni, DefaultValuesAreTheKeyTablesDefaults) {
+  const IniValues v;
+  EXPECT_EQ(v.WinampFolder, "");
+  EXPECT_EQ(v.Editor, "");
+  EXPECT_EQ(v.Settings, "");
+  EXPECT_EQ(v.DisplayMode, 1);
+  EXPECT_EQ(v.ExtFilter, "mp3");
+  EXPECT_TRUE(v.BlockDead);
+  EXPECT_TRUE(v.DisableMulti);
+  // An empty file reads as the defaults.
+  EXPECT_EQ(ReadIniValues([](const char*, const char*, const char* fallback) { return fallback; }), v);
+}
+
+TEST(LiroboxIni, KeyTableNamesEveryValueOnceWinampFolderLast) {
+  IniValues marked;
+  marked.WinampFolder = "w";
+  marked.Editor = "e";
+  marked.Settings = "s";
+  marked.DisplayMode = 2;
+  marked.ExtFilter = "x";
+  marked.BlockDead = false;
+  marked.DisableMulti = true;
+  std::vector<std::string> written;
+  for (const IniKey& key : kIniKeys) {
+    const int members = (key.Text != nullptr) + (key.Number != nullptr) + (key.Flag != nullptr);
+    EXPECT_EQ(members, 1) << key.Key;
+    EXPECT_EQ(key.Kind == IniKind::Text, key.Text != nullptr) << key.Key;
+    EXPECT_EQ(key.Kind == IniKind::Number, key.Number != nullptr) << key.Key;
+    EXPECT_EQ(key.Kind == IniKind::Flag, key.Flag != nullptr) << key.Key;
+    written.push_back(std::string(key.Section) + "/" + key.Key + "=" + IniText(marked, key));
+  }
+  EXPECT_EQ(written, (std::vector<std::string>{"Path/Editor=e", "Path/Settings=s", "Mode/DisplayMode=2",
+                                               "Mode/ExtFilter=x", "Mode/BlockDead=0",
+                                               "Mode/DisableMulti=1", "Path/WinampFolder=w"}));
+  // What is written reads back as the same values.
+  const IniValues back = ReadIniValues([&marked](const char* section, const char* key, const char*) {
+    for (const IniKey& k : kIniKeys) {
+      if (std::string(k.Section) == section && std::string(k.Key) == key) return IniText(marked, k);
+    }
+    return std::string("(no such key)");
+  });
+  EXPECT_EQ(back, marked);
 }
 
 // One key of lirobox.ini, what the panel makes of it and what settings.exe
@@ -108,19 +145,19 @@ struct KeyRow {
 const std::string kFound = "C:\\Program Files (x86)\\Winamp\\";
 
 // The panel's settings in the dialog's terms, to compare them key by key.
-SettingsValues AsDialogValues(const TSettings& s) {
-  SettingsValues v;
+IniValues AsDialogValues(const TSettings& s) {
+  IniValues v;
   v.WinampFolder = s.WinampFolder;
   v.Editor = s.EditorPath;
   v.Settings = s.SettingsPath;
   v.DisplayMode = s.DisplayMode;
-  v.ExtFilter = WideToAnsi(s.ExtFilter);
+  v.ExtFilter = s.ExtFilter;
   v.BlockDead = s.BlockDead;
   v.DisableMulti = s.DisableMulti;
   return v;
 }
 
-std::string Field(const SettingsValues& v, const std::string& key) {
+std::string Field(const IniValues& v, const std::string& key) {
   if (key == "Path/WinampFolder") return v.WinampFolder;
   if (key == "Path/Editor") return v.Editor;
   if (key == "Path/Settings") return v.Settings;
@@ -208,11 +245,11 @@ TEST(LiroboxIni, WhatThePanelUsesAndWhatSettingsShowsAndWrites) {
     Surroundings around;
     around.CommanderPath = r.commander;
     around.FoundWinampFolder = kFound;
-    const SettingsValues shown = LoadValues(ini, around);
+    const IniValues shown = LoadValues(ini, around);
     EXPECT_EQ(Field(shown, r.key), r.shown) << "settings.exe shows";
 
     // What the dialog does on OK: normalize, review, save.
-    const SettingsValues saved = Normalized(shown);
+    const IniValues saved = Normalized(shown);
     std::string written = "(refused)";
     if (ReviewValues(saved, around).Errors.empty()) {
       testing::FakeIni out;

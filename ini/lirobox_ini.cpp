@@ -1,4 +1,4 @@
-#include "plugin/lirobox_ini.h"
+#include "ini/lirobox_ini.h"
 
 #include <algorithm>
 
@@ -16,11 +16,6 @@ std::string LowerAscii(std::string_view text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return out;
-}
-
-std::string FolderOf(std::string_view path) {
-  const std::size_t at = path.find_last_of("\\/");
-  return at == std::string_view::npos ? std::string() : std::string(path.substr(0, at + 1));
 }
 
 std::string ExpandCommanderPath(std::string_view value, std::string_view commanderPath) {
@@ -54,19 +49,45 @@ bool IniBool(std::string_view text, bool fallback) {
   return v ? *v != 0 : fallback;
 }
 
+namespace {
+
+// A key's text read into its member, by the key's kind.
+void Take(IniValues& values, const IniKey& key, std::string_view text) {
+  switch (key.Kind) {
+    case IniKind::Text:
+      values.*key.Text = std::string(text);
+      return;
+    case IniKind::Number:
+      // The plugin reads a number into a buffer of kMaxText bytes and a zero,
+      // and only the low 8 bits count: a stored 258 is mode 2.
+      values.*key.Number =
+          IniInteger(CapText(text), IniInteger(key.Default, 0)) & 0xFF;
+      return;
+    case IniKind::Flag:
+      values.*key.Flag = IniBool(CapText(text), IniBool(key.Default, false));
+      return;
+  }
+}
+
+}  // namespace
+
+IniValues::IniValues() {
+  for (const IniKey& key : kIniKeys) Take(*this, key, key.Default);
+}
+
 IniValues ReadIniValues(const IniReader& read) {
-  // The plugin reads a value into a buffer of kMaxText bytes and a zero.
-  auto number = [&read](const char* key) { return CapText(read("Mode", key, "")); };
-  IniValues v;
-  v.WinampFolder = read("Path", "WinampFolder", "");
-  v.Editor = read("Path", "Editor", "");
-  // Only the low 8 bits count: a stored 258 is mode 2.
-  v.DisplayMode = static_cast<uint8_t>(IniInteger(number("DisplayMode"), kDefaultDisplayMode) & 0xFF);
-  v.ExtFilter = read("Mode", "ExtFilter", kDefaultExtFilter);
-  v.Settings = read("Path", "Settings", "");
-  v.BlockDead = IniBool(number("BlockDead"), kDefaultBlockDead);
-  v.DisableMulti = IniBool(number("DisableMulti"), kDefaultDisableMulti);
-  return v;
+  IniValues values;
+  for (const IniKey& key : kIniKeys) Take(values, key, read(key.Section, key.Key, key.Default));
+  return values;
+}
+
+std::string IniText(const IniValues& values, const IniKey& key) {
+  switch (key.Kind) {
+    case IniKind::Text: return values.*key.Text;
+    case IniKind::Number: return std::to_string(values.*key.Number);
+    case IniKind::Flag: return values.*key.Flag ? "1" : "0";
+  }
+  return {};
 }
 
 }  // namespace lirobox
