@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "base/file_io.h"
+#include "bench/bench_platform.h"
 #include "player/player_link.h"
 #include "player/winamp_messages.h"
 #include "plugin/plugin_core.h"
@@ -35,7 +36,6 @@
 
 namespace {
 
-using lirobox::FindRecord;
 using lirobox::Plugin;
 
 // A path as the player would list it: folders of artists and albums.
@@ -91,28 +91,16 @@ class BenchPlayer final : public lirobox::PlayerLink {
   }
 };
 
-class BenchPlatform final : public lirobox::PluginPlatform {
+// The player's playlist file counts as written at each "write playlist".
+class BenchPlatform final : public lirobox::bench::BenchPlatformBase {
  public:
-  lirobox::TSettings settings;
   BenchPlayer player;
+  BenchPlatform() : BenchPlatformBase(player) {}
 
-  lirobox::TSettings LoadSettings() override { return settings; }
-  std::string PluginPath() override { return "lirobox.wfx"; }
-  bool FillFindData(const std::string&, FindRecord&) override { return false; }
   std::optional<uint64_t> FileWriteTime(const std::string& path) override {
     if (!lirobox::FileExists(path)) return std::nullopt;
     return player.writes;
   }
-  void WaitPast(uint64_t) override {}
-  void ShowInformation(const std::string& text, const std::string&) override {
-    std::fprintf(stderr, "box: %s\n", text.c_str());
-  }
-  void StartProgram(const std::string&, const std::string&) override {}
-  std::string BrowseForFolder(const std::string&) override { return "?"; }
-  bool CopyFileOver(const std::string&, const std::string&) override { return false; }
-  void RefreshPanel() override {}
-  int32_t Progress(int32_t, const std::string&, const std::string&, int32_t) override { return 0; }
-  lirobox::PlayerLink& Player(const std::string&) override { return player; }
 };
 
 struct Outcome {

@@ -25,6 +25,7 @@
 #include "player/player_link.h"
 #include "player/playlist.h"
 #include "player/winamp_messages.h"
+#include "bench/bench_platform.h"
 #include "plugin/plugin_core.h"
 
 namespace {
@@ -44,13 +45,12 @@ class BenchPlayer final : public lirobox::PlayerLink {
   void AddToPlaylist(const std::string&) override {}
 };
 
-class BenchPlatform final : public lirobox::PluginPlatform {
+// The file data is a real stat of the file.
+class BenchPlatform final : public lirobox::bench::BenchPlatformBase {
  public:
-  lirobox::TSettings settings;
   BenchPlayer player;
+  BenchPlatform() : BenchPlatformBase(player) {}
 
-  lirobox::TSettings LoadSettings() override { return settings; }
-  std::string PluginPath() override { return "lirobox.wfx"; }
   bool FillFindData(const std::string& path, FindRecord& record) override {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return false;
@@ -65,17 +65,6 @@ class BenchPlatform final : public lirobox::PluginPlatform {
     record.CreationTime = record.LastWriteTime;
     return true;
   }
-  std::optional<uint64_t> FileWriteTime(const std::string&) override { return std::nullopt; }
-  void WaitPast(uint64_t) override {}
-  void ShowInformation(const std::string& text, const std::string&) override {
-    std::fprintf(stderr, "box: %s\n", text.c_str());
-  }
-  void StartProgram(const std::string&, const std::string&) override {}
-  std::string BrowseForFolder(const std::string&) override { return "?"; }
-  bool CopyFileOver(const std::string&, const std::string&) override { return false; }
-  void RefreshPanel() override {}
-  int32_t Progress(int32_t, const std::string&, const std::string&, int32_t) override { return 0; }
-  lirobox::PlayerLink& Player(const std::string&) override { return player; }
 };
 
 // CPU time of the whole process (every thread), user and system.
