@@ -1,9 +1,5 @@
 #include "cli/analysis.h"
 
-#include <utility>
-
-#include "metadata/file_analysis.h"
-
 namespace lirobox {
 FileResult AnalyseFile(const std::string& path, OutputMode mode, bool exact) {
   FileResult r;
@@ -11,15 +7,13 @@ FileResult AnalyseFile(const std::string& path, OutputMode mode, bool exact) {
   r.status = ExaminePath(path);
   if (r.status.kind != PathKind::File) return r;
   const bool tags = mode != OutputMode::Length;
-  Mp3Analysis a = AnalyseMp3(path, tags ? Mp3Parts::TagsAndAudio : Mp3Parts::Audio);
-  if (tags) {
-    r.id3v1_loaded = a.id3v1_loaded;
-    r.id3v2_loaded = a.id3v2_loaded;
-    r.id3v1 = a.Id3v1();
-    r.id3v2 = a.Id3v2();
+  static_cast<Mp3Analysis&>(r) =
+      AnalyseMp3(path, tags ? Mp3Parts::TagsAndAudio : Mp3Parts::Audio);
+  if (tags && r.mpeg.FirstFrame.Found) {
+    // The report shows the tags from id3v1 and id3v2.
+    r.id3v1 = r.mpeg.ID3v1;
+    r.id3v2 = r.mpeg.ID3v2;
   }
-  r.mpeg_loaded = a.mpeg_loaded;
-  r.mpeg = std::move(a.mpeg);
   if (exact && mode != OutputMode::Length) {
     r.exact_run = true;
     r.exact = CountFrames(path, r.mpeg);

@@ -7,23 +7,16 @@
 #include "cli/options.h"
 #include "cli/os.h"
 #include "metadata/exact_length.h"
-#include "metadata/id3v1.h"
-#include "metadata/id3v2.h"
-#include "metadata/mpeg_audio.h"
+#include "metadata/file_analysis.h"
 
 namespace lirobox {
 
-struct FileResult {
+// Each reader's Load and the readers (Mp3Analysis, through one open), with
+// the tags in id3v1 and id3v2 whether TMPEGaudio read them (a file with
+// frames) or they were read beside it.
+struct FileResult : Mp3Analysis {
   std::string path;
   PathStatus status;  // what the path names; nothing is loaded unless a File
-  // Each reader's Load, through one open (AnalyseMp3): the tags are those
-  // TMPEGaudio read, or, in a file without frames, read beside it.
-  bool id3v1_loaded = false;
-  bool id3v2_loaded = false;
-  bool mpeg_loaded = false;
-  TID3v1 id3v1;
-  TID3v2 id3v2;
-  TMPEGaudio mpeg;
   // With --exact (report and JSON): the frames counted to the end of the audio.
   bool exact_run = false;
   ExactLength exact;

@@ -17,6 +17,7 @@
 
 #include "base/file_io.h"
 #include "tests/plugin/mp3_bytes.h"
+#include "tests/support/column_answer.h"
 #include "tests/support/bytes.h"
 #include "tests/support/temp_dir.h"
 
@@ -46,34 +47,13 @@ std::string VbrWithoutHeader(int count) {
 
 double PlayTime(int frames) { return frames * 1152.0 / 44100.0; }
 
-// One get into a buffer big enough for any value.
-struct Answer {
-  int type;
-  unsigned char buffer[512];
-
-  std::string Text() const { return reinterpret_cast<const char*>(buffer); }
-  int32_t Number() const {
-    int32_t n;
-    std::memcpy(&n, buffer, sizeof n);
-    return n;
-  }
-  int Seconds() const {
-    uint16_t hms[3];
-    std::memcpy(hms, buffer, sizeof hms);
-    return hms[0] * 3600 + hms[1] * 60 + hms[2];
-  }
-};
+using Answer = testing::ColumnAnswer;
+using testing::SetTitle;
 
 Answer Get(ColumnValues& columns, const std::string& path, int field, int flags = 0) {
   Answer a{};
   a.type = columns.Get(path, field, TextUnits::Ansi, a.buffer, sizeof a.buffer, flags);
   return a;
-}
-
-void SetTitle(const std::string& path, const std::string& title) {
-  TID3v2 tag;
-  tag.SetTitleUtf8(title);
-  ASSERT_TRUE(tag.Save(path));
 }
 
 TEST(Columns, ExactLengthIsDelayedInTheForegroundAndWalkedOnceInTheBackground) {

@@ -15,6 +15,7 @@
 #include "plugin/wfx_constants.h"
 #include "tests/plugin/fakes.h"
 #include "tests/plugin/mp3_bytes.h"
+#include "tests/support/column_answer.h"
 #include "tests/support/temp_dir.h"
 
 namespace lirobox {
@@ -24,24 +25,8 @@ using testing::CbrMp3;
 using testing::TempDir;
 using testing::WriteAll;
 
-// One get into a buffer big enough for any value.
-struct Answer {
-  int type;
-  unsigned char buffer[512];
-
-  std::string Text() const { return reinterpret_cast<const char*>(buffer); }
-  int32_t Number() const {
-    int32_t n;
-    std::memcpy(&n, buffer, sizeof n);
-    return n;
-  }
-};
-
-void SetTitle(const std::string& path, const std::string& title) {
-  TID3v2 tag;
-  tag.SetTitleUtf8(title);
-  ASSERT_TRUE(tag.Save(path));
-}
+using Answer = testing::ColumnAnswer;
+using testing::SetTitle;
 
 TEST(PanelFields, DeclaredFields) {
   char name[64], units[64];
