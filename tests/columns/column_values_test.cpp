@@ -124,30 +124,43 @@ TEST(Columns, StopEndsAWalkAndKeepsNothing) {
   };
   for (const auto& [name, stop] : stops) {
     SCOPED_TRACE(name);
-    ColumnValues columns(16);
-    ASSERT_EQ(Get(columns, path, kFieldTitle).type, ft_fieldempty);  // analysed
+    // On a loaded machine the stopping thread may not run before the walk
+    // ends: then the walk was not stopped, and the case is tried again with
+    // a new store until a stop lands.
+    bool landed = false;
+    for (int attempt = 0; attempt < 20 && !landed; ++attempt) {
+      ColumnValues columns(16);
+      ASSERT_EQ(Get(columns, path, kFieldTitle).type, ft_fieldempty);  // analysed
 
-    std::atomic<bool> done{false};
-    auto get = std::async(std::launch::async, [&] {
-      const Answer a = Get(columns, path, kFieldExactLength);
-      done = true;
-      return a;
-    });
-    while (!done) {
+      std::atomic<bool> done{false};
+      auto get = std::async(std::launch::async, [&] {
+        const Answer a = Get(columns, path, kFieldExactLength);
+        done = true;
+        return a;
+      });
+      while (!done) {
+        stop(columns);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+      const Answer stopped = get.get();
+      if (stopped.type == ft_time) {  // the walk ended first, whole
+        EXPECT_EQ(stopped.Seconds(), static_cast<int>(PlayTime(kFrames)));
+        continue;
+      }
+      landed = true;
+      EXPECT_EQ(stopped.type, ft_fieldempty);
+      EXPECT_EQ(columns.FrameWalks(), 0);
+
+      // Nothing stopped is kept: the next background get walks to the end.
+      const Answer exact = Get(columns, path, kFieldExactLength);
+      ASSERT_EQ(exact.type, ft_time);
+      EXPECT_EQ(exact.Seconds(), static_cast<int>(PlayTime(kFrames)));
+      EXPECT_EQ(columns.FrameWalks(), 1);
+      // A stop when no walk is on does nothing.
       stop(columns);
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      EXPECT_EQ(Get(columns, path, kFieldExactLength).type, ft_time);
     }
-    EXPECT_EQ(get.get().type, ft_fieldempty);
-    EXPECT_EQ(columns.FrameWalks(), 0);
-
-    // Nothing stopped is kept: the next background get walks to the end.
-    const Answer exact = Get(columns, path, kFieldExactLength);
-    ASSERT_EQ(exact.type, ft_time);
-    EXPECT_EQ(exact.Seconds(), static_cast<int>(PlayTime(kFrames)));
-    EXPECT_EQ(columns.FrameWalks(), 1);
-    // A stop when no walk is on does nothing.
-    stop(columns);
-    EXPECT_EQ(Get(columns, path, kFieldExactLength).type, ft_time);
+    EXPECT_TRUE(landed) << "no stop landed during a walk in 20 tries";
   }
 }
 
