@@ -30,8 +30,8 @@ Result Guarded(Result failure, Body body) {
 
 // A text the host passes, in UTF-8: single-byte ones from the ANSI code
 // page, wide ones from UTF-16. A null pointer is an empty text.
-inline std::string Text(const char* text) { return text ? AnsiToUtf8(text) : std::string(); }
-inline std::string Text(const WCHAR* text) {
+inline std::string HostTextToUtf8(const char* text) { return text ? AnsiToUtf8(text) : std::string(); }
+inline std::string HostTextToUtf8(const WCHAR* text) {
   return text ? WideToUtf8(reinterpret_cast<const char16_t*>(text)) : std::string();
 }
 
@@ -43,7 +43,7 @@ int GuardedContentGet(const Char* fileName, void* fieldValue, Get get) {
   constexpr TextUnits units = sizeof(Char) == 1 ? TextUnits::Ansi : TextUnits::Wide;
   return Guarded(ft_fileerror, [&] {
     if (fileName == nullptr || fieldValue == nullptr) return ft_fileerror;
-    return get(Text(fileName), units);
+    return get(HostTextToUtf8(fileName), units);
   });
 }
 
@@ -53,7 +53,7 @@ int GuardedContentGet(const Char* fileName, void* fieldValue, Get get) {
 template <class Char, class Stop>
 void GuardedContentStop(const Char* fileName, Stop stop) {
   Guarded(0, [&] {
-    if (fileName != nullptr) stop(Text(fileName));
+    if (fileName != nullptr) stop(HostTextToUtf8(fileName));
     return 0;
   });
 }

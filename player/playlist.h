@@ -68,7 +68,7 @@ enum class PlaylistText { AsWritten, Ansi, Utf8 };
 struct PlayerPlaylist {
   std::string path;
   bool utf8 = false;
-  PlaylistText Text() const { return utf8 ? PlaylistText::Utf8 : PlaylistText::Ansi; }
+  PlaylistText TextForm() const { return utf8 ? PlaylistText::Utf8 : PlaylistText::Ansi; }
 };
 PlayerPlaylist PlayerPlaylistFile(const std::string& folder);
 
@@ -83,9 +83,9 @@ class PlaylistReader {
 
   // Binds the reader to a path; closes it when it was open.
   void Bind(const std::string& path, PlaylistText text = PlaylistText::AsWritten);
-  void Bind(const PlayerPlaylist& playlist) { Bind(playlist.path, playlist.Text()); }
+  void Bind(const PlayerPlaylist& playlist) { Bind(playlist.path, playlist.TextForm()); }
   const std::string& Path() const { return path_; }
-  PlaylistText Text() const { return text_; }
+  PlaylistText TextForm() const { return text_; }
   // Opens the bound file from its start (an open file is closed first).
   bool Open();
   // Bind(path, text), then Open().

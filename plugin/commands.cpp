@@ -71,7 +71,7 @@ int32_t Commands::Execute(const std::string& remoteName, const std::string& verb
     PlaylistReader playlist;
     playlist.Bind(file);
     std::optional<int32_t> index =
-        FindEntry(playlist, AsInPlaylist(EntryPath(remoteName), file.Text()));
+        FindEntry(playlist, AsInPlaylist(EntryPath(remoteName), file.TextForm()));
     playlist.Close();  // before the player is asked to act
     if (!index) return result;  // unreadable playlist: nothing is sent
     player.SetPlaylistPos(*index);

@@ -85,7 +85,7 @@ std::optional<bool> PlaylistAdd::Accepts(const std::string& localName) {
     const PlayerPlaylist file = panel_.PlaylistFile();
     PlaylistReader playlist;
     playlist.Bind(file);
-    std::optional<int32_t> index = FindEntry(playlist, AsInPlaylist(localName, file.Text()));
+    std::optional<int32_t> index = FindEntry(playlist, AsInPlaylist(localName, file.TextForm()));
     if (!index) return std::nullopt;
     if (*index != -1) return false;  // the playlist already holds this path
   }
@@ -162,10 +162,10 @@ bool PlaylistDelete::DeleteEntry(const std::string& remoteName) {
   const bool single = !set_.has_value();
   if (single) Open();
   // The playlist file is read once per delete, at its first look-up.
-  if (!snapshotRead_ && playlistWritten_) snapshotRead_ = snapshot_.Load(playlist_.path, playlist_.Text());
+  if (!snapshotRead_ && playlistWritten_) snapshotRead_ = snapshot_.Load(playlist_.path, playlist_.TextForm());
   bool ok = snapshotRead_;
   if (ok) {
-    int32_t index = snapshot_.TakeEntry(AsInPlaylist(EntryPath(remoteName), playlist_.Text()));
+    int32_t index = snapshot_.TakeEntry(AsInPlaylist(EntryPath(remoteName), playlist_.TextForm()));
     if (index != -1) set_->Add(index);
   }
   if (single) Finish();
@@ -180,7 +180,7 @@ void PlaylistDelete::Finish() {
     Drop();
     return;
   }
-  if (!snapshotRead_) snapshotRead_ = snapshot_.Load(playlist_.path, playlist_.Text());
+  if (!snapshotRead_) snapshotRead_ = snapshot_.Load(playlist_.path, playlist_.TextForm());
   // Without a readable playlist or a written work playlist the player's
   // playlist is left as it is: clearing it now would lose it.
   const std::string& temp = panel_.Settings().TempPlaylist;

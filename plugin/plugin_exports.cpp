@@ -57,7 +57,7 @@ template <class Char, class FindData>
 HANDLE FindFirst(const Char* path, FindData* findData) {
   HANDLE result = Guarded(kNoEntry, [&] {
     FindRecord record;
-    if (findData == nullptr || !ThePlugin().FsFindFirst(Text(path), record)) return kNoEntry;
+    if (findData == nullptr || !ThePlugin().FsFindFirst(HostTextToUtf8(path), record)) return kNoEntry;
     ToFindData(record, *findData);
     return HANDLE(nullptr);  // one listing at a time: the handle is always 0
   });
@@ -77,7 +77,7 @@ BOOL FindNext(FindData* findData) {
 
 template <class Char>
 int PutFile(const Char* localName) {
-  return Guarded(FS_FILE_WRITEERROR, [&] { return ThePlugin().FsPutFile(Text(localName)); });
+  return Guarded(FS_FILE_WRITEERROR, [&] { return ThePlugin().FsPutFile(HostTextToUtf8(localName)); });
 }
 
 int GetFile() {
@@ -87,14 +87,14 @@ int GetFile() {
 template <class Char>
 BOOL DeleteEntry(const Char* remoteName) {
   return Guarded(BOOL(FALSE), [&] {
-    return ThePlugin().FsDeleteFile(Text(remoteName)) ? kTrue : BOOL(FALSE);
+    return ThePlugin().FsDeleteFile(HostTextToUtf8(remoteName)) ? kTrue : BOOL(FALSE);
   });
 }
 
 template <class Char>
 int ExecuteFile(const Char* remoteName, const Char* verb) {
   return Guarded(FS_EXEC_ERROR,
-                 [&] { return ThePlugin().FsExecuteFile(Text(remoteName), Text(verb)); });
+                 [&] { return ThePlugin().FsExecuteFile(HostTextToUtf8(remoteName), HostTextToUtf8(verb)); });
 }
 
 // Field gets: single-byte strings from FsContentGetValue, UTF-16 from the W

@@ -372,7 +372,7 @@ int Run(HINSTANCE instance, int show) {
     AddFile(g.playlistFolder + kWinampPlaylistName, PlaylistText::Ansi);
   } else {
     const PlayerPlaylist start = PlayerPlaylistFile(g.playlistFolder);
-    AddFile(start.path, start.Text());
+    AddFile(start.path, start.TextForm());
   }
   if (!addPath.empty()) AddFile(addPath);
 

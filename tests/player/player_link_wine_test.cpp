@@ -249,7 +249,7 @@ TEST_F(PlayerLinkWine, PlaylistFolderAndFilesInEachMode) {
     const PlayerPlaylist file = PlayerPlaylistFile(c.folder);
     EXPECT_EQ(file.utf8, c.utf8);
     PlaylistSnapshot read;
-    ASSERT_TRUE(read.Load(file.path, file.Text()));
+    ASSERT_TRUE(read.Load(file.path, file.TextForm()));
     std::vector<std::string> paths;
     for (const auto& e : read.Entries()) paths.push_back(e.path);
     const std::vector<std::string> all = {latin, cyrillic, japanese};

@@ -613,7 +613,7 @@ TEST(PlayerPlaylistFile, TheUtf8FileWhenItIsNotOlder) {
     const PlayerPlaylist chosen = PlayerPlaylistFile(folder);
     EXPECT_EQ(chosen.path, folder + (c.chooseUtf8 ? "winamp.m3u8" : "winamp.m3u"));
     EXPECT_EQ(chosen.utf8, c.chooseUtf8);
-    EXPECT_EQ(chosen.Text(), c.chooseUtf8 ? PlaylistText::Utf8 : PlaylistText::Ansi);
+    EXPECT_EQ(chosen.TextForm(), c.chooseUtf8 ? PlaylistText::Utf8 : PlaylistText::Ansi);
   }
 }
 
@@ -658,7 +658,7 @@ TEST(PlaylistReader, GivesUtf8FromEitherFile) {
     // The same lines through a bound reader, as the plugin reads them.
     PlaylistReader r;
     r.Bind(p, c.text);
-    EXPECT_EQ(r.Text(), c.text);
+    EXPECT_EQ(r.TextForm(), c.text);
     if (!c.entries.empty()) {
       EXPECT_EQ(FindEntry(r, c.entries.back().path), static_cast<int32_t>(c.entries.size()) - 1);
     }
