@@ -5,6 +5,7 @@
 
 #include "base/codepage.h"
 #include "base/folder_browser_win.h"
+#include "base/path_parts.h"
 #include "plugin/find_data_win.h"
 #include "player/start_process_win.h"
 

@@ -22,8 +22,8 @@
 #include "metadata/id3v1.h"
 #include "metadata/id3v2.h"
 #include "tests/cli/json_reader.h"
-#include "tests/e2e/end_to_end.h"
-#include "tests/e2e/host_tools.h"
+#include "tests/e2e/end_to_end_win.h"
+#include "tests/e2e/host_tools_win.h"
 
 namespace lirobox {
 namespace {

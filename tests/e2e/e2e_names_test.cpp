@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "base/codepage.h"
-#include "tests/e2e/end_to_end.h"
+#include "tests/e2e/end_to_end_win.h"
 
 namespace lirobox {
 namespace {

@@ -1,7 +1,7 @@
 // The real plugin end to end under Wine: tchost.exe loads lirobox.wfx (or
 // .wfx64), the stand-in winamp.exe plays the player, and the stubs stand in
 // for the editor and settings.exe, each test in its own folder (see
-// end_to_end.h); the tests assert the host's output, the files and the
+// end_to_end_win.h); the tests assert the host's output, the files and the
 // player's journal.
 #include <windows.h>
 
@@ -13,7 +13,7 @@
 
 #include "lirobox_version.h"
 #include "base/codepage.h"
-#include "tests/e2e/end_to_end.h"
+#include "tests/e2e/end_to_end_win.h"
 
 namespace lirobox {
 namespace {

@@ -21,7 +21,7 @@
 #include "metadata/id3v1.h"
 #include "metadata/id3v2.h"
 #include "tests/editor/mp3_fixture.h"
-#include "tests/support/other_process.h"
+#include "tests/support/other_process_win.h"
 #include "tests/support/temp_dir.h"
 
 namespace lirobox {

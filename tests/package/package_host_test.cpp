@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "settings/settings_ids.h"
-#include "tests/support/other_process.h"
+#include "tests/support/other_process_win.h"
 #include "tests/support/temp_dir.h"
 
 namespace lirobox {

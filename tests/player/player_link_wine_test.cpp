@@ -13,7 +13,7 @@
 
 #include "player/player_link.h"
 #include "player/playlist.h"
-#include "tests/support/stand_ins.h"
+#include "tests/support/stand_ins_win.h"
 #include "tests/support/temp_dir.h"
 
 namespace lirobox {

@@ -22,7 +22,7 @@
 #include "metadata/id3v2.h"
 #include "columns/column_values.h"
 #include "tests/plugin/mp3_bytes.h"
-#include "tests/support/stand_ins.h"
+#include "tests/support/stand_ins_win.h"
 #include "tests/support/temp_dir.h"
 
 namespace lirobox {

@@ -12,7 +12,7 @@
 
 #include "base/codepage.h"
 #include "tests/support/interop.h"
-#include "tests/support/other_process.h"
+#include "tests/support/other_process_win.h"
 #include "tests/support/temp_dir.h"
 
 namespace lirobox::testing {

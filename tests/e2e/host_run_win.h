@@ -10,8 +10,8 @@
 
 #include "base/file_io.h"
 #include "player/winamp_messages.h"
-#include "tests/support/other_process.h"
-#include "tests/support/stand_ins.h"
+#include "tests/support/other_process_win.h"
+#include "tests/support/stand_ins_win.h"
 
 namespace lirobox::testing {
 

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/host_run.h"
+#include "tests/e2e/host_run_win.h"
 #include "tests/plugin/mp3_bytes.h"
 #include "tests/support/temp_dir.h"
 
