@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -36,6 +35,14 @@ DWORD StartThisProgram(const std::string& filter) {
   return pi.dwProcessId;
 }
 
+// The file in which the child `child` leaves the id of the process it
+// started.
+std::string GrandchildIdFile(DWORD child) {
+  char temp[MAX_PATH];
+  GetTempPathA(sizeof temp, temp);
+  return std::string(temp) + "LIROBOX_GRANDCHILD_" + std::to_string(child);
+}
+
 bool IsRunning(DWORD id) {
   HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, id);
   if (process == nullptr) return false;
@@ -52,11 +59,7 @@ TEST(StartedProcesses, DISABLED_Sleeper) { Sleep(120000); }
 // its own id), then sleeps.
 TEST(StartedProcesses, DISABLED_StarterOfASleeper) {
   const DWORD sleeper = StartThisProgram("StartedProcesses.DISABLED_Sleeper");
-  char name[64];
-  std::snprintf(name, sizeof name, "LIROBOX_GRANDCHILD_%lu", GetCurrentProcessId());
-  char temp[MAX_PATH];
-  GetTempPathA(sizeof temp, temp);
-  const std::string file = std::string(temp) + name;
+  const std::string file = GrandchildIdFile(GetCurrentProcessId());
   HANDLE h = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   DWORD written = 0;
   WriteFile(h, &sleeper, sizeof sleeper, &written, nullptr);
@@ -67,11 +70,7 @@ TEST(StartedProcesses, DISABLED_StarterOfASleeper) {
 TEST(StartedProcesses, ATestLeavesAChildAndAGrandchildRunning) {
   g_child = StartThisProgram("StartedProcesses.DISABLED_StarterOfASleeper");
   ASSERT_NE(g_child, 0u);
-  char temp[MAX_PATH];
-  GetTempPathA(sizeof temp, temp);
-  char name[64];
-  std::snprintf(name, sizeof name, "LIROBOX_GRANDCHILD_%lu", g_child);
-  const std::string file = std::string(temp) + name;
+  const std::string file = GrandchildIdFile(g_child);
   for (int waited = 0; waited < 60000 && g_grandchild == 0; waited += 50) {
     HANDLE h = CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, 0, nullptr);
