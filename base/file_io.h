@@ -19,6 +19,7 @@ enum class OpenMode {
   Read,       // existing file, reading only; others may read and write
   ReadWrite,  // existing file, reading and writing, not truncated
   Create,     // create or empty, reading and writing
+  CreateNew,  // create, reading and writing; fails when the file exists
 };
 
 class File {
@@ -69,6 +70,13 @@ bool FileExists(const std::string& path);        // a file, not a folder
 // What tells one version of a file from the next: its size and last-write
 // time. The time's unit is the system's (nanoseconds since 1970 on POSIX,
 // 100-nanosecond ticks since 1601 on Windows): compare stamps, nothing more.
+// Units of FileStamp::write_time in a second.
+#ifdef _WIN32
+inline constexpr int64_t kStampTicksPerSecond = 10000000;  // FILETIME
+#else
+inline constexpr int64_t kStampTicksPerSecond = 1000000000;  // nanoseconds
+#endif
+
 struct FileStamp {
   int64_t size = -1;
   int64_t write_time = 0;

@@ -19,6 +19,7 @@ intptr_t Open(const std::string& path, OpenMode mode, int64_t& size) {
     share = FILE_SHARE_READ;
   }
   if (mode == OpenMode::Create) disposition = CREATE_ALWAYS;
+  if (mode == OpenMode::CreateNew) disposition = CREATE_NEW;
   // Without FILE_FLAG_BACKUP_SEMANTICS a folder does not open.
   HANDLE h = CreateFileW(Utf8ToWchar(path).c_str(), access, share, nullptr, disposition,
                          FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -63,6 +63,14 @@ std::optional<std::string> AskFolder(PlayerLink& link, int32_t command, bool wid
 
 uint64_t PlayerLink::SendIpcIfRunning(int32_t) { return 0; }
 
+std::optional<int64_t> PlayerLink::Send(PlayerWindow, uint32_t, uint64_t, int64_t) {
+  return std::nullopt;
+}
+
+std::optional<int64_t> PlayerLink::SendCopyData(PlayerWindow, uint64_t, const void*, size_t) {
+  return std::nullopt;
+}
+
 bool PlayerLink::ReadPlayerMemory(uint64_t, void*, size_t) { return false; }
 
 std::string PlayerLink::PlaylistFolder(const std::string& programFolder) {
@@ -88,6 +96,45 @@ int32_t PlayerLink::GetListLength() { return SendStartingPlayer(WM_WA_IPC, 0, IP
 void PlayerLink::Stop() { SendStartingPlayer(kWmCommand, WINAMP_BUTTON4, 0); }
 
 void PlayerLink::Play() { SendStartingPlayer(kWmCommand, WINAMP_BUTTON2, 0); }
+
+bool PlayerLink::HasPlaylistWindow() {
+  std::optional<int64_t> w = Send(PlayerWindow::Main, WM_WA_IPC, IPC_GETWND_PE, IPC_GETWND);
+  return w && *w != 0;
+}
+
+std::optional<int32_t> PlayerLink::PlaylistCount() {
+  std::optional<int64_t> n = Send(PlayerWindow::Playlist, WM_WA_IPC, IPC_PE_GETINDEXTOTAL, 0);
+  if (!n) return std::nullopt;
+  return static_cast<int32_t>(*n);
+}
+
+bool PlayerLink::DeleteAt(int32_t index) {
+  return Send(PlayerWindow::Playlist, WM_WA_IPC, IPC_PE_DELETEINDEX, index).has_value();
+}
+
+std::optional<bool> PlayerLink::ChangedSinceMark() {
+  std::optional<int64_t> dirty = Send(PlayerWindow::Playlist, WM_WA_IPC, IPC_PE_GETDIRTY, 0);
+  if (!dirty) return std::nullopt;
+  return static_cast<int32_t>(*dirty) != 0;
+}
+
+bool PlayerLink::ClearChangedMark() {
+  return Send(PlayerWindow::Playlist, WM_WA_IPC, IPC_PE_SETCLEAN, 0).has_value();
+}
+
+std::optional<int32_t> PlayerLink::CurrentIndex() {
+  std::optional<int64_t> i = Send(PlayerWindow::Main, WM_WA_IPC, 0, IPC_GETLISTPOS);
+  if (!i) return std::nullopt;
+  return static_cast<int32_t>(*i);
+}
+
+bool PlayerLink::AppendFile(const std::string& utf8Path) {
+  std::u16string wide = Utf8ToWide(utf8Path);
+  wide.push_back(u'\0');
+  std::optional<int64_t> r =
+      SendCopyData(PlayerWindow::Main, kCopyDataEnqueueFileW, wide.data(), wide.size() * 2);
+  return r && *r != 0;
+}
 
 std::string StartCommandLine(const std::string& winampExe) { return "\"" + winampExe + "\""; }
 

@@ -7,15 +7,52 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "player/winamp_messages.h"
 
 namespace lirobox {
 
+// The player's windows a message can go to: its main window, and its
+// playlist window (the handle the main window gives for IPC_GETWND_PE).
+enum class PlayerWindow { Main, Playlist };
+
+// The player link never waits without a limit: each message has a time
+// limit of its own (WinampLinkOptions), and every wait of one call of the
+// file manager comes out of one budget (BeginCall). A message the player
+// does not answer in time marks the link "not answering"; from then on,
+// until the next operation (BeginOperation), no message is sent and every
+// send fails at once, so a hung player costs one time limit per operation.
 class PlayerLink {
  public:
   virtual ~PlayerLink() = default;
+
+  // A new call of the file manager: its waits start a new budget.
+  virtual void BeginCall() {}
+  // A new operation (a listing, an add, a delete, a command): a new budget,
+  // and a player that did not answer before is tried again.
+  void BeginOperation() {
+    notAnswering_ = false;
+    BeginCall();
+  }
+  // A message of this operation found no answer in time.
+  bool NotAnswering() const { return notAnswering_; }
+  // While set, each message waits for the rest of the call's budget rather
+  // than its own short limit, and a player that seems hung is waited for
+  // all the same: for the steps of a change already begun, where giving up
+  // would leave it half done.
+  void SetFinishing(bool finishing) { finishing_ = finishing; }
+
+  // Sends one message to a window of a running player, which is not started
+  // for it. nullopt when there is no such window or the player did not
+  // answer in time (then NotAnswering()). The default stands for a link
+  // that reaches no window.
+  virtual std::optional<int64_t> Send(PlayerWindow to, uint32_t msg, uint64_t wParam,
+                                      int64_t lParam);
+  // WM_COPYDATA with dwData `id` and the bytes given, to a running player.
+  virtual std::optional<int64_t> SendCopyData(PlayerWindow to, uint64_t id, const void* data,
+                                              size_t bytes);
 
   // True when the player's main window is found.
   virtual bool PlayerWindowFound() = 0;
@@ -57,15 +94,44 @@ class PlayerLink {
   // WM_COMMAND stop (40047) and play (40045).
   void Stop();
   void Play();
+
+  // The in-place edits of a player that has a playlist window (current
+  // players); a player without one answers false or nullopt.
+  // Whether the player has a playlist window.
+  bool HasPlaylistWindow();
+  // The number of entries, as the playlist window answers it.
+  std::optional<int32_t> PlaylistCount();
+  // Removes the entry at a 0-based index; false when not answered.
+  bool DeleteAt(int32_t index);
+  // Whether the list changed since the last ClearChangedMark.
+  std::optional<bool> ChangedSinceMark();
+  bool ClearChangedMark();
+  // The current entry (0-based), asked of the main window.
+  std::optional<int32_t> CurrentIndex();
+  // Appends one file, any name and length, without starting a process
+  // (WM_COPYDATA 1100 with the UTF-16 name). Whether the player answered
+  // true; a player that does not know the message answers false.
+  bool AppendFile(const std::string& utf8Path);
+
+ protected:
+  void MarkNotAnswering() { notAnswering_ = true; }
+  bool Finishing() const { return finishing_; }
+
+ private:
+  bool notAnswering_ = false;
+  bool finishing_ = false;
 };
 
 // The longest folder text read from the player, its terminating zero included.
 inline constexpr size_t kMaxPlayerTextUnits = 1024;
 
-// Bounds of the waits of the real link, in milliseconds.
+// Bounds of the waits of the real link, in milliseconds. Every wait is cut
+// to what is left of the call's budget.
 struct WinampLinkOptions {
-  uint32_t startWaitMs = 10000;  // for the window of a player just started
-  uint32_t addWaitMs = 10000;    // for the "/ADD" process to end
+  uint32_t startWaitMs = 8000;     // for the window of a player just started
+  uint32_t addWaitMs = 8000;       // for the "/ADD" process to end
+  uint32_t messageWaitMs = 3000;   // for the answer to one message
+  uint32_t callBudgetMs = 15000;   // for all waits of one call of the file manager
 };
 
 // The command lines the real link runs, with both paths quoted so a blank in

@@ -1,4 +1,4 @@
-// The real link to the player: FindWindowA, SendMessageA and StartProcess
+// The real link to the player: FindWindowA, SendMessageTimeoutW and StartProcess
 // (CreateProcessW: the player program and the "/ADD" playlist are UTF-8
 // paths, so any name reaches the player); ReadProcessMemory for the texts
 // the player answers with.
@@ -22,25 +22,56 @@ HWND FindWinampWindow() {
 class WinampLink final : public PlayerLink {
  public:
   WinampLink(std::string exe, WinampLinkOptions options)
-      : exe_(std::move(exe)), options_(options) {}
+      : exe_(std::move(exe)), options_(options) {
+    BeginCall();
+  }
+
+  void BeginCall() override {
+    deadline_ = GetTickCount64() + options_.callBudgetMs;
+    playlistWindow_ = nullptr;
+  }
 
   bool PlayerWindowFound() override { return FindWinampWindow() != nullptr; }
 
   int32_t SendStartingPlayer(uint32_t msg, int32_t wParam, int32_t lParam) override {
+    if (NotAnswering()) return -1;
     HWND w = FindWinampWindow();
     if (w == nullptr) w = StartAndWait();
     if (w == nullptr) return -1;
     // wParam is sign-extended, so -1 arrives as -1 in a 64-bit build too.
-    LRESULT r = SendMessageA(w, msg, static_cast<WPARAM>(static_cast<intptr_t>(wParam)),
-                             static_cast<LPARAM>(lParam));
-    return static_cast<int32_t>(r);
+    std::optional<LRESULT> r = Deliver(w, msg, static_cast<WPARAM>(static_cast<intptr_t>(wParam)),
+                                       static_cast<LPARAM>(lParam));
+    return r ? static_cast<int32_t>(*r) : -1;
+  }
+
+  std::optional<int64_t> Send(PlayerWindow to, uint32_t msg, uint64_t wParam,
+                              int64_t lParam) override {
+    HWND w = Window(to);
+    if (w == nullptr) return std::nullopt;
+    std::optional<LRESULT> r = Deliver(w, msg, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam));
+    if (!r) return std::nullopt;
+    return static_cast<int64_t>(*r);
+  }
+
+  std::optional<int64_t> SendCopyData(PlayerWindow to, uint64_t id, const void* data,
+                                      size_t bytes) override {
+    HWND w = Window(to);
+    if (w == nullptr || bytes > MAXDWORD) return std::nullopt;
+    COPYDATASTRUCT cds{};
+    cds.dwData = static_cast<ULONG_PTR>(id);
+    cds.cbData = static_cast<DWORD>(bytes);
+    cds.lpData = const_cast<void*>(data);
+    std::optional<LRESULT> r = Deliver(w, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
+    if (!r) return std::nullopt;
+    return static_cast<int64_t>(*r);
   }
 
   uint64_t SendIpcIfRunning(int32_t command) override {
     HWND w = FindWinampWindow();
-    if (w == nullptr) return 0;
-    const LRESULT r = SendMessageA(w, WM_WA_IPC, 0, static_cast<LPARAM>(command));
-    uint64_t answer = static_cast<uint64_t>(static_cast<uintptr_t>(r));
+    if (w == nullptr || NotAnswering()) return 0;
+    const std::optional<LRESULT> r = Deliver(w, WM_WA_IPC, 0, static_cast<LPARAM>(command));
+    if (!r) return 0;
+    uint64_t answer = static_cast<uint64_t>(static_cast<uintptr_t>(*r));
     // A 32-bit player's answer reaches a 64-bit caller sign-extended; no
     // 64-bit process has an address with all upper 32 bits set.
     if ((answer >> 32) == 0xFFFFFFFFu) answer &= 0xFFFFFFFFu;
@@ -64,14 +95,49 @@ class WinampLink final : public PlayerLink {
   }
 
   void AddToPlaylist(const std::string& m3uPath) override {
+    if (NotAnswering()) return;
     HANDLE p = StartProcess(exe_, AddCommandLine(exe_, m3uPath), 0, SW_SHOWNORMAL);
     if (p == nullptr) return;
-    // The caller deletes the file next: give the player the time to read it.
-    WaitForSingleObject(p, options_.addWaitMs);
+    // The caller reads the player's list next: give the player the time to
+    // read the file.
+    WaitForSingleObject(p, Limit(options_.addWaitMs));
     CloseHandle(p);
   }
 
  private:
+  // What is left of the call's budget, at most `ms`.
+  DWORD Limit(uint32_t ms) const {
+    const uint64_t now = GetTickCount64();
+    const uint64_t left = now >= deadline_ ? 0 : deadline_ - now;
+    return static_cast<DWORD>(left < ms ? left : ms);
+  }
+
+  HWND Window(PlayerWindow to) {
+    if (NotAnswering()) return nullptr;
+    HWND main = FindWinampWindow();
+    if (main == nullptr || to == PlayerWindow::Main) return main;
+    if (playlistWindow_ == nullptr || !IsWindow(playlistWindow_)) {
+      std::optional<LRESULT> pe = Deliver(main, WM_WA_IPC, IPC_GETWND_PE, IPC_GETWND);
+      playlistWindow_ = pe ? reinterpret_cast<HWND>(*pe) : nullptr;
+    }
+    return playlistWindow_;
+  }
+
+  // Sends with a time limit; nullopt (and the link marked not answering)
+  // when the answer does not come in time. A finishing step waits for the
+  // rest of the budget, also for a player that seems hung.
+  std::optional<LRESULT> Deliver(HWND w, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (NotAnswering()) return std::nullopt;
+    const DWORD limit = Limit(Finishing() ? options_.callBudgetMs : options_.messageWaitMs);
+    const UINT flags = Finishing() ? SMTO_NORMAL : (SMTO_NORMAL | SMTO_ABORTIFHUNG);
+    DWORD_PTR result = 0;
+    if (limit == 0 || SendMessageTimeoutW(w, msg, wParam, lParam, flags, limit, &result) == 0) {
+      MarkNotAnswering();
+      return std::nullopt;
+    }
+    return static_cast<LRESULT>(result);
+  }
+
   // Starts the player and waits, bounded, for its main window. Stops waiting
   // early when the started process has ended.
   HWND StartAndWait() {
@@ -79,9 +145,10 @@ class WinampLink final : public PlayerLink {
     if (p == nullptr) return FindWinampWindow();
     HWND w = nullptr;
     DWORD waited = 0;
+    const DWORD limit = Limit(options_.startWaitMs);
     for (;;) {
       w = FindWinampWindow();
-      if (w != nullptr || waited >= options_.startWaitMs) break;
+      if (w != nullptr || waited >= limit) break;
       if (WaitForSingleObject(p, kPollMs) == WAIT_OBJECT_0) {
         w = FindWinampWindow();
         break;
@@ -94,6 +161,8 @@ class WinampLink final : public PlayerLink {
 
   std::string exe_;
   WinampLinkOptions options_;
+  uint64_t deadline_ = 0;
+  HWND playlistWindow_ = nullptr;  // asked once per call
 };
 
 }  // namespace

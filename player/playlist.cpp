@@ -57,7 +57,10 @@ PlayerPlaylist PlayerPlaylistFile(const std::string& folder) {
   const std::string utf8 = folder + kWinampPlaylistUtf8Name;
   FileStamp utf8Stamp, ansiStamp;
   if (!FileStampOf(utf8, utf8Stamp)) return {ansi, false};
-  if (FileStampOf(ansi, ansiStamp) && utf8Stamp.write_time < ansiStamp.write_time) {
+  // The player writes both files of one request within moments, in either
+  // order; a winamp.m3u8 older by more than that is another player's.
+  if (FileStampOf(ansi, ansiStamp) &&
+      utf8Stamp.write_time + 2 * kStampTicksPerSecond < ansiStamp.write_time) {
     return {ansi, false};
   }
   return {utf8, true};
@@ -199,8 +202,12 @@ std::string AsInPlaylist(const std::string& name, PlaylistText text) {
 
 // ---- PlaylistWriter ----
 
-bool PlaylistWriter::Create(const std::string& path) {
-  if (!file_.Open(path, OpenMode::Create)) return false;
+bool PlaylistWriter::Create(const std::string& path) { return Start(path, OpenMode::Create); }
+
+bool PlaylistWriter::CreateNew(const std::string& path) { return Start(path, OpenMode::CreateNew); }
+
+bool PlaylistWriter::Start(const std::string& path, OpenMode mode) {
+  if (!file_.Open(path, mode)) return false;
   if (!WriteLine(kM3uHeader)) {
     file_.Close();
     return false;

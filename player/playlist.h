@@ -62,8 +62,9 @@ enum class PlaylistText { AsWritten, Ansi, Utf8 };
 
 // The player's playlist file to read in `folder` (the player's playlist
 // folder, ending in a separator): winamp.m3u8 when that file is there and
-// not older than winamp.m3u (the player writes both, and only the UTF-8 one
-// holds every name), else winamp.m3u. A missing winamp.m3u is still the
+// not older than winamp.m3u by more than 2 seconds (the player writes both,
+// in either order, and only the UTF-8 one holds every name), else
+// winamp.m3u. A missing winamp.m3u is still the
 // answer when there is no winamp.m3u8 either.
 struct PlayerPlaylist {
   std::string path;
@@ -143,11 +144,16 @@ class PlaylistWriter {
  public:
   // Creates the file (an existing one is emptied) and writes "#EXTM3U".
   bool Create(const std::string& path);
+  // The same, but fails when a file of that name exists: nothing of
+  // another program's is overwritten.
+  bool CreateNew(const std::string& path);
   bool WriteLine(std::string_view line);
   bool Close();
   bool IsOpen() const { return file_.IsOpen(); }
 
  private:
+  bool Start(const std::string& path, OpenMode mode);
+
   File file_;
 };
 

@@ -39,4 +39,20 @@ inline constexpr int32_t IPC_GETM3UDIRECTORYW = 338;  // wchar_t*: the same fold
 inline constexpr int32_t WINAMP_BUTTON2 = 40045;  // play
 inline constexpr int32_t WINAMP_BUTTON4 = 40047;  // stop
 
+// The in-place playlist messages.
+inline constexpr int32_t IPC_GETVERSION = 0;
+inline constexpr int32_t IPC_ISPLAYING = 104;
+inline constexpr int32_t IPC_GETLISTPOS = 125;
+inline constexpr int32_t IPC_REFRESHPLCACHE = 247;
+inline constexpr int32_t IPC_GETWND = 260;
+inline constexpr int32_t IPC_GETWND_PE = 1;
+inline constexpr uint64_t kCopyDataEnqueueFileW = 1100;
+inline constexpr int32_t IPC_PE_GETCURINDEX = 100;
+inline constexpr int32_t IPC_PE_GETINDEXTOTAL = 101;
+inline constexpr int32_t IPC_PE_DELETEINDEX = 104;
+inline constexpr int32_t IPC_PE_GETDIRTY = 107;
+inline constexpr int32_t IPC_PE_SETCLEAN = 108;
+inline constexpr uint64_t kCopyDataPeInsertFileW = 114;
+inline constexpr uint64_t kCopyDataPeInsertFileA = 106;
+
 }  // namespace lirobox

@@ -42,6 +42,8 @@ int32_t Commands::Execute(const std::string& remoteName, const std::string& verb
   const std::string command = CommandOf(verb);
   if (command == "save") {
     panel_.Player().WritePlaylist();
+    // The copy is still made: of the playlist as the player last wrote it.
+    if (panel_.Player().NotAnswering()) platform.ShowInformation(kListingNotAnswering, kBoxCaption);
     std::string folder = platform.BrowseForFolder(kSaveTitle);
     if (folder != "?") {
       if (!folder.ends_with('\\')) folder += '\\';
@@ -67,6 +69,10 @@ int32_t Commands::Execute(const std::string& remoteName, const std::string& verb
   if (verb == "open") {
     PlayerLink& player = panel_.Player();
     player.WritePlaylist();
+    if (player.NotAnswering()) {
+      platform.ShowInformation(kPlayerNotAnswering, kBoxCaption);
+      return result;
+    }
     const PlayerPlaylist file = panel_.PlaylistFile();
     PlaylistReader playlist;
     playlist.Bind(file);

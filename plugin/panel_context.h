@@ -18,6 +18,11 @@ namespace lirobox {
 inline constexpr char kRootPath[] = "\\";
 // The caption of the plugin's boxes.
 inline constexpr char kBoxCaption[] = "Lirobox";
+// An operation whose player did not answer before it changed anything.
+inline constexpr char kPlayerNotAnswering[] = "The player does not answer. Nothing was changed.";
+// A listing whose player did not answer.
+inline constexpr char kListingNotAnswering[] =
+    "The player does not answer. The panel shows its playlist as the player last wrote it.";
 
 // The remote name without its leading backslash: the entry's path.
 std::string EntryPath(const std::string& remoteName);

@@ -15,6 +15,7 @@ int32_t Plugin::FsInit(int32_t pluginNr) {
 // ---- Listing ----
 
 bool Plugin::FsFindFirst(const std::string& path, FindRecord& findData) {
+  panel_.Player().BeginCall();
   return listing_.FindFirst(path, findData);
 }
 
@@ -47,13 +48,19 @@ void Plugin::ForgetAnalyses() {
 // ---- Add and delete ----
 
 void Plugin::FsStatusInfo(int32_t infoStartEnd, int32_t infoOperation) {
+  panel_.Player().BeginCall();
   if (infoStartEnd == FS_STATUS_START) {
     switch (infoOperation) {
       case FS_STATUS_OP_LIST:
       case FS_STATUS_OP_GET_SINGLE:
-      case FS_STATUS_OP_GET_MULTI:
-        panel_.Player().WritePlaylist();
+      case FS_STATUS_OP_GET_MULTI: {
+        PlayerLink& player = panel_.Player();
+        player.BeginOperation();
+        player.WritePlaylist();
+        // The listing goes on with the file the player wrote last.
+        if (player.NotAnswering()) panel_.Platform().ShowInformation(kListingNotAnswering, kBoxCaption);
         break;
+      }
       case FS_STATUS_OP_PUT_MULTI:
         add_.Open();
         break;
@@ -69,15 +76,22 @@ void Plugin::FsStatusInfo(int32_t infoStartEnd, int32_t infoOperation) {
   }
 }
 
-int32_t Plugin::FsPutFile(const std::string& localName) { return add_.PutFile(localName); }
+int32_t Plugin::FsPutFile(const std::string& localName) {
+  panel_.Player().BeginCall();
+  return add_.PutFile(localName);
+}
 
 int32_t Plugin::FsGetFile() { return FS_FILE_NOTSUPPORTED; }
 
-bool Plugin::FsDeleteFile(const std::string& remoteName) { return delete_.DeleteEntry(remoteName); }
+bool Plugin::FsDeleteFile(const std::string& remoteName) {
+  panel_.Player().BeginCall();
+  return delete_.DeleteEntry(remoteName);
+}
 
 // ---- Commands ----
 
 int32_t Plugin::FsExecuteFile(const std::string& remoteName, const std::string& verb) {
+  panel_.Player().BeginOperation();
   return commands_.Execute(remoteName, verb, listing_.ListedRoot());
 }
 

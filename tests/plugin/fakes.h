@@ -1,7 +1,9 @@
 #pragma once
 // Fakes for the plugin logic: a player with an in-memory playlist that
-// writes winamp.m3u (and winamp.m3u8) like the real one and answers the
-// folder questions, and a platform that records what the plugin asks of
+// writes winamp.m3u (and winamp.m3u8) like the real one, answers the folder
+// questions and (unless it plays an older player) the playlist window's
+// messages, and can be made to fail at any step of its protocol; and a
+// platform that records what the plugin asks of
 // Windows and of its host. FillFindData may be called from the listing's
 // workers: it only reads `files`, which a test changes between listings.
 #include <algorithm>
@@ -41,14 +43,160 @@ class FakePlayer final : public PlayerLink {
   std::vector<std::string> journal;
   std::string lastAdded;     // the bytes of the last file handed over with "/ADD"
 
+  // A current player: it has a playlist window and takes 1100 appends.
+  // False: an older player, reached by "/ADD" and full reloads only.
+  bool playlistWindow = true;
+  bool changed = false;  // the playlist window's mark (107/108)
+
+  // What goes wrong at one step of the protocol (every message, the start,
+  // the "/ADD" run; counted from 0 in `steps`).
+  enum class Fault {
+    None,
+    Hang,    // the player stops answering for good at this step
+    Stall,   // this step is carried out, but its answer comes after the
+             // time limit (within the call's budget: a finishing step gets it)
+    Ignore,  // answered, but nothing done: a start or "/ADD" that fails, a
+             // write that writes nothing, a message the player drops
+    Late,    // "/ADD" only: the names arrive just after the plugin stopped
+             // waiting (before its next message), when the file is still there
+  };
+  int faultStep = -1;
+  Fault fault = Fault::None;
+  int steps = 0;
+  bool hung = false;
+  std::string lateAdd;  // the playlist of a late "/ADD"
+
+  // The fault for the step now taken; carries out a late "/ADD" first.
+  Fault Step() {
+    if (!lateAdd.empty()) {
+      std::string path = std::move(lateAdd);
+      lateAdd.clear();
+      if (FileExists(path)) Append(path);
+    }
+    const int step = steps++;
+    if (hung) return Fault::Hang;
+    if (step != faultStep) return Fault::None;
+    if (fault == Fault::Hang) hung = true;
+    return fault;
+  }
+
   bool PlayerWindowFound() override { return running; }
 
   int32_t SendStartingPlayer(uint32_t msg, int32_t wParam, int32_t lParam) override {
+    if (NotAnswering()) return -1;
     if (!running) {
       journal.push_back("start");
-      if (!startable) return -1;
+      const Fault f = Step();
+      if (!startable || f != Fault::None) return -1;
       running = true;
     }
+    const Fault f = Step();
+    if (f == Fault::Hang) {
+      MarkNotAnswering();
+      return -1;
+    }
+    if (f == Fault::Ignore) {
+      journal.push_back("ignored");
+      return msg == WM_WA_IPC && lParam == IPC_WRITEPLAYLIST ? position : 0;
+    }
+    const int32_t answer = Handle(msg, wParam, lParam);
+    if (f == Fault::Stall && !Finishing()) {
+      MarkNotAnswering();
+      return -1;
+    }
+    return answer;
+  }
+
+  std::optional<int64_t> Send(PlayerWindow to, uint32_t msg, uint64_t wParam,
+                              int64_t lParam) override {
+    if (NotAnswering() || !running) return std::nullopt;
+    if (to == PlayerWindow::Playlist && !playlistWindow) return std::nullopt;
+    const Fault f = Step();
+    if (f == Fault::Hang) {
+      MarkNotAnswering();
+      return std::nullopt;
+    }
+    if (f == Fault::Ignore) {
+      journal.push_back("ignored");
+      return 0;
+    }
+    int64_t answer = 0;
+    if (to == PlayerWindow::Main) {
+      if (msg == WM_WA_IPC && lParam == IPC_GETWND && wParam == IPC_GETWND_PE) {
+        journal.push_back("260");
+        answer = playlistWindow ? 0x5150 : 0;
+      } else if (msg == WM_WA_IPC && lParam == IPC_GETLISTPOS) {
+        journal.push_back("125");
+        answer = position;
+      } else {
+        answer = Handle(msg, static_cast<int32_t>(wParam), static_cast<int32_t>(lParam));
+      }
+    } else {
+      answer = HandlePlaylistWindow(static_cast<int32_t>(wParam), static_cast<int32_t>(lParam));
+    }
+    if (f == Fault::Stall && !Finishing()) {
+      MarkNotAnswering();
+      return std::nullopt;
+    }
+    return answer;
+  }
+
+  std::optional<int64_t> SendCopyData(PlayerWindow to, uint64_t id, const void* data,
+                                      size_t bytes) override {
+    if (NotAnswering() || !running) return std::nullopt;
+    const Fault f = Step();
+    if (f == Fault::Hang) {
+      MarkNotAnswering();
+      return std::nullopt;
+    }
+    if (f == Fault::Ignore || to != PlayerWindow::Main || id != kCopyDataEnqueueFileW ||
+        !playlistWindow) {
+      journal.push_back("copydata ignored");
+      return 0;
+    }
+    std::u16string wide(bytes / 2, u'\0');
+    std::memcpy(wide.data(), data, wide.size() * 2);
+    if (!wide.empty() && wide.back() == u'\0') wide.pop_back();
+    entries.push_back(WideToUtf8(wide));
+    changed = true;
+    journal.push_back("1100 " + entries.back());
+    if (f == Fault::Stall && !Finishing()) {
+      MarkNotAnswering();
+      return std::nullopt;
+    }
+    return 1;
+  }
+
+  int64_t HandlePlaylistWindow(int32_t id, int32_t value) {
+    switch (id) {
+      case IPC_PE_GETINDEXTOTAL:
+        journal.push_back("pe 101");
+        return static_cast<int64_t>(entries.size());
+      case IPC_PE_DELETEINDEX:
+        journal.push_back("pe 104 " + std::to_string(value));
+        if (value >= 0 && value < static_cast<int32_t>(entries.size())) {
+          entries.erase(entries.begin() + value);
+          // The current song plays on; where it went, its place stays
+          // current, within the list.
+          if (value < position) --position;
+          position = std::min<int32_t>(position, std::max<int32_t>(0, static_cast<int32_t>(entries.size()) - 1));
+          changed = true;
+        }
+        return 0;
+      case IPC_PE_GETDIRTY:
+        journal.push_back("pe 107");
+        return changed ? 1 : 0;
+      case IPC_PE_SETCLEAN:
+        journal.push_back("pe 108");
+        changed = false;
+        return 0;
+      default:
+        journal.push_back("pe ? " + std::to_string(id));
+        return 0;
+    }
+  }
+
+  int32_t Handle(uint32_t msg, int32_t wParam, int32_t lParam) {
     if (msg == kWmCommand) {
       journal.push_back(std::to_string(wParam));
       return 0;
@@ -61,6 +209,7 @@ class FakePlayer final : public PlayerLink {
       case IPC_DELETE:
         journal.push_back("101");
         entries.clear();
+        changed = true;
         return 0;
       case IPC_SETPLAYLISTPOS:
         journal.push_back("121 " + std::to_string(wParam));
@@ -76,8 +225,20 @@ class FakePlayer final : public PlayerLink {
   }
 
   void AddToPlaylist(const std::string& m3uPath) override {
+    if (NotAnswering()) return;
     journal.push_back("/ADD " + m3uPath);
+    const Fault f = Step();
+    if (f == Fault::Late) {
+      lateAdd = m3uPath;
+      return;
+    }
+    if (f != Fault::None && f != Fault::Stall) return;  // "/ADD" failed: nothing added
+    Append(m3uPath);
+  }
+
+  void Append(const std::string& m3uPath) {
     ReadWholeFile(m3uPath, lastAdded);
+    changed = true;
     PlaylistSnapshot added;
     const bool utf8 = m3uPath.ends_with(".m3u8");
     if (!added.Load(m3uPath, utf8 ? PlaylistText::Utf8 : PlaylistText::Ansi)) return;
