@@ -576,23 +576,43 @@ TEST(PlaylistWriter, FailuresAreReported) {
   EXPECT_FALSE(w.IsOpen());
 }
 
+TEST(PlaylistWriter, CreateNewNeverTakesAnExistingFile) {
+  TempDir dir;
+  const std::string there = dir.File("there.m3u");
+  WriteAll(there, "another program's");
+  PlaylistWriter out;
+  EXPECT_FALSE(out.CreateNew(there));
+  EXPECT_EQ(ReadAll(there), "another program's");
+  const std::string fresh = dir.File("fresh.m3u");
+  ASSERT_TRUE(out.CreateNew(fresh));
+  EXPECT_TRUE(out.WriteLine("C:\\a.mp3"));
+  EXPECT_TRUE(out.Close());
+  EXPECT_EQ(ReadAll(fresh), "#EXTM3U\r\nC:\\a.mp3\r\n");
+}
+
 // ---- the player's playlist files ----
 
-TEST(PlayerPlaylistFile, TheUtf8FileWhenItIsNotOlder) {
+// The player writes both files of one request in either order, moments
+// apart: winamp.m3u8 is taken unless it is older by more than 2 seconds
+// (then it is another player's leftover).
+TEST(PlayerPlaylistFile, TheUtf8FileUnlessItIsOlderByMoreThanTwoSeconds) {
   using Clock = std::filesystem::file_time_type::clock;
   const auto now = Clock::now();
   struct Case {
     const char* name;
-    std::optional<int> ansiAge, utf8Age;  // seconds before now; nullopt: no file
+    std::optional<int> ansiAge, utf8Age;  // milliseconds before now; nullopt: no file
     bool utf8FolderInstead = false;       // "winamp.m3u8" is a folder
     bool chooseUtf8;
   };
   const Case cases[] = {
-      {"Utf8Newer", 10, 5, false, true},
-      {"SameTime", 10, 10, false, true},
-      {"Utf8Older", 5, 10, false, false},
-      {"OnlyUtf8", std::nullopt, 10, false, true},
-      {"OnlyAnsi", 10, std::nullopt, false, false},
+      {"Utf8Newer", 10000, 5000, false, true},
+      {"SameTime", 10000, 10000, false, true},
+      {"Utf8WrittenFirstASecondBefore", 5000, 6000, false, true},
+      {"Utf8OlderByJustUnderTwoSeconds", 5000, 6900, false, true},
+      {"Utf8OlderByJustOverTwoSeconds", 5000, 7100, false, false},
+      {"Utf8OlderByMinutes", 5000, 300000, false, false},
+      {"OnlyUtf8", std::nullopt, 10000, false, true},
+      {"OnlyAnsi", 10000, std::nullopt, false, false},
       {"Neither", std::nullopt, std::nullopt, false, false},
       {"Utf8IsAFolder", 10, std::nullopt, true, false},
   };
@@ -603,11 +623,11 @@ TEST(PlayerPlaylistFile, TheUtf8FileWhenItIsNotOlder) {
     const std::filesystem::path base = dir.Path();
     if (c.ansiAge) {
       WriteAll(folder + "winamp.m3u", "#EXTM3U\r\n");
-      std::filesystem::last_write_time(base / "winamp.m3u", now - std::chrono::seconds(*c.ansiAge));
+      std::filesystem::last_write_time(base / "winamp.m3u", now - std::chrono::milliseconds(*c.ansiAge));
     }
     if (c.utf8Age) {
       WriteAll(folder + "winamp.m3u8", "#EXTM3U\r\n");
-      std::filesystem::last_write_time(base / "winamp.m3u8", now - std::chrono::seconds(*c.utf8Age));
+      std::filesystem::last_write_time(base / "winamp.m3u8", now - std::chrono::milliseconds(*c.utf8Age));
     }
     if (c.utf8FolderInstead) std::filesystem::create_directory(base / "winamp.m3u8");
     const PlayerPlaylist chosen = PlayerPlaylistFile(folder);
