@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The plugin's benchmarks (not a test; never run in CI), in one command:
-#   1. the delete of k entries from n (n = 10,000 and 100,000; k = 1, n/10,
-#      n/2), the panel's delete timed natively by delete_bench;
+#   1. the panel's edits timed natively by edits_bench against a model
+#      player: the delete of k entries from n (n = 10,000 and 100,000) in
+#      place and by reload, the add of 1,000 files to 10 and to 100,000;
 #   2. a listing in display mode 2 (play times) of a 1,000-entry playlist
 #      through the stand-in file manager tchost.exe with lirobox.wfx and the
 #      stand-in player winamp.exe under Wine and Xvfb, against
@@ -9,7 +10,7 @@
 #      and the native liroinfo. The host calls the plugin's Unicode entry
 #      points, as the file manager does; one more listing in mode 2 goes
 #      through the ANSI ones (tchost --ansi), for comparison.
-# It builds what it needs (native: liroinfo and delete_bench in build/bench;
+# It builds what it needs (native: liroinfo and edits_bench in build/bench;
 # Windows: lirobox tchost winamp liroinfo in build/win64 or build/win32),
 # makes the corpus if it is missing, and prints medians of several runs and
 # ratios.
@@ -106,7 +107,7 @@ fi
 # ---------------------------------------------------------------------------
 echo "== building (native in $build, $bits-bit Windows in $winb)"
 cmake -S . -B "$build" -G Ninja -Wno-dev -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j 2 --target liroinfo delete_bench >/dev/null
+cmake --build "$build" -j 2 --target liroinfo edits_bench >/dev/null
 cmake -S . -B "$winb" -G Ninja -Wno-dev -DCMAKE_TOOLCHAIN_FILE=$toolchain >/dev/null
 cmake --build "$winb" -j 2 --target lirobox tchost winamp liroinfo >/dev/null
 
@@ -117,10 +118,10 @@ if [ ! -f "$corpus/list.txt" ]; then
 fi
 
 echo
-echo "== delete of k entries from n (native, the panel's delete)"
+echo "== the panel's edits (native, against a model player)"
 mkdir -p "$work"
-"$build/bench/delete_bench" "$work/delete" "$runs"
-rm -rf "$work/delete"
+"$build/bench/edits_bench" "$work/edits" "$runs"
+rm -rf "$work/edits"
 
 echo
 echo "== listing in display mode 2 of $(wc -l <"$corpus/list.txt") entries under Wine ($bits-bit), against liroinfo --length"
