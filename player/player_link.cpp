@@ -74,14 +74,21 @@ std::optional<int64_t> PlayerLink::SendCopyData(PlayerWindow, uint64_t, const vo
 bool PlayerLink::ReadPlayerMemory(uint64_t, void*, size_t) { return false; }
 
 std::string PlayerLink::PlaylistFolder(const std::string& programFolder) {
+  // A player that does not answer now keeps its playlist where it did.
+  if (NotAnswering() && !lastFolder_.empty()) return lastFolder_;
   struct Question {
     int32_t command;
     bool wide;
   };
   for (Question q : {Question{IPC_GETM3UDIRECTORYW, true}, Question{IPC_GETM3UDIRECTORY, false},
                      Question{IPC_GETINIDIRECTORY, false}}) {
-    if (std::optional<std::string> folder = AskFolder(*this, q.command, q.wide)) return *folder;
+    if (std::optional<std::string> folder = AskFolder(*this, q.command, q.wide)) {
+      lastFolder_ = *folder;
+      return *folder;
+    }
   }
+  if (NotAnswering() && !lastFolder_.empty()) return lastFolder_;
+  lastFolder_.clear();
   return programFolder;
 }
 

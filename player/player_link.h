@@ -80,7 +80,8 @@ class PlayerLink {
   // folder, ANSI; where players before 5.11 keep the playlist); an answer
   // that is below 0x10000, unreadable, empty or not ended within 1024 units
   // counts as "not known" and the next question is asked. When none is
-  // known (an older player, or none running), programFolder, as given.
+  // known (an older player, or none running), programFolder, as given;
+  // while the player does not answer, the folder it named last.
   std::string PlaylistFolder(const std::string& programFolder);
 
   // The player writes winamp.m3u; the current position (0-based), or -1.
@@ -120,6 +121,7 @@ class PlayerLink {
  private:
   bool notAnswering_ = false;
   bool finishing_ = false;
+  std::string lastFolder_;  // the player's last answer to PlaylistFolder
 };
 
 // The longest folder text read from the player, its terminating zero included.

@@ -97,6 +97,12 @@ class MemoryLink : public PlayerLink {
     }
   }
 
+  // The player stops answering: every send fails from now on.
+  void Hang() {
+    MarkNotAnswering();
+    answers.clear();
+  }
+
   static constexpr uint64_t kPage = 4096;
   std::map<int32_t, uint64_t> answers;
   std::map<uint64_t, std::string> pages;
@@ -178,6 +184,20 @@ TEST(PlayerLink, PlaylistFolderTextBounds) {
     link.answers[c.wide ? 338 : 337] = c.address;
     EXPECT_EQ(link.PlaylistFolder(program), c.folder.value_or(program));
   }
+}
+
+// A player that stops answering keeps its playlist where it said; a new
+// operation asks again.
+TEST(PlayerLink, PlaylistFolderOfAPlayerThatStopsAnswering) {
+  MemoryLink link;
+  link.Put(0x20000, std::string("C:\\Profile\\Winamp\\") + '\0');
+  link.answers = {{IPC_GETM3UDIRECTORY, 0x20000}};
+  const std::string asked = link.PlaylistFolder("C:\\Program\\");
+  EXPECT_EQ(asked, "C:\\Profile\\Winamp\\");
+  link.Hang();
+  EXPECT_EQ(link.PlaylistFolder("C:\\Program\\"), asked);
+  link.BeginOperation();  // answering again, but it knows no folder now
+  EXPECT_EQ(link.PlaylistFolder("C:\\Program\\"), "C:\\Program\\");
 }
 
 TEST(PlayerLink, ALinkThatCannotAskGivesTheProgramFolder) {
