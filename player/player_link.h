@@ -60,6 +60,11 @@ class PlayerLink {
   // player is not running it is started first and its window is waited for
   // (bounded); -1 when there is still no window to send to.
   virtual int32_t SendStartingPlayer(uint32_t msg, int32_t wParam, int32_t lParam) = 0;
+  // Whether the player program the link starts is the program of the
+  // running player (the one whose window answers), so that "/ADD" reaches
+  // it. False when that program file is missing or another program owns
+  // the window; true when it cannot be told.
+  virtual bool ProgramRunsThePlayer() { return true; }
   // Runs the player with "/ADD" and the file and waits (bounded) for that
   // process to end, so the file may be deleted afterwards. A failed start is
   // not reported: nothing is added then.

@@ -4,6 +4,7 @@
 // the player answers with.
 #include <windows.h>
 
+#include "base/utf.h"
 #include "player/player_link.h"
 #include "player/start_process_win.h"
 
@@ -17,6 +18,22 @@ HWND FindWinampWindow() {
   // A handle of -1 counts as no window, like 0.
   if (w == nullptr || w == reinterpret_cast<HWND>(static_cast<intptr_t>(-1))) return nullptr;
   return w;
+}
+
+// Whether two paths name the same file: the same volume and file index.
+bool SameFile(const std::wstring& a, const std::wstring& b) {
+  BY_HANDLE_FILE_INFORMATION ia{}, ib{};
+  auto info = [](const std::wstring& path, BY_HANDLE_FILE_INFORMATION& out) {
+    HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    const BOOL ok = GetFileInformationByHandle(h, &out);
+    CloseHandle(h);
+    return ok != 0;
+  };
+  if (!info(a, ia) || !info(b, ib)) return lstrcmpiW(a.c_str(), b.c_str()) == 0;
+  return ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
+         ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
 }
 
 class WinampLink final : public PlayerLink {
@@ -92,6 +109,23 @@ class WinampLink final : public PlayerLink {
                                       buffer, n, &got);
     CloseHandle(p);
     return ok && got == n;
+  }
+
+  bool ProgramRunsThePlayer() override {
+    const std::wstring exe = Utf8ToWchar(exe_);
+    if (GetFileAttributesW(exe.c_str()) == INVALID_FILE_ATTRIBUTES) return false;
+    HWND w = FindWinampWindow();
+    DWORD pid = 0;
+    if (w == nullptr || GetWindowThreadProcessId(w, &pid) == 0 || pid == 0) return true;
+    HANDLE p = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (p == nullptr) return true;
+    std::wstring image(32768, L'\0');
+    DWORD size = static_cast<DWORD>(image.size());
+    const BOOL known = QueryFullProcessImageNameW(p, 0, image.data(), &size);
+    CloseHandle(p);
+    if (!known) return true;
+    image.resize(size);
+    return SameFile(image, exe);
   }
 
   void AddToPlaylist(const std::string& m3uPath) override {

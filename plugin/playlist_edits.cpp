@@ -388,6 +388,15 @@ void PlaylistDelete::DeleteByReload(const std::vector<int32_t>& deleted) {
   PluginPlatform& platform = panel_.Platform();
   PlayerLink& player = panel_.Player();
   const std::string& temp = panel_.Settings().TempPlaylist;
+  // The reload goes through the player's program: when that is not the
+  // program that runs (missing, or another player owns the window), the
+  // list could be cleared but never loaded again.
+  if (!player.ProgramRunsThePlayer()) {
+    platform.ShowInformation("The playlist cannot be changed: " + panel_.Settings().WinampExe +
+                                 " is not the program of the player that runs. Nothing was removed.",
+                             kBoxCaption);
+    return;
+  }
   // Both lists are safe in files of their own before the player's is
   // cleared: whatever happens next, neither is lost.
   const std::vector<int32_t> none;

@@ -47,6 +47,8 @@ class FakePlayer final : public PlayerLink {
   // False: an older player, reached by "/ADD" and full reloads only.
   bool playlistWindow = true;
   bool changed = false;  // the playlist window's mark (107/108)
+  bool programRunsThePlayer = true;
+  bool ProgramRunsThePlayer() override { return programRunsThePlayer; }
 
   // What goes wrong at one step of the protocol (every message, the start,
   // the "/ADD" run; counted from 0 in `steps`).

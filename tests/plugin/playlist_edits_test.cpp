@@ -492,6 +492,25 @@ TEST_F(PlaylistEdits, FailingAddOfAReloadPutsTheOldListBack) {
   EXPECT_TRUE(WorkFilesLeft().empty());
 }
 
+// The player's program cannot be started while a window of its class
+// answers (no winamp.exe in the settings' folder, or another player of the
+// same class): an older player's list is never cleared then.
+TEST_F(PlaylistEdits, NoReloadWhenTheProgramIsNotThePlayers) {
+  FakePlayer& p = platform.player;
+  p.playlistWindow = false;
+  p.programRunsThePlayer = false;
+  Entries() = {"a", "b", "c", "d"};
+  Delete({"b"});
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"a", "b", "c", "d"}));
+  EXPECT_FALSE(Sent("101"));
+  ASSERT_EQ(platform.boxes.size(), 1u);
+  EXPECT_NE(platform.boxes[0].find("is not the program of the player that runs"), std::string::npos);
+  // A current player is changed in place all the same.
+  p.playlistWindow = true;
+  Delete({"b"});
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"a", "c", "d"}));
+}
+
 // ---- Faults ----
 
 // Every operation against a player that fails at one step of its protocol,
