@@ -74,8 +74,10 @@
 //   ANSI. The command line is taken in Unicode (GetCommandLineW). A start
 //   without /ADD while an instance runs just ends. The instance ends on
 //   WM_CLOSE.
-// - Options, read at start, each from an environment variable, else from a
-//   file beside the program (its first line; numbers in milliseconds):
+// - Options, read at start, each from an environment variable, else (when
+//   that is unset or empty) from the first line of a file beside the
+//   program; times in milliseconds, a value that is no number counts as
+//   unset:
 //     LIROBOX_WINAMP_START_DELAY    startdelay.txt    wait before the window
 //                                                     exists (0 to 60000)
 //     LIROBOX_WINAMP_HANG_AFTER     hangafter.txt     N: after N counted
