@@ -39,20 +39,34 @@ inline constexpr int32_t IPC_GETM3UDIRECTORYW = 338;  // wchar_t*: the same fold
 inline constexpr int32_t WINAMP_BUTTON2 = 40045;  // play
 inline constexpr int32_t WINAMP_BUTTON4 = 40047;  // stop
 
-// The in-place playlist messages.
-inline constexpr int32_t IPC_GETVERSION = 0;
-inline constexpr int32_t IPC_ISPLAYING = 104;
-inline constexpr int32_t IPC_GETLISTPOS = 125;
-inline constexpr int32_t IPC_REFRESHPLCACHE = 247;
-inline constexpr int32_t IPC_GETWND = 260;
-inline constexpr int32_t IPC_GETWND_PE = 1;
-inline constexpr uint64_t kCopyDataEnqueueFileW = 1100;
-inline constexpr int32_t IPC_PE_GETCURINDEX = 100;
-inline constexpr int32_t IPC_PE_GETINDEXTOTAL = 101;
-inline constexpr int32_t IPC_PE_DELETEINDEX = 104;
-inline constexpr int32_t IPC_PE_GETDIRTY = 107;
-inline constexpr int32_t IPC_PE_SETCLEAN = 108;
-inline constexpr uint64_t kCopyDataPeInsertFileW = 114;
-inline constexpr uint64_t kCopyDataPeInsertFileA = 106;
+// The player's version question, its playlist window and its in-place
+// playlist edits (a player from before these messages answers 0 to 260 and
+// FALSE to 1100).
+inline constexpr int32_t IPC_GETVERSION = 0;         // result: the player's version (0x5666: 5.666)
+inline constexpr int32_t IPC_ISPLAYING = 104;        // result: 1 playing, 3 paused, 0 stopped
+inline constexpr int32_t IPC_GETLISTPOS = 125;       // result: the current position (0-based)
+inline constexpr int32_t IPC_REFRESHPLCACHE = 247;   // wParam 0: read the entries' titles again
+inline constexpr int32_t IPC_GETWND = 260;           // wParam: which window; result: its handle or 0
+inline constexpr int32_t IPC_GETWND_PE = 1;          // wParam of IPC_GETWND: the playlist window
+// WM_COPYDATA dwData to the main window: append one file (a zero-terminated UTF-16 path).
+inline constexpr uint32_t kCopyDataEnqueueFileW = 1100;
+// The playlist window's WM_USER: the command in wParam, its argument in lParam.
+inline constexpr int32_t IPC_PE_GETCURINDEX = 100;    // result: the current index
+inline constexpr int32_t IPC_PE_GETINDEXTOTAL = 101;  // result: the number of entries
+inline constexpr int32_t IPC_PE_DELETEINDEX = 104;    // lParam: the index of the entry to delete
+inline constexpr int32_t IPC_PE_GETDIRTY = 107;       // result: 1 when the list changed since IPC_PE_SETCLEAN, else 0
+inline constexpr int32_t IPC_PE_SETCLEAN = 108;       // clear the changed mark
+inline constexpr uint32_t kCopyDataPeInsertFileW = 114;  // WM_COPYDATA dwData to the playlist window: PeInsertFileW
+inline constexpr uint32_t kCopyDataPeInsertFileA = 106;  // WM_COPYDATA dwData to the playlist window: PeInsertFileA
+// The data of those two: the file (zero-terminated unless it fills the
+// array) goes in at index; an index past the end or negative appends it.
+struct PeInsertFileW {
+  wchar_t file[260];  // UTF-16 under Windows
+  int index;
+};
+struct PeInsertFileA {
+  char file[260];  // the ANSI code page
+  int index;
+};
 
 }  // namespace lirobox

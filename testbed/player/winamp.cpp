@@ -2,7 +2,9 @@
 // shipped. It behaves as the plugin relies on and records what it is asked.
 //
 // - One top-level window of class "Winamp v1.x" with a list box that shows
-//   the playlist ("> " marks the current entry).
+//   the playlist ("> " marks the current entry), and (not in the "old" and
+//   "classic" modes) a hidden top-level playlist window of class
+//   "Winamp PE" of the same thread.
 // - Its playlist folder, by the mode it runs in (see below): its program
 //   folder, or a folder elsewhere as a current player keeps it in the
 //   user's profile.
@@ -23,50 +25,122 @@
 //     profile <folder>  the playlist folder is <folder> (made when missing;
 //                       "profile" alone: the folder "profile" beside the
 //                       program); 335, 337 and 338 name it
+//     classic           as "program", but a player from before the playlist
+//                       window: 260 answers 0, WM_COPYDATA 1100 answers
+//                       FALSE and adds nothing
 //     old               the playlist folder is the program folder; 335, 337
 //                       and 338 are unknown (answer 0), only winamp.m3u is
-//                       written
-// - Messages (WM_USER, 1024, with the command in lParam):
+//                       written; 260 and 1100 as in "classic"
+// - Main window messages (WM_USER, 1024, with the command in lParam):
+//     0   result the version, 0x5666
 //     120 write the playlist files, result the current position (0-based; 0
 //         for an empty playlist)
 //     101 empty the playlist; the current position becomes 0
+//     104 result 1 when playing, 0 when stopped
 //     121 the current position becomes (int32)wParam when that names an
 //         entry; other values are journaled and ignored
 //     124 result the number of entries
+//     125 result the current position
+//     247 with wParam 0: "reads the titles again" (only journaled), result 0
+//     260 with wParam 1: the playlist window's handle (0 in "old" and
+//         "classic"); other wParam values: 0
 //     338 the address of the playlist folder in UTF-16, 337 the same in
 //         the ANSI code page, 335 (its settings folder) the same as 337;
 //         the folder without a final backslash, as the player gives it
 //     any other command: journaled, result 0
+//   WM_COPYDATA dwData 1100: a zero-terminated UTF-16 path (any length) is
+//   appended as one entry, result TRUE (FALSE in "old" and "classic").
 //   WM_COMMAND 40045 play, 40047 stop (any id is journaled).
+// - Playlist window messages (WM_USER, 1024, the command in wParam, its
+//   argument in lParam):
+//     100 result the current index
+//     101 result the number of entries
+//     104 delete the entry at index lParam (other values: ignored); the
+//         current song is kept: an entry before it moves the current index
+//         down by one; when the current entry itself goes, the index stays
+//         the same number, clamped to the new last entry (0 when empty)
+//     107 result 1 when the playlist changed (any add, insert, delete,
+//         clear, or load of a file at start) since the last 108, else 0
+//     108 clear that mark
+//     any other command: journaled, result 0
+//   WM_COPYDATA dwData 114, data { wchar_t file[260]; int index; }, or 106,
+//   data { char file[260]; int index; } (ANSI code page): insert the file at
+//   index (past the end or negative: append), result TRUE; an insert at or
+//   before the current entry moves the current index up by one, so the
+//   current song is kept.
 // - "winamp.exe /ADD <m3u>" (the path quoted or not) hands the path to a
 //   running instance with WM_COPYDATA and ends, or becomes the instance and
 //   appends the file's entries itself: a ".m3u8" file as UTF-8, any other as
 //   ANSI. The command line is taken in Unicode (GetCommandLineW). A start
 //   without /ADD while an instance runs just ends. The instance ends on
 //   WM_CLOSE.
-// - A start delay: the environment variable LIROBOX_WINAMP_START_DELAY or
-//   the file "startdelay.txt" beside the program gives milliseconds to wait
-//   before the window exists (0 to 60000).
+// - Options, read at start, each from an environment variable, else (when
+//   that is unset or empty) from the first line of a file beside the
+//   program; times in milliseconds, a value that is no number counts as
+//   unset:
+//     LIROBOX_WINAMP_START_DELAY    startdelay.txt    wait before the window
+//                                                     exists (0 to 60000)
+//     LIROBOX_WINAMP_HANG_AFTER     hangafter.txt     N: after N counted
+//         messages (every WM_USER and WM_COPYDATA to either window and every
+//         WM_COMMAND from a sender, from the first of this instance) the
+//         window thread stops: the N+1-th is left waiting while it sleeps,
+//         then handled; it hangs once. Absent or negative: never.
+//     LIROBOX_WINAMP_HANG_MS        hangms.txt        how long it sleeps then;
+//                                                     absent: for good
+//     LIROBOX_WINAMP_MESSAGE_DELAY  messagedelay.txt  each counted message
+//                                                     waits this long before it
+//                                                     is handled (0 to 60000)
+//     LIROBOX_WINAMP_M3U8_FIRST     m3u8first.txt     120 writes winamp.m3u8
+//         first, waits this long (0 to 60000), then writes winamp.m3u
+//     LIROBOX_WINAMP_ADD_DELAY      adddelay.txt      a forwarding "/ADD"
+//                                                     start waits this long
+//                                                     before it hands over
+//                                                     (0 to 60000)
+//     LIROBOX_WINAMP_ADD_IGNORED    addignored.txt    "1": a forwarded "/ADD"
+//                                                     is journaled, nothing added
+//     LIROBOX_WINAMP_WRITE_FAILS    writefails.txt    "1": 120 answers the
+//                                                     position, writes no file
 //
 // Journal: every command line and every message handled is appended to
 // "journal.txt" beside the program, one line each, UTF-8, CR LF, in this form:
 //
 //   cmdline <GetCommandLineW() exactly>     each start, forwarding ones too
 //   show <n>|default                         the show command the starter asked for
+//   ipc 0 -> <version>                       in decimal: 22118
 //   ipc 120 -> <position>
 //   ipc 101
+//   ipc 104 -> <0|1>
 //   ipc 121 wparam=<signed value>
 //   ipc 124 -> <length>
+//   ipc 125 -> <position>
+//   ipc 247
+//   ipc 260 wparam=<signed value> -> <0|1>   1 when a handle was answered
 //   ipc 338 -> <folder>                      also 337 and 335 (not in the "old" mode)
 //   ipc <n> wparam=<signed value> -> 0       any other command
 //   command <id>                             WM_COMMAND from a menu or a sender
 //   copydata /ADD <path>                     a forwarded /ADD
+//   copydata 1100 <path>                     an appended file
+//   copydata 1100 unknown <path>             the same in "old" and "classic"
+//   copydata <dwData> unknown                any other WM_COPYDATA to the main window
+//   pe 100 -> <index>
+//   pe 101 -> <length>
+//   pe 104 <signed index>
+//   pe 107 -> <0|1>
+//   pe 108
+//   pe <n> lparam=<signed value> -> 0        any other command to the playlist window
+//   copydata pe 114 <signed index> <path>    the index as sent
+//   copydata pe 106 <signed index> <path>
+//   copydata pe <dwData> unknown             any other WM_COPYDATA (or too short)
+//   hang                                     the thread stops (LIROBOX_WINAMP_HANG_AFTER)
+//   resume                                   and goes on (LIROBOX_WINAMP_HANG_MS)
 //   close                                    WM_CLOSE
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -83,7 +157,9 @@ namespace {
 constexpr ULONG_PTR kCopyDataAdd = 0x41444400;  // "ADD"
 constexpr char kInstanceMutex[] = "Lirobox.StandIn.Winamp";
 constexpr DWORD kForwardWaitMs = 30000;
-constexpr DWORD kMaxStartDelayMs = 60000;
+constexpr DWORD kMaxDelayMs = 60000;
+constexpr char kPlaylistWindowClass[] = "Winamp PE";
+constexpr LRESULT kVersion = 0x5666;
 
 struct Track {
   std::string path;
@@ -91,7 +167,19 @@ struct Track {
   std::string title;
 };
 
-enum class Mode { Program, Profile, Old };
+enum class Mode { Program, Profile, Classic, Old };
+
+// The fault options (see the top of this file).
+struct Options {
+  DWORD startDelayMs = 0;
+  long long hangAfter = -1;            // negative: never
+  std::optional<DWORD> hangMs;         // nullopt: for good
+  DWORD messageDelayMs = 0;
+  std::optional<DWORD> m3u8FirstMs;    // nullopt: winamp.m3u first
+  DWORD addDelayMs = 0;
+  bool addIgnored = false;
+  bool writeFails = false;
+};
 
 struct Player {
   std::string folder;          // the program's, UTF-8, ends with a backslash
@@ -104,7 +192,12 @@ struct Player {
   std::vector<Track> playlist;
   int32_t position = 0;
   bool playing = false;
+  bool changed = false;  // since the last IPC_PE_SETCLEAN
   HWND list = nullptr;
+  HWND playlistWindow = nullptr;
+  Options options;
+  long long counted = 0;  // messages counted for the hang
+  bool hung = false;
 } g;
 
 std::wstring Wide(const std::string& utf8) { return Utf8ToWchar(utf8); }
@@ -159,6 +252,7 @@ void AddFile(const std::string& path, PlaylistText text) {
   PlaylistReader in;
   std::string line;
   if (!in.Open(path, text) || !in.ReadLine(line)) return;
+  g.changed = true;
   while (!in.AtEnd()) {
     std::string entry, info;
     if (!in.ReadEntry(entry, info)) break;
@@ -171,17 +265,69 @@ void AddFile(const std::string& path) {
   AddFile(path, IsUtf8Playlist(path) ? PlaylistText::Utf8 : PlaylistText::Ansi);
 }
 
-// The ANSI file first, so the UTF-8 one is never the older of the two.
+// Puts one file in at index (past the end or negative: appends it),
+// keeping the current song.
+void InsertEntry(const std::string& path, int32_t index) {
+  const int32_t length = static_cast<int32_t>(g.playlist.size());
+  if (index < 0 || index > length) index = length;
+  g.playlist.insert(g.playlist.begin() + index, MakeTrack(path, ""));
+  if (length > 0 && index <= g.position) ++g.position;
+  g.changed = true;
+  ShowPlaylist();
+}
+
+// Deletes the entry at index, keeping the current song where it stays.
+void DeleteEntry(int32_t index) {
+  const int32_t length = static_cast<int32_t>(g.playlist.size());
+  if (index < 0 || index >= length) return;
+  g.playlist.erase(g.playlist.begin() + index);
+  if (index < g.position) {
+    --g.position;
+  } else if (index == g.position) {
+    g.position = std::max(0, std::min(g.position, length - 2));
+  }
+  g.changed = true;
+  ShowPlaylist();
+}
+
+// The ANSI file first, so the UTF-8 one is never the older of the two;
+// LIROBOX_WINAMP_M3U8_FIRST turns the order round, with a gap.
 void WritePlaylistFiles() {
+  if (g.options.writeFails) return;
   std::string out = "#EXTM3U\r\n";
   for (const Track& t : g.playlist) {
     out += "#EXTINF:" + std::to_string(t.secs) + "," + t.title + "\r\n";
     out += t.path + "\r\n";
   }
+  const bool utf8 = g.mode != Mode::Old;
+  const bool utf8First = utf8 && g.options.m3u8FirstMs.has_value();
+  if (utf8First) {
+    WriteWholeFile(g.playlistFolder + kWinampPlaylistUtf8Name, "\xEF\xBB\xBF" + out);
+    Sleep(*g.options.m3u8FirstMs);
+  }
   WriteWholeFile(g.playlistFolder + kWinampPlaylistName, Utf8ToAnsi(out));
-  if (g.mode != Mode::Old) {
+  if (utf8 && !utf8First) {
     WriteWholeFile(g.playlistFolder + kWinampPlaylistUtf8Name, "\xEF\xBB\xBF" + out);
   }
+}
+
+// Players before the playlist window ("old", "classic") lack it and 1100.
+bool HasPlaylistWindow() { return g.mode != Mode::Old && g.mode != Mode::Classic; }
+
+// Every counted message passes here before it is handled: the hang after
+// N of them, and the delay of each.
+void CountMessage() {
+  ++g.counted;
+  if (g.options.hangAfter >= 0 && !g.hung && g.counted > g.options.hangAfter) {
+    g.hung = true;
+    Journal("hang");
+    if (!g.options.hangMs) {
+      for (;;) Sleep(1000);  // until the process is killed
+    }
+    Sleep(*g.options.hangMs);
+    Journal("resume");
+  }
+  if (g.options.messageDelayMs > 0) Sleep(g.options.messageDelayMs);
 }
 
 // The answer to a folder question, or nullopt when this mode does not know it.
@@ -199,6 +345,20 @@ LRESULT OnIpc(WPARAM wParam, LPARAM lParam) {
   const int32_t arg = static_cast<int32_t>(wParam);
   const int32_t length = static_cast<int32_t>(g.playlist.size());
   switch (command) {
+    case IPC_GETVERSION:
+      Journal("ipc 0 -> " + std::to_string(kVersion));
+      return kVersion;
+    case IPC_ISPLAYING:
+      Journal("ipc 104 -> " + std::to_string(g.playing ? 1 : 0));
+      return g.playing ? 1 : 0;
+    case IPC_GETLISTPOS:
+      Journal("ipc 125 -> " + std::to_string(g.position));
+      return g.position;
+    case IPC_GETWND: {
+      HWND answer = arg == IPC_GETWND_PE ? g.playlistWindow : nullptr;
+      Journal("ipc 260 wparam=" + std::to_string(arg) + " -> " + (answer ? "1" : "0"));
+      return reinterpret_cast<LRESULT>(answer);
+    }
     case IPC_WRITEPLAYLIST:
       WritePlaylistFiles();
       Journal("ipc 120 -> " + std::to_string(g.position));
@@ -207,6 +367,7 @@ LRESULT OnIpc(WPARAM wParam, LPARAM lParam) {
       g.playlist.clear();
       g.position = 0;
       g.playing = false;
+      g.changed = true;
       ShowPlaylist();
       Journal("ipc 101");
       return 0;
@@ -219,6 +380,10 @@ LRESULT OnIpc(WPARAM wParam, LPARAM lParam) {
       Journal("ipc 124 -> " + std::to_string(length));
       return length;
     default:
+      if (command == IPC_REFRESHPLCACHE && arg == 0) {
+        Journal("ipc 247");
+        return 0;
+      }
       if (std::optional<LRESULT> folder = FolderAnswer(command)) {
         Journal("ipc " + std::to_string(command) + " -> " +
                 (command == IPC_GETM3UDIRECTORYW ? Utf8(g.folderWide) : AnsiToUtf8(g.folderAnsi)));
@@ -241,28 +406,118 @@ LRESULT CALLBACK WindowProc(HWND w, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_COMMAND:
       if (lParam != 0) break;  // a notification from the list box
+      CountMessage();
       Journal("command " + std::to_string(LOWORD(wParam)));
       if (LOWORD(wParam) == WINAMP_BUTTON2) g.playing = true;
       if (LOWORD(wParam) == WINAMP_BUTTON4) g.playing = false;
       return 0;
     case WM_COPYDATA: {
+      CountMessage();
       auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-      if (cds == nullptr || cds->dwData != kCopyDataAdd) return FALSE;
-      std::string path(static_cast<const char*>(cds->lpData), cds->cbData);
-      if (size_t nul = path.find('\0'); nul != std::string::npos) path.resize(nul);
-      Journal("copydata /ADD " + path);
-      AddFile(path);
-      return TRUE;
+      if (cds == nullptr) return FALSE;
+      if (cds->dwData == kCopyDataAdd) {
+        std::string path(static_cast<const char*>(cds->lpData), cds->cbData);
+        if (size_t nul = path.find('\0'); nul != std::string::npos) path.resize(nul);
+        Journal("copydata /ADD " + path);
+        if (!g.options.addIgnored) AddFile(path);
+        return TRUE;
+      }
+      if (cds->dwData == kCopyDataEnqueueFileW) {
+        std::wstring wide(static_cast<const wchar_t*>(cds->lpData), cds->cbData / sizeof(wchar_t));
+        if (size_t nul = wide.find(L'\0'); nul != std::wstring::npos) wide.resize(nul);
+        const std::string path = Utf8(wide);
+        if (!HasPlaylistWindow()) {
+          Journal("copydata 1100 unknown " + path);
+          return FALSE;
+        }
+        Journal("copydata 1100 " + path);
+        InsertEntry(path, -1);
+        return TRUE;
+      }
+      Journal("copydata " + std::to_string(cds->dwData) + " unknown");
+      return FALSE;
     }
     case WM_CLOSE:
       Journal("close");
       DestroyWindow(w);
       return 0;
     case WM_DESTROY:
+      if (g.playlistWindow) DestroyWindow(g.playlistWindow);
+      g.playlistWindow = nullptr;
       PostQuitMessage(0);
       return 0;
     default:
-      if (msg == WM_WA_IPC) return OnIpc(wParam, lParam);
+      if (msg == WM_WA_IPC) {
+        CountMessage();
+        return OnIpc(wParam, lParam);
+      }
+  }
+  return DefWindowProcA(w, msg, wParam, lParam);
+}
+
+// The playlist window's commands: the command in wParam, its argument in lParam.
+LRESULT OnPlaylistCommand(WPARAM wParam, LPARAM lParam) {
+  const int32_t command = static_cast<int32_t>(wParam);
+  const int32_t arg = static_cast<int32_t>(lParam);
+  switch (command) {
+    case IPC_PE_GETCURINDEX:
+      Journal("pe 100 -> " + std::to_string(g.position));
+      return g.position;
+    case IPC_PE_GETINDEXTOTAL:
+      Journal("pe 101 -> " + std::to_string(g.playlist.size()));
+      return static_cast<LRESULT>(g.playlist.size());
+    case IPC_PE_DELETEINDEX:
+      Journal("pe 104 " + std::to_string(arg));
+      DeleteEntry(arg);
+      return 0;
+    case IPC_PE_GETDIRTY:
+      Journal(std::string("pe 107 -> ") + (g.changed ? "1" : "0"));
+      return g.changed ? 1 : 0;
+    case IPC_PE_SETCLEAN:
+      Journal("pe 108");
+      g.changed = false;
+      return 0;
+    default:
+      Journal("pe " + std::to_string(command) + " lparam=" + std::to_string(arg) + " -> 0");
+      return 0;
+  }
+}
+
+// An insert: the file and its index from the data of 114 or 106.
+LRESULT OnPlaylistCopyData(const COPYDATASTRUCT& cds) {
+  std::string path;
+  int32_t index = 0;
+  if (cds.dwData == kCopyDataPeInsertFileW && cds.cbData >= sizeof(PeInsertFileW)) {
+    const auto* data = static_cast<const PeInsertFileW*>(cds.lpData);
+    path = Utf8(std::wstring(data->file, wcsnlen(data->file, std::size(data->file))));
+    index = data->index;
+  } else if (cds.dwData == kCopyDataPeInsertFileA && cds.cbData >= sizeof(PeInsertFileA)) {
+    const auto* data = static_cast<const PeInsertFileA*>(cds.lpData);
+    path = AnsiToUtf8(std::string(data->file, strnlen(data->file, std::size(data->file))));
+    index = data->index;
+  } else {
+    Journal("copydata pe " + std::to_string(cds.dwData) + " unknown");
+    return FALSE;
+  }
+  Journal("copydata pe " + std::to_string(cds.dwData) + " " + std::to_string(index) + " " + path);
+  InsertEntry(path, index);
+  return TRUE;
+}
+
+LRESULT CALLBACK PlaylistWindowProc(HWND w, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_COPYDATA: {
+      CountMessage();
+      auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+      return cds == nullptr ? FALSE : OnPlaylistCopyData(*cds);
+    }
+    case WM_CLOSE:
+      return 0;  // closes with the main window
+    default:
+      if (msg == WM_WA_IPC) {
+        CountMessage();
+        return OnPlaylistCommand(wParam, lParam);
+      }
   }
   return DefWindowProcA(w, msg, wParam, lParam);
 }
@@ -291,12 +546,50 @@ std::string AddArgument(const std::string& commandLine) {
   return path;
 }
 
-DWORD StartDelayMs() {
-  std::string text = EnvironmentValue("LIROBOX_WINAMP_START_DELAY").value_or("");
-  if (text.empty() && !ReadWholeFile(g.folder + "startdelay.txt", text)) return 0;
-  long ms = std::atol(text.c_str());
-  if (ms < 0) return 0;
-  return ms > static_cast<long>(kMaxStartDelayMs) ? kMaxStartDelayMs : static_cast<DWORD>(ms);
+// An option's text: the environment variable, else (when that is unset or
+// empty) the first line of the file beside the program; nullopt when
+// neither gives one.
+std::optional<std::string> OptionText(const char* variable, const char* file) {
+  std::string text = EnvironmentValue(variable).value_or("");
+  if (text.empty() && !ReadWholeFile(g.folder + file, text)) return std::nullopt;
+  text.resize(std::min(text.size(), text.find_first_of("\r\n")));
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
+// A whole number option; nullopt when unset or not a number.
+std::optional<long long> NumberOption(const char* variable, const char* file) {
+  std::optional<std::string> text = OptionText(variable, file);
+  if (!text) return std::nullopt;
+  char* end = nullptr;
+  long long value = std::strtoll(text->c_str(), &end, 10);
+  if (end == text->c_str()) return std::nullopt;
+  return value;
+}
+
+// Milliseconds, 0 to 60000; nullopt when unset, not a number or negative.
+std::optional<DWORD> DelayOption(const char* variable, const char* file) {
+  std::optional<long long> ms = NumberOption(variable, file);
+  if (!ms || *ms < 0) return std::nullopt;
+  return static_cast<DWORD>(std::min<long long>(*ms, kMaxDelayMs));
+}
+
+bool FlagOption(const char* variable, const char* file) {
+  return OptionText(variable, file).value_or("") == "1";
+}
+
+void ReadOptions() {
+  Options& o = g.options;
+  o.startDelayMs = DelayOption("LIROBOX_WINAMP_START_DELAY", "startdelay.txt").value_or(0);
+  o.hangAfter = NumberOption("LIROBOX_WINAMP_HANG_AFTER", "hangafter.txt").value_or(-1);
+  if (std::optional<long long> ms = NumberOption("LIROBOX_WINAMP_HANG_MS", "hangms.txt"); ms && *ms >= 0) {
+    o.hangMs = static_cast<DWORD>(std::min<long long>(*ms, 0x7FFFFFFF));
+  }
+  o.messageDelayMs = DelayOption("LIROBOX_WINAMP_MESSAGE_DELAY", "messagedelay.txt").value_or(0);
+  o.m3u8FirstMs = DelayOption("LIROBOX_WINAMP_M3U8_FIRST", "m3u8first.txt");
+  o.addDelayMs = DelayOption("LIROBOX_WINAMP_ADD_DELAY", "adddelay.txt").value_or(0);
+  o.addIgnored = FlagOption("LIROBOX_WINAMP_ADD_IGNORED", "addignored.txt");
+  o.writeFails = FlagOption("LIROBOX_WINAMP_WRITE_FAILS", "writefails.txt");
 }
 
 // The mode and the playlist folder, from LIROBOX_WINAMP_MODE or mode.txt.
@@ -312,6 +605,8 @@ void ChooseMode() {
   g.playlistFolder = g.folder;
   if (text == "old") {
     g.mode = Mode::Old;
+  } else if (text == "classic") {
+    g.mode = Mode::Classic;
   } else if (text == "profile" || text.starts_with("profile ")) {
     g.mode = Mode::Profile;
     std::string folder = text.size() > 8 ? text.substr(8) : g.folder + "profile";
@@ -335,6 +630,7 @@ void Forward(const std::string& addPath) {
     w = FindInstance();
   }
   if (w == nullptr || addPath.empty()) return;
+  Sleep(g.options.addDelayMs);
   COPYDATASTRUCT cds{};
   cds.dwData = kCopyDataAdd;
   cds.cbData = static_cast<DWORD>(addPath.size() + 1);
@@ -356,6 +652,7 @@ int Run(HINSTANCE instance, int show) {
   Journal((si.dwFlags & STARTF_USESHOWWINDOW) ? "show " + std::to_string(si.wShowWindow)
                                               : std::string("show default"));
   const std::string addPath = AddArgument(commandLine);
+  ReadOptions();
 
   // The mutex, not the window, decides who is the instance: the window of a
   // slow-starting instance does not exist yet.
@@ -366,7 +663,7 @@ int Run(HINSTANCE instance, int show) {
     return 0;
   }
 
-  Sleep(StartDelayMs());
+  Sleep(g.options.startDelayMs);
   ChooseMode();
   if (g.mode == Mode::Old) {
     AddFile(g.playlistFolder + kWinampPlaylistName, PlaylistText::Ansi);
@@ -387,6 +684,16 @@ int Run(HINSTANCE instance, int show) {
                            CW_USEDEFAULT, CW_USEDEFAULT, 480, 320, nullptr, nullptr, instance,
                            nullptr);
   if (w == nullptr) return 1;
+  if (HasPlaylistWindow()) {
+    WNDCLASSA pc{};
+    pc.lpfnWndProc = PlaylistWindowProc;
+    pc.hInstance = instance;
+    pc.lpszClassName = kPlaylistWindowClass;
+    if (!RegisterClassA(&pc)) return 1;
+    g.playlistWindow = CreateWindowExA(WS_EX_TOOLWINDOW, kPlaylistWindowClass, "Winamp Playlist Editor",
+                                       WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance, nullptr);
+    if (g.playlistWindow == nullptr) return 1;
+  }
   ShowWindow(w, show);
 
   MSG msg;
