@@ -188,14 +188,11 @@ TEST_F(EndToEnd, AddTakesFilteredExistingNewFiles) {
   auto listings = Listings(out);
   ASSERT_EQ(listings.size(), 2u) << lastOutput;
   EXPECT_EQ(NamesOf(listings[1]), (std::vector<std::string>{old, upper, wav}));
-  // The player got the work playlist with both paths quoted; it is gone now.
-  const std::string tempM3u = temp + "\\temp.m3u";
-  Lines journal = PlayerJournal();
-  EXPECT_NE(std::find(journal.begin(), journal.end(),
-                      "cmdline \"" + playerFolder + "winamp.exe\" /ADD \"" + tempM3u + "\""),
-            journal.end())
-      << lastOutput;
-  EXPECT_FALSE(FileExists(tempM3u));
+  // The player took each name by message: no process, no work playlist.
+  EXPECT_EQ(Starting(PlayerMessages(), "copydata"),
+            (Lines{"copydata 1100 " + upper, "copydata 1100 " + wav}));
+  EXPECT_TRUE(Starting(PlayerJournal(), "cmdline").size() == 1u) << lastOutput;
+  EXPECT_TRUE(fs::is_empty(temp));
 }
 
 // lirobox.ini is written in the code page (1252 here): an item of ExtFilter
@@ -241,16 +238,22 @@ TEST_F(EndToEnd, DeleteKeepsTheCurrentEntry) {
   ASSERT_EQ(listings.size(), 2u) << lastOutput;
   EXPECT_EQ(NamesOf(listings[1]),
             (std::vector<std::string>{"C:\\m\\c.mp3", "C:\\m\\d.mp3", "C:\\m\\e.mp3"}));
-  // From the start of the delete: position 3 saved, d is at 1 afterwards.
-  Lines messages = PlayerMessages();
-  auto start = std::find(messages.begin(), messages.end(), "ipc 120 -> 3");
+  // From the start of the delete: the changed mark cleared, position 3,
+  // the list checked unchanged, the entries removed in place from the
+  // highest index down; the player kept d current itself (now at 1).
+  // (The link asks for the playlist window once per call of the host.)
+  Lines messages;
+  for (const auto& l : PlayerMessages()) {
+    if (l != "ipc 260 wparam=1 -> 1") messages.push_back(l);
+  }
+  auto start = std::find(messages.begin(), messages.end(), "command 40045");
   ASSERT_NE(start, messages.end()) << lastOutput;
-  Lines fromDelete(start, messages.end());
-  ASSERT_GE(fromDelete.size(), 7u);
-  fromDelete.resize(7);
-  EXPECT_EQ(fromDelete, (Lines{"ipc 120 -> 3", "ipc 101", "ipc 120 -> 0",
-                               "copydata /ADD " + temp + "\\temp.m3u", "ipc 121 wparam=1",
-                               "ipc 120 -> 1", "ipc 120 -> 1"}));
+  Lines fromDelete(start + 1, messages.end());
+  ASSERT_GE(fromDelete.size(), 9u) << lastOutput;
+  fromDelete.resize(9);
+  EXPECT_EQ(fromDelete, (Lines{"pe 108", "ipc 120 -> 3", "pe 107 -> 0", "pe 101 -> 5", "pe 104 1",
+                               "pe 104 0", "pe 101 -> 3", "ipc 125 -> 1", "ipc 120 -> 1"}));
+  EXPECT_TRUE(Starting(messages, "ipc 101").empty());
 }
 
 TEST_F(EndToEnd, DeleteOfDuplicatesRemovesBoth) {
@@ -437,14 +440,19 @@ TEST_F(EndToEnd, TempFolderMissing) {
   std::string a = Song("a.mp3");
   std::string b = Song("b.mp3");
   Playlist({a, "C:\\x.mp3"});
-  Lines out = Host({"list", "put " + b, "put1 " + b, "delete C:\\x.mp3"},
-                   {{"TEMP", dir.File("no-such-folder")}});
-  // The work playlist cannot be written: the copies fail, and the delete
-  // leaves the player's playlist as it was.
-  EXPECT_EQ(Starting(out, "put"), (Lines{"put\t4\t" + b, "put1\t4\t" + b}));
-  EXPECT_TRUE(Starting(out, "refresh").empty());
+  // A current player needs no work playlist.
+  Lines out = Host({"list", "put " + b, "delete C:\\x.mp3"}, {{"TEMP", dir.File("no-such-folder")}});
+  EXPECT_EQ(Starting(out, "put"), (Lines{"put\t0\t" + b}));
+  EXPECT_TRUE(Starting(out, "box").empty()) << lastOutput;
+  EXPECT_EQ(NamesOf(Listings(out).back()), (std::vector<std::string>{a, b}));
+  CloseAllPlayers();
+  // An older one does: nothing changes, and a box says why.
+  WriteAll(playerFolder + "mode.txt", "classic\r\n");
+  std::string c = Song("c.mp3");
+  out = Host({"list", "put " + c, "delete " + a}, {{"TEMP", dir.File("no-such-folder")}});
+  EXPECT_EQ(Starting(out, "box").size(), 2u) << lastOutput;
   for (const auto& l : PlayerMessages()) EXPECT_NE(l, "ipc 101");
-  EXPECT_EQ(Listings(Host({"list"})).back().entries.size(), 2u) << lastOutput;
+  EXPECT_EQ(NamesOf(Listings(out).back()), (std::vector<std::string>{a, b}));
 }
 
 TEST_F(EndToEnd, TempUnset) {

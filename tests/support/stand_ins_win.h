@@ -51,19 +51,25 @@ inline Lines FileLines(const std::string& path) {
 
 inline HWND PlayerWindow() { return FindWindowA(kWinampWindowClass, nullptr); }
 
-// Closes every running stand-in player and waits for its process to end.
+// Closes every running stand-in player and waits for its process to end;
+// one that does not take WM_CLOSE within two seconds (it stopped handling
+// messages) is ended by its process.
 inline void CloseAllPlayers() {
   for (int i = 0; i < 10; ++i) {
     HWND w = PlayerWindow();
     if (w == nullptr) return;
     DWORD pid = 0;
     GetWindowThreadProcessId(w, &pid);
-    HANDLE p = OpenProcess(SYNCHRONIZE, FALSE, pid);
-    SendMessageA(w, WM_CLOSE, 0, 0);
+    HANDLE p = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid);
+    DWORD_PTR ignored = 0;
+    if (!SendMessageTimeoutA(w, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored) && p != nullptr) {
+      TerminateProcess(p, 1);
+    }
     if (p != nullptr) {
       WaitForSingleObject(p, 10000);
       CloseHandle(p);
     }
+    for (int j = 0; j < 100 && PlayerWindow() == w; ++j) Sleep(20);
   }
 }
 

@@ -47,32 +47,6 @@ const char* const kFilesBesideThePlayer[] = {"mode.txt", "hangafter.txt", "hangm
                                     "m3u8first.txt", "adddelay.txt", "addignored.txt",
                                     "writefails.txt", "winamp.m3u", "winamp.m3u8", "journal.txt"};
 
-// Ends every stand-in player by its process: one that has stopped handling
-// messages would never take WM_CLOSE.
-void KillPlayers() {
-  for (int i = 0; i < 10; ++i) {
-    HWND w = PlayerWindow();
-    if (w == nullptr) return;
-    DWORD pid = 0;
-    GetWindowThreadProcessId(w, &pid);
-    HANDLE p = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
-    if (p != nullptr) {
-      TerminateProcess(p, 1);
-      WaitForSingleObject(p, 10000);
-      CloseHandle(p);
-    }
-    for (int j = 0; j < 100 && PlayerWindow() == w; ++j) Sleep(20);
-  }
-}
-
-// Closes the players that still answer and kills the others.
-void EndPlayers() {
-  HWND w = PlayerWindow();
-  DWORD_PTR ignored = 0;
-  if (w != nullptr && !SendMessageTimeoutA(w, WM_NULL, 0, 0, kAskOrHung, 2000, &ignored)) KillPlayers();
-  CloseAllPlayers();
-}
-
 // Runs a program with a command line and waits for it to end; the time it
 // took in milliseconds, or -1 when it did not start or end.
 long RunAndWait(const std::string& exe, const std::string& commandLine) {
@@ -182,7 +156,7 @@ Lines MessagesIn(const Lines& journal) {
 class StandInPlayer : public ::testing::Test {
  protected:
   void SetUp() override {
-    EndPlayers();
+    CloseAllPlayers();
     ASSERT_EQ(PlayerWindow(), nullptr) << "a player from elsewhere is running";
     std::filesystem::create_directory(dir_.Path() / "Win amp");
     exe_ = dir_.File("Win amp\\winamp.exe");
@@ -191,14 +165,14 @@ class StandInPlayer : public ::testing::Test {
     journal_ = folder_ + "journal.txt";
   }
   void TearDown() override {
-    EndPlayers();
+    CloseAllPlayers();
     EXPECT_EQ(PlayerWindow(), nullptr);
   }
 
   // Ends the running player, leaves only `files` beside the program (no
   // journal, no playlist), starts it and waits for its window.
   HWND Start(const Files& files = {}) {
-    EndPlayers();
+    CloseAllPlayers();
     for (const char* name : kFilesBesideThePlayer) DeleteFileAt(folder_ + name);
     for (const auto& [name, text] : files) WriteAll(folder_ + name, text);
     STARTUPINFOA si{};
@@ -532,7 +506,7 @@ TEST_F(StandInPlayer, HangsAfterNMessages) {
       Sleep(1500);
       EXPECT_FALSE(AskBriefly(main, WM_WA_IPC, 0, IPC_GETLISTLENGTH).has_value()) << "still hanging";
       EXPECT_EQ(MessagesIn(FileLines(journal_)), first);
-      KillPlayers();
+      CloseAllPlayers();
       EXPECT_EQ(PlayerWindow(), nullptr);
       continue;
     }
