@@ -2,10 +2,13 @@
 // each of its modes, and against a player that fails or stops answering.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "player/playlist.h"
+#include "player/winamp_messages.h"
 #include "tests/e2e/end_to_end_win.h"
 
 namespace lirobox {
@@ -197,6 +200,108 @@ TEST_F(PlayerEdits, LongNameIsAddedWhole) {
   EXPECT_TRUE(Boxes(out).empty()) << lastOutput;
   EXPECT_EQ(Starting(PlayerMessages(), "copydata 1100 "), (Lines{"copydata 1100 " + longName}));
   EXPECT_EQ(FileLines(playerFolder + "winamp.m3u8").back(), longName);
+}
+
+
+// The messages a stand-in player counts (for its hang option), as its
+// journal shows them.
+size_t CountedMessages(const Lines& journal) {
+  size_t n = 0;
+  for (const auto& l : journal) {
+    for (const char* kind : {"ipc ", "pe ", "copydata ", "command "}) n += l.rfind(kind, 0) == 0;
+  }
+  return n;
+}
+
+// The real player stalls at each message of an operation in turn, longer
+// than a message's time limit, and then goes on (handling the message it
+// stalled on): afterwards it holds the old list or the intended one, and
+// the user was told when it is the old one; or part of the change was made
+// when the player stopped answering between two in-place steps, and the
+// box says so.
+TEST_F(PlayerEdits, StallAtEveryMessage) {
+  const std::vector<std::string> before = {"C:\\m\\a.mp3", "C:\\m\\b.mp3", "C:\\m\\c.mp3", "C:\\m\\d.mp3"};
+  Ini("BlockDead=0\r\n");
+  struct Operation {
+    const char* mode;
+    std::string command;
+    std::vector<std::string> intended;
+  } const operations[] = {
+      {"program", "delete C:\\m\\b.mp3|C:\\m\\d.mp3", {"C:\\m\\a.mp3", "C:\\m\\c.mp3"}},
+      {"program", "put C:\\m\\x.mp3|C:\\m\\y.mp3",
+       {"C:\\m\\a.mp3", "C:\\m\\b.mp3", "C:\\m\\c.mp3", "C:\\m\\d.mp3", "C:\\m\\x.mp3", "C:\\m\\y.mp3"}},
+      {"classic", "delete C:\\m\\b.mp3", {"C:\\m\\a.mp3", "C:\\m\\c.mp3", "C:\\m\\d.mp3"}},
+  };
+  auto fresh = [&](const char* mode, int hangAfter) {
+    CloseAllPlayers();
+    for (const char* f : {"journal.txt", "winamp.m3u8", "hangafter.txt"}) DeleteFileA((playerFolder + f).c_str());
+    WriteAll(playerFolder + "mode.txt", std::string(mode) + "\r\n");
+    WriteAll(playerFolder + "hangms.txt", "4000\r\n");
+    if (hangAfter >= 0) WriteAll(playerFolder + "hangafter.txt", std::to_string(hangAfter) + "\r\n");
+    Playlist(before);
+  };
+  // What the player holds once it answers again.
+  auto held = [&]() {
+    HWND w = nullptr;
+    DWORD_PTR ignored = 0;
+    for (int i = 0; i < 200; ++i) {
+      w = PlayerWindow();
+      if (w != nullptr && SendMessageTimeoutA(w, WM_WA_IPC, 0, IPC_WRITEPLAYLIST, SMTO_NORMAL, 200, &ignored)) break;
+      Sleep(50);
+    }
+    std::vector<std::string> entries;
+    PlaylistSnapshot file;
+    if (file.Load(playerFolder + "winamp.m3u8", PlaylistText::Utf8)) {
+      for (const auto& e : file.Entries()) entries.push_back(e.path);
+    }
+    return entries;
+  };
+  int total = 0, other = 0;
+  for (const Operation& op : operations) {
+    SCOPED_TRACE(std::string(op.mode) + " " + op.command);
+    fresh(op.mode, -1);
+    Host({"list"});
+    const size_t listing = CountedMessages(PlayerJournal());
+    Host({op.command});
+    const size_t all = CountedMessages(PlayerJournal());
+    EXPECT_EQ(held(), op.intended);
+    int old = 0, intended = 0, partial = 0;
+    for (size_t n = listing; n < all; ++n) {
+      SCOPED_TRACE("stall at message " + std::to_string(n));
+      fresh(op.mode, static_cast<int>(n));
+      Host({"list"});
+      Lines out = Host({op.command});
+      const bool told = !Boxes(out).empty();
+      const std::vector<std::string> now = held();
+      ++total;
+      if (now == op.intended) {
+        ++intended;
+      } else if (now == before) {
+        ++old;
+        EXPECT_TRUE(told) << "the old list, and the user was not told";
+      } else {
+        auto within = [](std::vector<std::string> small, std::vector<std::string> mid,
+                         std::vector<std::string> large) {
+          std::sort(small.begin(), small.end());
+          std::sort(mid.begin(), mid.end());
+          std::sort(large.begin(), large.end());
+          return std::includes(mid.begin(), mid.end(), small.begin(), small.end()) &&
+                 std::includes(large.begin(), large.end(), mid.begin(), mid.end());
+        };
+        if (told && (within(op.intended, now, before) || within(before, now, op.intended))) {
+          ++partial;
+        } else {
+          ++other;
+          ADD_FAILURE() << "neither the old nor the intended list:\n" << lastOutput;
+        }
+      }
+    }
+    std::printf("[ stalls  ] %-8s %-40s %2zu messages: %d old, %d intended, %d part done\n", op.mode,
+                op.command.c_str(), all - listing, old, intended, partial);
+  }
+  std::printf("[ stalls  ] %d runs, %d ended with a list neither old, intended nor part done and told\n",
+              total, other);
+  CloseAllPlayers();
 }
 
 }  // namespace

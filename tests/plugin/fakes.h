@@ -253,7 +253,10 @@ class FakePlayer final : public PlayerLink {
 
   uint64_t SendIpcIfRunning(int32_t command) override {
     asked.push_back(command);
-    if (!running) return 0;
+    if (!running || NotAnswering()) return 0;
+    const Fault f = Step();
+    if (f == Fault::Hang || (f == Fault::Stall && !Finishing())) MarkNotAnswering();
+    if (f == Fault::Hang || f == Fault::Stall || f == Fault::Ignore) return 0;
     if (command == IPC_GETM3UDIRECTORYW && !m3uFolderW.empty()) return kAnswerW;
     if (command == IPC_GETM3UDIRECTORY && !m3uFolder.empty()) return kAnswerA;
     if (command == IPC_GETINIDIRECTORY && !iniFolder.empty()) return kAnswerIni;
