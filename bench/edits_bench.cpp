@@ -197,17 +197,20 @@ int main(int argc, char** argv) {
 
   // ---- Add ----
   std::printf("\nadd of 1,000 files, milliseconds (medians of %d runs)\n", runs);
-  std::printf("%14s %12s %12s %12s\n", "player", "to 10", "to 100,000", "ratio");
+  std::printf("%14s %13s %12s %12s %12s\n", "player", "DisableMulti", "to 10", "to 100,000", "ratio");
   std::vector<std::string> files;
   for (int i = 0; i < 1000; ++i) files.push_back("E:\\New\\Album " + std::to_string(i / 10) + "\\" + std::to_string(i) + ".mp3");
-  for (int way = 0; way < 2; ++way) {
+  for (int way = 0; way < 4; ++way) {
+    // The duplicate test reads the player's playlist once per add.
+    settings.DisableMulti = way < 2;
+    plugin.FsInit(1);
     double medians[2];
     int which = 0;
     for (int32_t n : {10, 100000}) {
       const std::vector<std::string> all = Playlist(n);
       std::vector<double> times;
       for (int r = -1; r < runs; ++r) {
-        platform.player.playlistWindow = way == 0;
+        platform.player.playlistWindow = way % 2 == 0;
         platform.player.entries = all;
         platform.player.Write();  // as the player last wrote it, for the duplicate test
         auto start = Clock::now();
@@ -223,8 +226,9 @@ int main(int argc, char** argv) {
       }
       medians[which++] = Median(times);
     }
-    std::printf("%14s %12.1f %12.1f %12.2f\n", way == 0 ? "current" : "older (/ADD)", medians[0] * 1e3,
-                medians[1] * 1e3, medians[1] / medians[0]);
+    std::printf("%14s %13s %12.1f %12.1f %12.2f\n", way % 2 == 0 ? "current" : "older (/ADD)",
+                settings.DisableMulti ? "1" : "0", medians[0] * 1e3, medians[1] * 1e3,
+                medians[1] / medians[0]);
   }
   std::filesystem::remove_all(folder, error);
   return 0;

@@ -25,35 +25,18 @@ using testing::FileLines;
 using testing::Lines;
 using testing::PlayerWindow;
 using testing::ReadAll;
+using testing::RunAndWait;
+using testing::CopyStandInPlayer;
 using testing::TempDir;
 using testing::WriteAll;
-
-// Runs a program with a command line and waits for it to end.
-bool RunAndWait(const std::string& exe, const std::string& commandLine) {
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  std::vector<char> cmd(commandLine.begin(), commandLine.end());
-  cmd.push_back('\0');
-  if (!CreateProcessA(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                      &pi)) {
-    return false;
-  }
-  bool ended = WaitForSingleObject(pi.hProcess, 20000) == WAIT_OBJECT_0;
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  return ended;
-}
 
 class PlayerLinkWine : public ::testing::Test {
  protected:
   void SetUp() override {
     CloseAllPlayers();
     ASSERT_EQ(PlayerWindow(), nullptr) << "a player from elsewhere is running";
-    // The player's folder holds a blank, so unquoted command lines would break.
-    std::filesystem::create_directory(dir_.Path() / "Win amp");
-    exe_ = dir_.File("Win amp\\winamp.exe");
-    ASSERT_TRUE(CopyFileA(BuiltFile(LIROBOX_WINAMP_EXE).c_str(), exe_.c_str(), FALSE));
+    exe_ = CopyStandInPlayer(dir_.File(""), LIROBOX_WINAMP_EXE);
+    ASSERT_FALSE(exe_.empty());
     folder_ = dir_.File("Win amp\\");
     journal_ = folder_ + "journal.txt";
     playlistFile_ = folder_ + "winamp.m3u";
@@ -183,9 +166,9 @@ TEST_F(PlayerLinkWine, ForwardedAddWithUnquotedPath) {
   WriteAll(m3u, "#EXTM3U\r\nC:\\new\\a.mp3\r\n");
   auto link = MakeWinampLink(exe_);
   EXPECT_EQ(link->GetListLength(), 0);
-  ASSERT_TRUE(RunAndWait(exe_, "winamp.exe /add " + m3u + "  "));
+  ASSERT_GE(RunAndWait(exe_, "winamp.exe /add " + m3u + "  "), 0);
   EXPECT_EQ(link->GetListLength(), 1);
-  ASSERT_TRUE(RunAndWait(exe_, "winamp.exe"));  // a plain second start just ends
+  ASSERT_GE(RunAndWait(exe_, "winamp.exe"), 0);  // a plain second start just ends
   EXPECT_EQ(link->GetListLength(), 1);
   const Lines expected = {
       "cmdline \"" + exe_ + "\"", "show 5", "ipc 124 -> 0",
@@ -295,7 +278,7 @@ TEST(JournalStubs, RecordTheirCommandLines) {
   };
   for (const auto& s : starts) {
     SCOPED_TRACE(s.commandLine);
-    ASSERT_TRUE(RunAndWait(*s.exe, s.commandLine));
+    ASSERT_GE(RunAndWait(*s.exe, s.commandLine), 0);
   }
   Lines journal = FileLines(dir.File("journal.txt"));
   ASSERT_EQ(journal.size(), 3u);

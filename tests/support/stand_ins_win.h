@@ -73,4 +73,33 @@ inline void CloseAllPlayers() {
   }
 }
 
+// Runs a program with a command line and waits (up to 20 s) for it to end;
+// the time it took in milliseconds, or -1 when it did not start or end.
+inline long RunAndWait(const std::string& exe, const std::string& commandLine) {
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  std::vector<char> cmd(commandLine.begin(), commandLine.end());
+  cmd.push_back('\0');
+  const DWORD start = GetTickCount();
+  if (!CreateProcessA(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                      &pi)) {
+    return -1;
+  }
+  const bool ended = WaitForSingleObject(pi.hProcess, 20000) == WAIT_OBJECT_0;
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return ended ? static_cast<long>(GetTickCount() - start) : -1;
+}
+
+// A fresh copy of the stand-in player, built at `built`, in the folder
+// "Win amp" below `parent` (a blank in the path, so unquoted command lines
+// would break): the program's path.
+inline std::string CopyStandInPlayer(const std::string& parent, const char* built) {
+  const std::string folder = parent + "Win amp\\";
+  CreateDirectoryA(folder.c_str(), nullptr);
+  const std::string exe = folder + "winamp.exe";
+  return CopyFileA(BuiltFile(built).c_str(), exe.c_str(), FALSE) ? exe : std::string();
+}
+
 }  // namespace lirobox::testing

@@ -30,6 +30,8 @@ using testing::FileLines;
 using testing::Lines;
 using testing::PlayerWindow;
 using testing::ReadAll;
+using testing::RunAndWait;
+using testing::CopyStandInPlayer;
 using testing::TempDir;
 using testing::WriteAll;
 
@@ -47,24 +49,6 @@ const char* const kFilesBesideThePlayer[] = {"mode.txt", "hangafter.txt", "hangm
                                     "m3u8first.txt", "adddelay.txt", "addignored.txt",
                                     "writefails.txt", "winamp.m3u", "winamp.m3u8", "journal.txt"};
 
-// Runs a program with a command line and waits for it to end; the time it
-// took in milliseconds, or -1 when it did not start or end.
-long RunAndWait(const std::string& exe, const std::string& commandLine) {
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  std::vector<char> cmd(commandLine.begin(), commandLine.end());
-  cmd.push_back('\0');
-  const DWORD start = GetTickCount();
-  if (!CreateProcessA(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                      &pi)) {
-    return -1;
-  }
-  const bool ended = WaitForSingleObject(pi.hProcess, 20000) == WAIT_OBJECT_0;
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  return ended ? static_cast<long>(GetTickCount() - start) : -1;
-}
 
 // A main-window command: the command in lParam, its argument in wParam.
 LRESULT Ipc(HWND main, int32_t command, WPARAM arg = 0) {
@@ -158,9 +142,8 @@ class StandInPlayer : public ::testing::Test {
   void SetUp() override {
     CloseAllPlayers();
     ASSERT_EQ(PlayerWindow(), nullptr) << "a player from elsewhere is running";
-    std::filesystem::create_directory(dir_.Path() / "Win amp");
-    exe_ = dir_.File("Win amp\\winamp.exe");
-    ASSERT_TRUE(CopyFileA(BuiltFile(LIROBOX_WINAMP_EXE).c_str(), exe_.c_str(), FALSE));
+    exe_ = CopyStandInPlayer(dir_.File(""), LIROBOX_WINAMP_EXE);
+    ASSERT_FALSE(exe_.empty());
     folder_ = dir_.File("Win amp\\");
     journal_ = folder_ + "journal.txt";
   }
