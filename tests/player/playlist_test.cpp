@@ -608,8 +608,9 @@ TEST(PlayerPlaylistFile, TheUtf8FileUnlessItIsOlderByMoreThanTwoSeconds) {
       {"Utf8Newer", 10000, 5000, false, true},
       {"SameTime", 10000, 10000, false, true},
       {"Utf8WrittenFirstASecondBefore", 5000, 6000, false, true},
-      {"Utf8OlderByJustUnderTwoSeconds", 5000, 6900, false, true},
-      {"Utf8OlderByJustOverTwoSeconds", 5000, 7100, false, false},
+      // (Some file systems keep whole seconds: the cases keep clear of 2 s.)
+      {"Utf8OlderByUnderTwoSeconds", 5000, 6500, false, true},
+      {"Utf8OlderByOverTwoSeconds", 5000, 8500, false, false},
       {"Utf8OlderByMinutes", 5000, 300000, false, false},
       {"OnlyUtf8", std::nullopt, 10000, false, true},
       {"OnlyAnsi", 10000, std::nullopt, false, false},
