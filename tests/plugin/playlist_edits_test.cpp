@@ -617,7 +617,7 @@ TEST_F(PlaylistEdits, FaultAtAnyStepLeavesTheOldOrTheIntendedList) {
             ++old;
             EXPECT_TRUE(told) << "the old list, and the user was not told";
           } else {
-            // Part of the change made: between the old list and the
+            // Some of the change made: between the old list and the
             // intended one (the lists here are sorted), and the user told.
             auto within = [](const std::vector<std::string>& small, const std::vector<std::string>& mid,
                              const std::vector<std::string>& large) {
