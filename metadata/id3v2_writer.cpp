@@ -205,6 +205,9 @@ bool CarryV24Frame(const FrameHeader& header, std::string_view content, std::str
   return true;
 }
 
+// An ID3v2 tag whose size reaches past the end of the file.
+bool ClaimsMoreThanTheFile(const TagInfo& info) { return info.IsId3() && TotalTagSize(info) == 0; }
+
 // The header fields and the file size of a TagInfo, without the slot texts.
 TagInfo HeaderOf(const TagInfo& info) {
   TagInfo h;
@@ -424,6 +427,9 @@ bool TID3v2::Save(const std::string& path) const {
     // A header that cannot be read ends here: building on a zeroed header
     // would drop the old tag's other frames.
     if (!ReadTagHeader(path, info)) return false;
+    // A tag that claims more bytes than the file holds (a cut-down file):
+    // where it ends is unknown, so nothing is written.
+    if (ClaimsMoreThanTheFile(info)) return false;
     FillFrameTexts(*this, info);
     std::string carried;
     if (!ReadCarriedFrames(path, info, carried)) return false;
@@ -436,6 +442,8 @@ bool TID3v2::Save(const std::string& path) const {
 
 bool TID3v2::Remove(const std::string& path) const {
   try {
+    TagInfo info;
+    if (!ReadTagHeader(path, info) || ClaimsMoreThanTheFile(info)) return false;
     return RewriteFile(path, nullptr, nullptr);
   } catch (...) {
     return false;
