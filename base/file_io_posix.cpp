@@ -95,6 +95,17 @@ bool ClearAttributes(const std::string& path) {
   return ::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0;
 }
 
+bool GetAttributes(const std::string& path, uint32_t& attributes) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return false;
+  attributes = static_cast<uint32_t>(st.st_mode & 07777);
+  return true;
+}
+
+bool SetAttributes(const std::string& path, uint32_t attributes) {
+  return ::chmod(path.c_str(), static_cast<mode_t>(attributes & 07777)) == 0;
+}
+
 bool Delete(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
 bool RenameNoReplace(const std::string& from, const std::string& to) {

@@ -104,6 +104,17 @@ bool ClearAttributes(const std::string& path) {
   return SetFileAttributesW(Utf8ToWchar(path).c_str(), FILE_ATTRIBUTE_NORMAL) != 0;
 }
 
+bool GetAttributes(const std::string& path, uint32_t& attributes) {
+  const DWORD a = GetFileAttributesW(Utf8ToWchar(path).c_str());
+  if (a == INVALID_FILE_ATTRIBUTES) return false;
+  attributes = a;
+  return true;
+}
+
+bool SetAttributes(const std::string& path, uint32_t attributes) {
+  return SetFileAttributesW(Utf8ToWchar(path).c_str(), attributes) != 0;
+}
+
 bool Delete(const std::string& path) { return DeleteFileW(Utf8ToWchar(path).c_str()) != 0; }
 
 bool RenameNoReplace(const std::string& from, const std::string& to) {

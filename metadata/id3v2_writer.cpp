@@ -390,7 +390,8 @@ bool WriteTag(const std::string& path, TagInfo& info, std::string_view carried) 
 }
 
 bool OverwriteTag(const std::string& path, std::string_view buffer) {
-  if (!FileExists(path) || !ClearAttributes(path)) return false;
+  AttributesForWrite attributes;  // put back unless the tag is written
+  if (!FileExists(path) || !attributes.Clear(path)) return false;
   File f;
   if (!f.Open(path, OpenMode::ReadWrite)) return false;
   // Only the old tag's room is written: the file never grows here.
@@ -398,11 +399,14 @@ bool OverwriteTag(const std::string& path, std::string_view buffer) {
   if (size < static_cast<int64_t>(buffer.size())) return false;
   if (!f.Write(buffer.data(), static_cast<int64_t>(buffer.size()))) return false;
   if (!f.Flush()) return false;
-  return f.Close();
+  if (!f.Close()) return false;
+  attributes.Keep();
+  return true;
 }
 
 bool RewriteFile(const std::string& path, const std::string* buffer, const TagInfo* expected) {
-  if (!FileExists(path) || !ClearAttributes(path)) return false;
+  AttributesForWrite attributes;  // put back unless the file is replaced
+  if (!FileExists(path) || !attributes.Clear(path)) return false;
   TagInfo info;
   if (!ReadTagHeader(path, info)) return false;
   if (buffer == nullptr && !info.IsId3()) return false;
@@ -415,6 +419,7 @@ bool RewriteFile(const std::string& path, const std::string* buffer, const TagIn
   // it stays as it was.
   bool created = false;
   if (CopyIntoTemp(path, temp, info, start, buffer, created) && AtomicReplace(temp, path)) {
+    attributes.Keep();
     return true;
   }
   if (created) DeleteFileAt(temp);

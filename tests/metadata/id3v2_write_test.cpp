@@ -402,6 +402,8 @@ bool OwnerCanWrite(const std::string& p) {
   return (std::filesystem::status(p).permissions() & perms::owner_write) != perms::none;
 }
 
+// A read-only file is written; a write that does not happen puts the
+// attribute back.
 TEST(Id3v2Save, ReadOnlyFilesAreClearedAndWritten) {
   struct Case {
     const char* name;
@@ -424,7 +426,7 @@ TEST(Id3v2Save, ReadOnlyFilesAreClearedAndWritten) {
     TID3v2 tag;
     tag.SetTitle("Abc");
     EXPECT_EQ(c.remove ? tag.Remove(p) : tag.Save(p), c.result);
-    EXPECT_TRUE(OwnerCanWrite(p)) << "the read-only attribute is lifted";
+    EXPECT_EQ(OwnerCanWrite(p), c.result) << "lifted for a write, put back when none was made";
     if (c.result) {
       TID3v2 loaded;
       ASSERT_TRUE(loaded.Load(p));
