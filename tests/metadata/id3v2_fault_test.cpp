@@ -133,7 +133,9 @@ TEST(TagWriteFaults, FileIsOldOrNewAfterAFailureAtEveryStep) {
       // Lifted for the write, put back when it failed.
       const bool writable = (std::filesystem::status(p).permissions() &
                              std::filesystem::perms::owner_write) != std::filesystem::perms::none;
-      if (!ok) EXPECT_FALSE(writable) << "the read-only attribute is put back";
+      if (!ok) {
+        EXPECT_FALSE(writable) << "the read-only attribute is put back";
+      }
       if (c.old_tilde && std::filesystem::exists(p + "~")) {
         EXPECT_EQ(ReadAll(p + "~"), kOldTilde) << "a ~ file that stays is the one that was there";
       } else {
