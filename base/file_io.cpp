@@ -186,6 +186,22 @@ bool ClearAttributes(const std::string& path) {
   return !fault::Hit() && file_system::ClearAttributes(path);
 }
 
+bool AttributesForWrite::Clear(const std::string& path) {
+  path_.clear();
+  uint32_t attributes = 0;
+  const bool known = file_system::GetAttributes(path, attributes);
+  if (!ClearAttributes(path)) return false;
+  if (known) {
+    path_ = path;
+    attributes_ = attributes;
+  }
+  return true;
+}
+
+AttributesForWrite::~AttributesForWrite() {
+  if (!path_.empty()) file_system::SetAttributes(path_, attributes_);
+}
+
 bool DeleteFileAt(const std::string& path) { return !fault::Hit() && file_system::Delete(path); }
 
 bool RenameFile(const std::string& from, const std::string& to) {

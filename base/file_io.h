@@ -85,6 +85,24 @@ struct FileStamp {
 // False (and `stamp` untouched) when `path` is missing or a folder.
 bool FileStampOf(const std::string& path, FileStamp& stamp);
 bool ClearAttributes(const std::string& path);   // read-only, hidden, system, archive off
+
+// Clears a file's attributes for a write and puts them back when the write
+// does not succeed: unless Keep() is called, the destructor restores them.
+class AttributesForWrite {
+ public:
+  AttributesForWrite() = default;
+  AttributesForWrite(const AttributesForWrite&) = delete;
+  AttributesForWrite& operator=(const AttributesForWrite&) = delete;
+  ~AttributesForWrite();
+  // ClearAttributes(path), remembering what they were.
+  bool Clear(const std::string& path);
+  // The write succeeded: the attributes stay cleared.
+  void Keep() { path_.clear(); }
+
+ private:
+  std::string path_;
+  uint32_t attributes_ = 0;
+};
 bool DeleteFileAt(const std::string& path);
 bool RenameFile(const std::string& from, const std::string& to);  // target must not exist
 // Replaces `to` by `from` in one step (the old `to` is never missing).

@@ -95,6 +95,17 @@ bool ClearAttributes(const std::string& path) {
   return ::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0;
 }
 
+bool GetAttributes(const std::string& path, uint32_t& attributes) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return false;
+  attributes = static_cast<uint32_t>(st.st_mode & 07777);
+  return true;
+}
+
+bool SetAttributes(const std::string& path, uint32_t attributes) {
+  return ::chmod(path.c_str(), static_cast<mode_t>(attributes & 07777)) == 0;
+}
+
 bool Delete(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
 bool RenameNoReplace(const std::string& from, const std::string& to) {
@@ -104,7 +115,17 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
 }
 
 bool Replace(const std::string& from, const std::string& to) {
-  return ::rename(from.c_str(), to.c_str()) == 0;
+  if (::rename(from.c_str(), to.c_str()) != 0) return false;
+  // The new name reaches the disk with its folder: flushed too (as far as
+  // the system allows; the file is already replaced either way).
+  const size_t slash = to.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : to.substr(0, slash + 1);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+  return true;
 }
 
 }  // namespace lirobox::file_system

@@ -12,11 +12,13 @@ HANDLE H(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
 intptr_t Open(const std::string& path, OpenMode mode, int64_t& size) {
   DWORD access = GENERIC_READ;
-  DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+  // Delete is always shared: a file this process reads (a column's frame
+  // walk) must not make another's save, which replaces the file, fail.
+  DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   DWORD disposition = OPEN_EXISTING;
   if (mode != OpenMode::Read) {
     access |= GENERIC_WRITE;
-    share = FILE_SHARE_READ;
+    share = FILE_SHARE_READ | FILE_SHARE_DELETE;
   }
   if (mode == OpenMode::Create) disposition = CREATE_ALWAYS;
   if (mode == OpenMode::CreateNew) disposition = CREATE_NEW;
@@ -102,6 +104,17 @@ bool ClearAttributes(const std::string& path) {
   return SetFileAttributesW(Utf8ToWchar(path).c_str(), FILE_ATTRIBUTE_NORMAL) != 0;
 }
 
+bool GetAttributes(const std::string& path, uint32_t& attributes) {
+  const DWORD a = GetFileAttributesW(Utf8ToWchar(path).c_str());
+  if (a == INVALID_FILE_ATTRIBUTES) return false;
+  attributes = a;
+  return true;
+}
+
+bool SetAttributes(const std::string& path, uint32_t attributes) {
+  return SetFileAttributesW(Utf8ToWchar(path).c_str(), attributes) != 0;
+}
+
 bool Delete(const std::string& path) { return DeleteFileW(Utf8ToWchar(path).c_str()) != 0; }
 
 bool RenameNoReplace(const std::string& from, const std::string& to) {
@@ -109,8 +122,16 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
 }
 
 bool Replace(const std::string& from, const std::string& to) {
-  return MoveFileExW(Utf8ToWchar(from).c_str(), Utf8ToWchar(to).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  const std::wstring source = Utf8ToWchar(from), target = Utf8ToWchar(to);
+  // ReplaceFileW keeps what belongs to the file rather than to its bytes:
+  // its security, other streams, creation time and attributes. Where it
+  // cannot (no file to replace, a file system without it, or it left the
+  // new file under its own name), a plain move finishes the job.
+  if (ReplaceFileW(target.c_str(), source.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                   nullptr)) {
+    return true;
+  }
+  return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
 }  // namespace lirobox::file_system

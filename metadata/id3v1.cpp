@@ -82,7 +82,8 @@ void Put(TagBlock& block, size_t offset, const std::string& text, size_t capacit
 // Writes the block at `position` of a file opened for reading and writing,
 // after lifting the file's attributes; true when all of it is in the file.
 bool WriteBlockAt(const std::string& path, const TagBlock& block, bool at_end_minus_block) {
-  ClearAttributes(path);  // outcome ignored, attributes not put back
+  AttributesForWrite attributes;  // put back unless the block is written
+  attributes.Clear(path);         // outcome ignored
   File f;
   if (!f.Open(path, OpenMode::ReadWrite)) return false;
   int64_t size = f.Size();
@@ -94,7 +95,9 @@ bool WriteBlockAt(const std::string& path, const TagBlock& block, bool at_end_mi
   }
   if (!f.Seek(position)) return false;
   if (!f.Write(block.data(), kTagBlockSize)) return false;
-  return f.Close();
+  if (!f.Close()) return false;
+  attributes.Keep();
+  return true;
 }
 
 }  // namespace
@@ -117,14 +120,17 @@ bool ReadTagBlock(File& file, int64_t size, TagBlock& block) {
 }
 
 bool CutTagBlock(const std::string& path) {
-  ClearAttributes(path);  // outcome ignored, attributes not put back
+  AttributesForWrite attributes;  // put back unless the block is cut
+  attributes.Clear(path);         // outcome ignored
   File f;
   if (!f.Open(path, OpenMode::ReadWrite)) return false;
   int64_t size = f.Size();
   if (size < kTagBlockSize) return false;
   if (!f.Seek(size - kTagBlockSize)) return false;
   if (!f.Truncate()) return false;
-  return f.Close();
+  if (!f.Close()) return false;
+  attributes.Keep();
+  return true;
 }
 
 bool AppendTagBlock(const std::string& path, const TagBlock& block) {

@@ -205,6 +205,9 @@ bool CarryV24Frame(const FrameHeader& header, std::string_view content, std::str
   return true;
 }
 
+// An ID3v2 tag whose size reaches past the end of the file.
+bool ClaimsMoreThanTheFile(const TagInfo& info) { return info.IsId3() && TotalTagSize(info) == 0; }
+
 // The header fields and the file size of a TagInfo, without the slot texts.
 TagInfo HeaderOf(const TagInfo& info) {
   TagInfo h;
@@ -387,7 +390,8 @@ bool WriteTag(const std::string& path, TagInfo& info, std::string_view carried) 
 }
 
 bool OverwriteTag(const std::string& path, std::string_view buffer) {
-  if (!FileExists(path) || !ClearAttributes(path)) return false;
+  AttributesForWrite attributes;  // put back unless the tag is written
+  if (!FileExists(path) || !attributes.Clear(path)) return false;
   File f;
   if (!f.Open(path, OpenMode::ReadWrite)) return false;
   // Only the old tag's room is written: the file never grows here.
@@ -395,11 +399,14 @@ bool OverwriteTag(const std::string& path, std::string_view buffer) {
   if (size < static_cast<int64_t>(buffer.size())) return false;
   if (!f.Write(buffer.data(), static_cast<int64_t>(buffer.size()))) return false;
   if (!f.Flush()) return false;
-  return f.Close();
+  if (!f.Close()) return false;
+  attributes.Keep();
+  return true;
 }
 
 bool RewriteFile(const std::string& path, const std::string* buffer, const TagInfo* expected) {
-  if (!FileExists(path) || !ClearAttributes(path)) return false;
+  AttributesForWrite attributes;  // put back unless the file is replaced
+  if (!FileExists(path) || !attributes.Clear(path)) return false;
   TagInfo info;
   if (!ReadTagHeader(path, info)) return false;
   if (buffer == nullptr && !info.IsId3()) return false;
@@ -412,6 +419,7 @@ bool RewriteFile(const std::string& path, const std::string* buffer, const TagIn
   // it stays as it was.
   bool created = false;
   if (CopyIntoTemp(path, temp, info, start, buffer, created) && AtomicReplace(temp, path)) {
+    attributes.Keep();
     return true;
   }
   if (created) DeleteFileAt(temp);
@@ -424,6 +432,9 @@ bool TID3v2::Save(const std::string& path) const {
     // A header that cannot be read ends here: building on a zeroed header
     // would drop the old tag's other frames.
     if (!ReadTagHeader(path, info)) return false;
+    // A tag that claims more bytes than the file holds (a cut-down file):
+    // where it ends is unknown, so nothing is written.
+    if (ClaimsMoreThanTheFile(info)) return false;
     FillFrameTexts(*this, info);
     std::string carried;
     if (!ReadCarriedFrames(path, info, carried)) return false;
@@ -436,6 +447,8 @@ bool TID3v2::Save(const std::string& path) const {
 
 bool TID3v2::Remove(const std::string& path) const {
   try {
+    TagInfo info;
+    if (!ReadTagHeader(path, info) || ClaimsMoreThanTheFile(info)) return false;
     return RewriteFile(path, nullptr, nullptr);
   } catch (...) {
     return false;

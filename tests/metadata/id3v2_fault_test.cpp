@@ -94,9 +94,13 @@ std::vector<FaultCase> Cases() {
 
 const char kOldTilde[] = "someone else's file";
 
+// The file is read-only, as a user's file may be.
 void Prepare(const std::string& p, const FaultCase& c) {
-  WriteAll(p, c.before);
   std::error_code ec;
+  std::filesystem::permissions(p, std::filesystem::perms::owner_all, ec);
+  std::filesystem::remove(p, ec);
+  WriteAll(p, c.before);
+  std::filesystem::permissions(p, std::filesystem::perms::owner_read, ec);
   std::filesystem::remove(p + "~", ec);
   if (c.old_tilde) WriteAll(p + "~", kOldTilde);
 }
@@ -125,6 +129,12 @@ TEST(TagWriteFaults, FileIsOldOrNewAfterAFailureAtEveryStep) {
         EXPECT_TRUE(now == after) << "success means the new content";
       } else if (c.false_means_old) {
         EXPECT_TRUE(now == c.before) << "failure means the old content";
+      }
+      // Lifted for the write, put back when it failed.
+      const bool writable = (std::filesystem::status(p).permissions() &
+                             std::filesystem::perms::owner_write) != std::filesystem::perms::none;
+      if (!ok) {
+        EXPECT_FALSE(writable) << "the read-only attribute is put back";
       }
       if (c.old_tilde && std::filesystem::exists(p + "~")) {
         EXPECT_EQ(ReadAll(p + "~"), kOldTilde) << "a ~ file that stays is the one that was there";

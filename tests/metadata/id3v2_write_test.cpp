@@ -82,8 +82,6 @@ const std::string kLong4979(4979, 'y');
 std::vector<SaveCase> ExactCases() {
   const std::string audio = Audio();
   const Bytes old_frames = Bytes().frame("TIT2", Latin1("Old")).frame("TPE1", Latin1("Someone"));
-  const std::string past_end =
-      Bytes().id3v2Header(3, 0, 0, 5000).append(old_frames).ascii("x").str();
   return {
       {"NoTagTitleAbc", audio, [](TID3v2& t) { t.SetTitle("Abc"); },
        Bytes()
@@ -184,9 +182,6 @@ std::vector<SaveCase> ExactCases() {
            audio,
        [](TID3v2& t) { t.SetTitle("Abc"); },
        Written(Bytes().frame("TIT2", Latin1("Abc")), 200) + audio},
-      // The header claims 5000 bytes; the file is far shorter.
-      {"TagPastEndOfFileCopiedWhole", past_end, [](TID3v2& t) { t.SetTitle("Abc"); },
-       Written(Bytes().frame("TIT2", Latin1("Abc"))) + past_end},
       {"EmptyFileOfTenBytes", std::string(10, 'z'), [](TID3v2& t) { t.SetTitle("Abc"); },
        Written(Bytes().frame("TIT2", Latin1("Abc"))) + std::string(10, 'z')},
   };
@@ -210,6 +205,29 @@ TEST(Id3v2Save, WritesExactBytes) {
                got.begin();
     EXPECT_FALSE(ExistsNow(p + "~"));
     EXPECT_EQ(tag.Title, copy.Title) << "Save leaves the fields alone";
+  }
+}
+
+// The file manager reads the file (a column's frame walk) while the editor
+// saves: both the in-place write and the rewrite, which replaces the file,
+// still succeed.
+TEST(Id3v2Save, SucceedsWhileTheFileIsBeingRead) {
+  for (const int old_room : {200, 0}) {  // in place; a rewrite (no tag yet)
+    SCOPED_TRACE(old_room);
+    TempDir dir;
+    const std::string p = dir.File("a.mp3");
+    const std::string before =
+        (old_room ? Tag(3, Bytes().frame("TIT2", Latin1("Old")), old_room) : std::string()) + Audio();
+    WriteAll(p, before);
+    File reader;
+    ASSERT_TRUE(reader.Open(p, OpenMode::Read));
+    TID3v2 tag;
+    tag.SetTitle("New");
+    EXPECT_TRUE(tag.Save(p));
+    reader.Close();
+    TID3v2 loaded;
+    ASSERT_TRUE(loaded.Load(p));
+    EXPECT_EQ(loaded.Title, "New");
   }
 }
 
@@ -316,6 +334,9 @@ TEST(Id3v2Save, FailsWithoutTouchingTheFile) {
       {"Missing", ""},
       {"FiveBytes", std::string("ID3\x03\x00", 5)},
       {"NineBytes", std::string(9, 'a')},
+      // A cut-down file: the header claims 5000 bytes. Where the tag ends is
+      // unknown, so no new tag goes in front of it.
+      {"TagPastTheEnd", Bytes().id3v2Header(3, 0, 0, 5000).str() + "short file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -381,6 +402,8 @@ bool OwnerCanWrite(const std::string& p) {
   return (std::filesystem::status(p).permissions() & perms::owner_write) != perms::none;
 }
 
+// A read-only file is written; a write that does not happen puts the
+// attribute back.
 TEST(Id3v2Save, ReadOnlyFilesAreClearedAndWritten) {
   struct Case {
     const char* name;
@@ -403,7 +426,7 @@ TEST(Id3v2Save, ReadOnlyFilesAreClearedAndWritten) {
     TID3v2 tag;
     tag.SetTitle("Abc");
     EXPECT_EQ(c.remove ? tag.Remove(p) : tag.Save(p), c.result);
-    EXPECT_TRUE(OwnerCanWrite(p)) << "the read-only attribute is lifted";
+    EXPECT_EQ(OwnerCanWrite(p), c.result) << "lifted for a write, put back when none was made";
     if (c.result) {
       TID3v2 loaded;
       ASSERT_TRUE(loaded.Load(p));
@@ -435,7 +458,8 @@ TEST(Id3v2Remove, TakesTheTagOff) {
       {"V24TagWithFooter",
        Tag(4, Bytes().frame4("TIT2", Latin1("Old")), 80, 0x10) + Footer(70) + audio, true, audio},
       {"OnlyATag", tag23, true, ""},
-      {"TagPastTheEndCopiesAll", past_end, true, past_end},
+      // A cut-down file: where its tag ends is unknown, so nothing changes.
+      {"TagPastTheEndIsRefused", past_end, false, past_end},
       {"FiveBytes", std::string("ID3\x03\x00", 5), false, std::string("ID3\x03\x00", 5)},
   };
   for (const Case& c : cases) {
