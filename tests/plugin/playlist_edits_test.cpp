@@ -363,7 +363,9 @@ TEST_F(PlaylistEdits, DeleteOfAnyName) {
       Delete(c.deleted);
       EXPECT_EQ(Entries(), c.left);
       EXPECT_EQ(platform.player.position, c.restored);
-      if (!kind.playlistWindow) EXPECT_TRUE(HandedAWorkFile(c.extension));
+      if (!kind.playlistWindow) {
+        EXPECT_TRUE(HandedAWorkFile(c.extension));
+      }
       EXPECT_TRUE(WorkFilesLeft().empty());
       EXPECT_TRUE(platform.boxes.empty());
     }
