@@ -16,7 +16,6 @@ namespace lirobox {
 namespace {
 
 constexpr int64_t kHeaderSize = kTagHeaderSize;
-constexpr int64_t kCopyChunk = int64_t{1} << 20;
 
 // Text encoding bytes.
 constexpr uint8_t kLatin1 = 0;
@@ -208,50 +207,6 @@ bool CarryV24Frame(const FrameHeader& header, std::string_view content, std::str
 // An ID3v2 tag whose size reaches past the end of the file.
 bool ClaimsMoreThanTheFile(const TagInfo& info) { return info.IsId3() && TotalTagSize(info) == 0; }
 
-// The header fields and the file size of a TagInfo, without the slot texts.
-TagInfo HeaderOf(const TagInfo& info) {
-  TagInfo h;
-  static_cast<TagHeader&>(h) = info;
-  h.FileSize = info.FileSize;
-  return h;
-}
-
-bool SameHeader(const TagInfo& a, const TagInfo& b) {
-  return static_cast<const TagHeader&>(a) == b && a.FileSize == b.FileSize;
-}
-
-// Writes `buffer` and the file from `start` to its end into `temp`, flushed
-// and closed; `created` tells whether `temp` was made (or emptied) here.
-// Every file is closed on the way out.
-bool CopyIntoTemp(const std::string& path, const std::string& temp, const TagInfo& info,
-                  int64_t start, const std::string* buffer, bool& created) {
-  File in;
-  if (!in.Open(path, OpenMode::Read)) return false;
-  const int64_t size = in.Size();
-  // The size must still be the one the header was judged by.
-  if (size < 0 || size != info.FileSize || start < 0 || start > size) return false;
-  // An old "~" file may be read-only; it is replaced anyway.
-  if (FileExists(temp)) ClearAttributes(temp);
-  File out;
-  if (!out.Open(temp, OpenMode::Create)) return false;
-  created = true;
-  if (buffer != nullptr && !out.Write(buffer->data(), static_cast<int64_t>(buffer->size()))) {
-    return false;
-  }
-  if (!in.Seek(start)) return false;
-  int64_t left = size - start;
-  std::vector<char> chunk(static_cast<size_t>(std::min(left, kCopyChunk)));
-  while (left > 0) {
-    const int64_t n = std::min(left, kCopyChunk);
-    if (!in.ReadExact(chunk.data(), n) || !out.Write(chunk.data(), n)) return false;
-    left -= n;
-  }
-  if (!out.Flush()) return false;
-  if (!out.Close()) return false;
-  in.Close();
-  return true;
-}
-
 }  // namespace
 
 bool IsV23FrameId(std::string_view id) {
@@ -387,43 +342,6 @@ bool WriteTag(const std::string& path, TagInfo& info, std::string_view carried) 
 
   if (info.RewriteNeeded) return RewriteFile(path, &buffer, &old);
   return OverwriteTag(path, buffer);
-}
-
-bool OverwriteTag(const std::string& path, std::string_view buffer) {
-  AttributesForWrite attributes;  // put back unless the tag is written
-  if (!FileExists(path) || !attributes.Clear(path)) return false;
-  File f;
-  if (!f.Open(path, OpenMode::ReadWrite)) return false;
-  // Only the old tag's room is written: the file never grows here.
-  const int64_t size = f.Size();
-  if (size < static_cast<int64_t>(buffer.size())) return false;
-  if (!f.Write(buffer.data(), static_cast<int64_t>(buffer.size()))) return false;
-  if (!f.Flush()) return false;
-  if (!f.Close()) return false;
-  attributes.Keep();
-  return true;
-}
-
-bool RewriteFile(const std::string& path, const std::string* buffer, const TagInfo* expected) {
-  AttributesForWrite attributes;  // put back unless the file is replaced
-  if (!FileExists(path) || !attributes.Clear(path)) return false;
-  TagInfo info;
-  if (!ReadTagHeader(path, info)) return false;
-  if (buffer == nullptr && !info.IsId3()) return false;
-  if (expected != nullptr && !SameHeader(info, *expected)) return false;
-  // A tag that reaches past the end of the file gives 0: the whole file is
-  // copied.
-  const int64_t start = info.IsId3() ? TotalTagSize(info) : 0;
-  const std::string temp = path + "~";
-  // The file itself is replaced only by a complete, flushed copy; until then
-  // it stays as it was.
-  bool created = false;
-  if (CopyIntoTemp(path, temp, info, start, buffer, created) && AtomicReplace(temp, path)) {
-    attributes.Keep();
-    return true;
-  }
-  if (created) DeleteFileAt(temp);
-  return false;
 }
 
 bool TID3v2::Save(const std::string& path) const {

@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "metadata/id3v2.h"
+#include "metadata/tag_file_write.h"
 
 namespace lirobox {
 
@@ -69,16 +70,5 @@ bool ReadCarriedFrames(const std::string& path, const TagInfo& info, std::string
 // padding) and writes it over the old tag or by copying the file. False
 // without touching the file when the tag would not fit the 28-bit size.
 bool WriteTag(const std::string& path, TagInfo& info, std::string_view carried);
-
-// Writes `buffer` at offset 0 of the file without changing its size.
-bool OverwriteTag(const std::string& path, std::string_view buffer);
-
-// Copies the file into "<path>~": `buffer` (when given), then the file from
-// the end of its old tag (from offset 0 when it has none), and puts the copy
-// in the file's place in one step. Without a buffer the file must begin with
-// "ID3" (that is Remove). `expected`, when given, is the header that the
-// buffer was built from; a file whose header or size differ from it now is
-// left alone. On failure the file is as it was and the "~" file is gone.
-bool RewriteFile(const std::string& path, const std::string* buffer, const TagInfo* expected);
 
 }  // namespace lirobox
