@@ -187,8 +187,13 @@ void TForm1::UpdateClick() {
   int genre = view_.Selection(IDC_CBGenre1);
   id3v1_.SetGenreIndex(genre >= 0 ? static_cast<uint8_t>(genre) : 255);
 
-  const std::optional<int32_t> track2 = ParseWholeNumber(view_.Text(IDC_Enum2), kTrackFieldNumber);
-  id3v2_.SetTrack(track2 ? static_cast<uint16_t>(*track2) : loaded_track2_);
+  // The track text as loaded ("3/12") stays unless it was edited; an edit
+  // that is no number leaves the loaded track.
+  const std::string track2_text = view_.Text(IDC_Enum2);
+  if (track2_text != id3v2_.TrackTextUtf8()) {
+    const std::optional<int32_t> track2 = ParseWholeNumber(track2_text, kTrackFieldNumber);
+    id3v2_.SetTrack(track2 ? static_cast<uint16_t>(*track2) : loaded_track2_);
+  }
   id3v2_.SetTitleUtf8(view_.Text(IDC_ETitle2));
   id3v2_.SetArtistUtf8(view_.Text(IDC_EArtist2));
   id3v2_.SetAlbumUtf8(view_.Text(IDC_EAlbum2));
@@ -205,6 +210,19 @@ void TForm1::UpdateClick() {
   // new ID3v1 tag. A failure of one does not stop the other.
   bool keep1 = view_.Checked(IDC_CID3v1);
   bool keep2 = view_.Checked(IDC_CID3v2);
+  // Frames of an ID3v2.2 tag that ID3v2.3 cannot hold are lost only when the
+  // user says so; otherwise nothing is written.
+  if (keep2 && !id3v2_.FramesLostOnSave().empty()) {
+    std::u16string ids;
+    for (const std::string& id : id3v2_.FramesLostOnSave()) {
+      ids += (ids.empty() ? u"" : u", ") + Utf8ToWide(id);
+    }
+    if (!view_.AskYesNo(kApplicationTitle,
+                        u"The ID3v2.2 tag is saved as ID3v2.3, which has no place for these "
+                        u"frames: " + ids + u".\nSave without them?")) {
+      return;
+    }
+  }
   bool ok1 = WriteID3v1(keep1);
   bool ok2 = WriteID3v2(keep2);
   if (ok1 && ok2) {
@@ -241,7 +259,8 @@ bool TForm1::WriteID3v1(bool keep) {
 }
 
 bool TForm1::WriteID3v2(bool keep) {
-  if (keep) return id3v2_.Save(path_);
+  // The user has agreed to lose what FramesLostOnSave names.
+  if (keep) return id3v2_.Save(path_, FrameLoss::Allow);
   // Remove answers false for a file that does not begin with "ID3"; there was
   // nothing to remove then.
   if (id3v2_.Remove(path_)) return true;

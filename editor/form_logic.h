@@ -40,6 +40,8 @@ class TagView {
   virtual void SetCaption(std::u16string_view caption) = 0;
   // A modal box with an error icon and an OK button.
   virtual void ShowError(std::u16string_view caption, std::u16string_view text) = 0;
+  // A question with Yes and No; true for Yes.
+  virtual bool AskYesNo(std::u16string_view caption, std::u16string_view text) = 0;
   // Ends the program once control returns to the event loop.
   virtual void Close() = 0;
 };

@@ -69,6 +69,10 @@ class DialogView final : public TagView {
     MessageBoxW(shown_ ? dialog_ : nullptr, Wide(text).c_str(), Wide(caption).c_str(),
                 MB_OK | MB_ICONERROR);
   }
+  bool AskYesNo(std::u16string_view caption, std::u16string_view text) override {
+    return MessageBoxW(shown_ ? dialog_ : nullptr, Wide(text).c_str(), Wide(caption).c_str(),
+                       MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
+  }
   void Close() override { EndDialog(dialog_, 0); }
 
  private:

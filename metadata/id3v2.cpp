@@ -10,6 +10,7 @@
 #include "base/codepage.h"
 #include "base/file_io.h"
 #include "base/whole_number.h"
+#include "metadata/id3v2_frames.h"
 
 namespace lirobox {
 namespace {
@@ -53,39 +54,37 @@ int64_t TotalTagSize(const TagInfo& info) {
   return size;
 }
 
-void StoreFrame(std::string_view id, const std::string& content, TagInfo& info) {
-  if (content.empty()) return;
-  unsigned char encoding = static_cast<unsigned char>(content[0]);
-  if (encoding > 3) return;
-  if (const std::optional<Slot> slot = FindSlot(id, info.MajorVersion)) info.Text(*slot) = content;
-}
-
 namespace {
 
 // Bytes of the tag body read at once; a frame header with up to 500 bytes of
 // content always fits.
 constexpr int64_t kTagBufferSize = 4096;
 
-// Reads byte ranges of the file through one buffer. A range that the buffer
-// does not hold is read anew: from its first byte up to the end of the tag,
-// at most kTagBufferSize bytes but never fewer than the range itself. A range
-// succeeds only when all its bytes are in the file, as File::ReadExact.
-class TagBytes {
+// The tag body of a file, read through one buffer. A range that the buffer
+// does not hold is read anew: from its first byte up to the end of the body,
+// at most kTagBufferSize bytes but never fewer than the range itself. Ranges
+// past the body are read from the file as it is (a frame that runs past the
+// end of its tag).
+class FileTagBody : public TagBodyBytes {
  public:
-  TagBytes(File& file, int64_t tag_end) : file_(file), tag_end_(tag_end) {}
+  FileTagBody(File& file, int64_t body_size) : file_(file), body_size_(body_size) {}
 
-  bool Read(int64_t position, void* out, int64_t n) {
+  int64_t Size() const override { return body_size_; }
+
+  bool Read(int64_t position, int64_t n, std::string& out) override {
+    out.clear();
+    if (position < 0 || n < 0) return false;
     if (!Holds(position, n)) {
-      const int64_t want = std::max(n, std::min(kTagBufferSize, tag_end_ - position));
-      buffer_.resize(static_cast<size_t>(std::max<int64_t>(want, 0)));
+      const int64_t want = std::max(n, std::min(kTagBufferSize, body_size_ - position));
+      buffer_.resize(static_cast<size_t>(want));
       start_ = position;
       length_ = 0;
-      const int64_t got = file_.ReadAt(position, buffer_.data(), want);
+      const int64_t got = file_.ReadAt(kTagHeaderSize + position, buffer_.data(), want);
       if (got < 0) return false;
       length_ = got;
-      if (!Holds(position, n)) return false;  // the file ends inside the range
     }
-    std::memcpy(out, buffer_.data() + (position - start_), static_cast<size_t>(n));
+    const int64_t have = std::clamp<int64_t>(length_ - (position - start_), 0, n);
+    out.assign(buffer_.data() + (position - start_), static_cast<size_t>(have));
     return true;
   }
 
@@ -95,58 +94,70 @@ class TagBytes {
   }
 
   File& file_;
-  const int64_t tag_end_;
-  std::vector<unsigned char> buffer_;
+  const int64_t body_size_;
+  std::vector<char> buffer_;
   int64_t start_ = 0;
   int64_t length_ = 0;
 };
 
-// The frame loop (the layout follows info.MajorVersion) on a file open for
-// reading whose size is `file_size`. Headers and contents come through
-// TagBytes, so a tag of short text frames takes one or two reads; what is
-// stored is the same as reading each header and content on its own.
-//
-// Looser than the writer: the header flags are not looked at (no extended
-// header is skipped, no unsynchronisation undone), a frame id need only begin
-// with a capital letter, and ID3v2.4 frame sizes are taken with their top bits.
-void ReadFrames(File& file, int64_t file_size, TagInfo& info) {
+// Content bytes read for a frame whose data lies behind ID3v2.4 format
+// flags: enough for kFrameContentLimit bytes of data after the flags' extra
+// bytes and unsynchronisation.
+constexpr int64_t kFlaggedContentLimit = 2 * kFrameContentLimit + 8;
+
+// The frame loop on a file open for reading whose size is `file_size`: every
+// frame of a slot's id gives the slot its first kFrameContentLimit bytes of
+// data (zero-filled to that length); the last such frame with a text
+// encoding byte of 0 to 3 is the slot's, but for the comment (see
+// CommentChoice).
+// The frames of an ID3v2.2 tag that have no ID3v2.3 form go to `unkept`.
+void ReadFrames(File& file, int64_t file_size, TagInfo& info, std::vector<std::string>* unkept) {
   const int64_t tag_size = TotalTagSize(info);
+  if (file_size < 0 || tag_size == 0) return;
   const uint8_t major = info.MajorVersion;
-  const int header_size = FrameHeaderSize(major);
-
-  if (file_size < 0) return;
-  TagBytes bytes(file, tag_size);
-  int64_t position = kTagHeaderSize;
-
-  while (position < tag_size && position < file_size) {
-    std::string content(kFrameContentLimit, '\0');
-    char header_bytes[10] = {};
-    if (!bytes.Read(position, header_bytes, header_size)) break;
-    const std::optional<FrameHeader> header =
-        ParseFrameHeader(std::string_view(header_bytes, header_size), major, HeaderRules::Loose);
-    if (!header) break;  // padding, or not a frame
-    const int64_t content_start = position + header_size;
-    const int64_t to_read = std::min<int64_t>(header->Size, kFrameContentLimit);
-    if (to_read > 0 && !bytes.Read(content_start, content.data(), to_read)) break;
-    // Bit 7 of the format flags (compression in ID3v2.3, undefined in
-    // ID3v2.4): the frame is not stored.
-    if ((header->FormatFlags & kFrameV3Compression) == 0) StoreFrame(header->Id(), content, info);
-    position = content_start + header->Size;  // 64-bit: a huge size just ends the loop
-    if (position >= tag_size || position >= file_size) break;
+  const int64_t body_size =
+      tag_size - kTagHeaderSize - ((info.Flags & kTagFooter) ? kTagFooterSize : 0);
+  FileTagBody file_body(file, body_size);
+  TagBodyBytes* body = &file_body;
+  // An unsynchronised ID3v2.2 or ID3v2.3 tag is read whole and
+  // resynchronised: its frame sizes count the resynchronised bytes.
+  std::string resynchronised;
+  std::optional<TagBodyInMemory> memory_body;
+  if ((info.Flags & kTagUnsynchronisation) && major < 4) {
+    std::string raw;
+    if (!file_body.Read(0, body_size, raw)) return;
+    resynchronised = Resynchronise(raw);
+    body = &memory_body.emplace(resynchronised);
   }
-}
-
-// The path-taking loops measure the file themselves.
-void ReadFramesAt(const std::string& path, TagInfo& info) {
-  File f;
-  if (!f.Open(path, OpenMode::Read)) return;
-  ReadFrames(f, f.Size(), info);
+  CommentChoice comment;
+  std::string content;
+  for (const FramePlace& place : ListFrames(*body, major, info.Flags)) {
+    const std::optional<Slot> slot = FindSlot(place.Header.Id(), major);
+    if (unkept != nullptr && major == 2 && !HasV23Form(place.Header.Id())) {
+      unkept->emplace_back(place.Header.Id());
+    }
+    if (!slot) continue;
+    if (*slot == Slot::Comment && comment.Final()) continue;
+    const int64_t limit = place.Header.FormatFlags != 0 || (info.Flags & kTagUnsynchronisation)
+                              ? kFlaggedContentLimit
+                              : kFrameContentLimit;
+    // A frame whose first bytes the file does not hold ends the frames.
+    const int64_t want = std::min<int64_t>(place.Header.Size, limit);
+    if (!body->Read(place.ContentStart, want, content) ||
+        static_cast<int64_t>(content.size()) < want) {
+      break;
+    }
+    std::optional<std::string> data = FrameData(place.Header, content, major, info.Flags);
+    if (!data) continue;
+    data->resize(kFrameContentLimit);  // an empty frame reads as encoding 0, no text
+    if (static_cast<unsigned char>((*data)[0]) > 3) continue;
+    if (*slot == Slot::Comment && !comment.Offer(*data)) continue;
+    info.Text(*slot) = std::move(*data);
+  }
 }
 
 }  // namespace
 
-void ReadFramesV3(const std::string& path, TagInfo& info) { ReadFramesAt(path, info); }
-void ReadFramesV2(const std::string& path, TagInfo& info) { ReadFramesAt(path, info); }
 
 namespace {
 
@@ -318,6 +329,35 @@ void TID3v2::Reset() {
   Language.clear();
   Url.clear();
   utf8_ = {};
+  loaded_.reset();
+  unkept_.clear();
+}
+
+TID3v2::Loaded TID3v2::Snapshot() const {
+  return {Title,     Artist,    Album,    TrackText, Year, Genre, Comment, Composer,
+          EncodedBy, Copyright, Language, Url,       Track, utf8_};
+}
+
+bool TID3v2::Changed(Id3v2Field field) const {
+  if (!loaded_) return true;
+  const Loaded& l = *loaded_;
+  const TextsUtf8& u = l.Utf8;
+  switch (field) {
+    case Id3v2Field::Title: return Title != l.Title || utf8_.Title != u.Title;
+    case Id3v2Field::Artist: return Artist != l.Artist || utf8_.Artist != u.Artist;
+    case Id3v2Field::Album: return Album != l.Album || utf8_.Album != u.Album;
+    case Id3v2Field::Track:
+      return Track != l.Track || TrackText != l.TrackText || utf8_.TrackText != u.TrackText;
+    case Id3v2Field::Year: return Year != l.Year || utf8_.Year != u.Year;
+    case Id3v2Field::Genre: return Genre != l.Genre || utf8_.Genre != u.Genre;
+    case Id3v2Field::Comment: return Comment != l.Comment || utf8_.Comment != u.Comment;
+    case Id3v2Field::Composer: return Composer != l.Composer || utf8_.Composer != u.Composer;
+    case Id3v2Field::EncodedBy: return EncodedBy != l.EncodedBy || utf8_.EncodedBy != u.EncodedBy;
+    case Id3v2Field::Copyright: return Copyright != l.Copyright || utf8_.Copyright != u.Copyright;
+    case Id3v2Field::Language: return Language != l.Language || utf8_.Language != u.Language;
+    case Id3v2Field::Url: return Url != l.Url || utf8_.Url != u.Url;
+  }
+  return true;
 }
 
 void TID3v2::Set(std::string TID3v2::*field, std::string TextsUtf8::*utf8, FrameText text) {
@@ -336,13 +376,14 @@ bool TID3v2::Load(File& file, int64_t size, TextForms forms) {
   Reset();
   TagInfo info;
   if (!ReadTagHeader(file, size, info)) return false;
+  loaded_ = Snapshot();  // a file without a tag: every field empty
   if (!info.IsId3()) return true;
   Present = true;
   MajorVersion = info.MajorVersion;
   TagSize = static_cast<int32_t>(TotalTagSize(info));
   if (MajorVersion < 2 || MajorVersion > 4 || TagSize == 0) return true;
 
-  ReadFrames(file, info.FileSize, info);
+  ReadFrames(file, info.FileSize, info, &unkept_);
 
   const TagInfo& s = info;
   using T = TID3v2;
@@ -361,6 +402,7 @@ bool TID3v2::Load(File& file, int64_t size, TextForms forms) {
   Set(&T::Copyright, &U::Copyright, DecodeText(s.Text(Slot::Copyright), f));
   Set(&T::Language, &U::Language, DecodeText(s.Text(Slot::Language), f));
   Set(&T::Url, &U::Url, TextAfterDescription(s.Text(Slot::Url), false, f));
+  loaded_ = Snapshot();
   return true;
 }
 
@@ -385,6 +427,11 @@ void TID3v2::SetLanguage(std::string_view v) {
   Set(&TID3v2::Language, &TextsUtf8::Language, AnsiText(v));
 }
 void TID3v2::SetUrl(std::string_view v) { Set(&TID3v2::Url, &TextsUtf8::Url, AnsiText(v)); }
+
+void TID3v2::SetTrackTextUtf8(std::string_view v) {
+  Set(&TID3v2::TrackText, &TextsUtf8::TrackText, Utf8Text(v));
+  Track = ParseTrack(std::string(1, '\3') + utf8_.TrackText, TextForms::Utf8Only);
+}
 
 void TID3v2::SetTitleUtf8(std::string_view v) {
   Set(&TID3v2::Title, &TextsUtf8::Title, Utf8Text(v));

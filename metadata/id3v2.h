@@ -4,8 +4,10 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "metadata/id3v2_header.h"
 
@@ -64,14 +66,6 @@ FrameText DecodeText(std::string_view content, TextForms forms = TextForms::Ansi
 //
 // Removes all leading and trailing bytes of 0x20 or below.
 std::string TrimText(std::string_view text);
-// Puts a 500-byte frame content into the slot whose id (FrameIdsV3 when
-// info.MajorVersion > 2, else FrameIdsV2) equals `id`, when its encoding byte
-// is 0 to 3.
-void StoreFrame(std::string_view id, const std::string& content, TagInfo& info);
-// The frame loops (10-byte frame headers for major versions 3 and 4, 6-byte
-// for 2): fill info.FrameTexts from the file, whose header is already in info.
-void ReadFramesV3(const std::string& path, TagInfo& info);
-void ReadFramesV2(const std::string& path, TagInfo& info);
 // Deriving the fields from the slots.
 // Each takes `forms` as DecodeText does; where a rule looks at the ANSI
 // form, Utf8Only looks at the UTF-8 form instead (empty in the one exactly
@@ -96,6 +90,18 @@ FrameText CleanGenre(std::string_view slot, TextForms forms = TextForms::AnsiAnd
 FrameText TextAfterDescription(std::string_view content, bool with_language,
                                TextForms forms = TextForms::AnsiAndUtf8);
 
+// The fields that Save writes, each into its own frame.
+enum class Id3v2Field : uint8_t {
+  Title, Artist, Album, Track, Year, Genre, Comment, Composer, EncodedBy, Copyright, Language, Url,
+};
+inline constexpr int kId3v2Fields = 12;
+
+// What Save does with frames of an ID3v2.2 tag that ID3v2.3 cannot hold.
+enum class FrameLoss : uint8_t {
+  Refuse,  // nothing is written (Save answers false)
+  Allow,   // the tag is written without them
+};
+
 class TID3v2 {
  public:
   TID3v2() { Reset(); }
@@ -108,8 +114,18 @@ class TID3v2 {
   // TextForms::Utf8Only the ANSI fields stay empty; everything else is as
   // a load of both forms gives it.
   bool Load(File& file, int64_t size, TextForms forms = TextForms::AnsiAndUtf8);
-  // Writes the fields as an ID3v2.3 tag; true when the new tag is in the file.
-  bool Save(const std::string& path) const;
+  // Writes the fields that were changed since Load (all of them when nothing
+  // was loaded) into the file's tag; every other frame of the tag stays as
+  // it is. An ID3v2.3 or ID3v2.4 tag keeps its version; an ID3v2.2 tag
+  // becomes ID3v2.3; a file without a tag gets an ID3v2.3 one. True when the
+  // new tag is in the file.
+  bool Save(const std::string& path, FrameLoss loss = FrameLoss::Refuse) const;
+  // True when the field differs from what Load read (always, when nothing
+  // was loaded).
+  bool Changed(Id3v2Field field) const;
+  // The ids of the frames of the loaded ID3v2.2 tag that have no ID3v2.3
+  // form, in tag order: a Save drops them, and only with FrameLoss::Allow.
+  const std::vector<std::string>& FramesLostOnSave() const { return unkept_; }
   // Takes the tag off the start of the file.
   bool Remove(const std::string& path) const;
 
@@ -141,6 +157,8 @@ class TID3v2 {
   void SetLanguage(std::string_view v);
   void SetUrl(std::string_view v);
   void SetTrack(uint16_t v) { Track = v; }
+  // The track as text ("3/12"): TrackText, and Track from its number.
+  void SetTrackTextUtf8(std::string_view v);
   // The same from UTF-8 text; the ANSI field is the trimmed text converted
   // unit by unit, as the reader converts decoded text.
   void SetTitleUtf8(std::string_view v);
@@ -169,8 +187,18 @@ class TID3v2 {
   };
   // Sets an ANSI field and its UTF-8 form.
   void Set(std::string TID3v2::*field, std::string TextsUtf8::*utf8, FrameText text);
+  // The fields as Load left them.
+  struct Loaded {
+    std::string Title, Artist, Album, TrackText, Year, Genre, Comment, Composer, EncodedBy,
+        Copyright, Language, Url;
+    uint16_t Track = 0;
+    TextsUtf8 Utf8;
+  };
+  Loaded Snapshot() const;
 
   TextsUtf8 utf8_;
+  std::optional<Loaded> loaded_;
+  std::vector<std::string> unkept_;
 };
 
 }  // namespace lirobox

@@ -1,7 +1,8 @@
-// Writing and removing the ID3v2 tag. Save builds a whole ID3v2.3 tag in
-// memory and either writes it over the old tag (same length, the file keeps
-// its size) or copies the file behind it into "<file>~", which then replaces
-// the file in one step. The user's file is never deleted first, so a failure
+// Writing and removing the ID3v2 tag. Save reads the file's tag whole,
+// puts the changed fields into their frames, builds the tag in memory and
+// either writes it over the old tag (same length, the file keeps its size)
+// or copies the file behind it into "<file>~", which then replaces the file
+// in one step. The user's file is never deleted first, so a failure
 // at any point leaves it as it was.
 #include "metadata/id3v2_writer.h"
 
@@ -11,6 +12,7 @@
 
 #include "base/codepage.h"
 #include "base/file_io.h"
+#include "metadata/id3v2_frames.h"
 
 namespace lirobox {
 namespace {
@@ -20,69 +22,9 @@ constexpr int64_t kHeaderSize = kTagHeaderSize;
 // Text encoding bytes.
 constexpr uint8_t kLatin1 = 0;
 constexpr uint8_t kUtf16 = 1;
-constexpr uint8_t kUtf16Be = 2;
 constexpr uint8_t kUtf8 = 3;
 
-// The frame ids that ID3v2.3 defines (its section 4); an ID3v2.4 frame with an
-// id outside this list has no ID3v2.3 meaning and is not carried over.
-constexpr std::array<std::string_view, 74> kV23FrameIds = {
-    "AENC", "APIC", "COMM", "COMR", "ENCR", "EQUA", "ETCO", "GEOB", "GRID", "IPLS", "LINK",
-    "MCDI", "MLLT", "OWNE", "PRIV", "PCNT", "POPM", "POSS", "RBUF", "RVAD", "RVRB", "SYLT",
-    "SYTC", "TALB", "TBPM", "TCOM", "TCON", "TCOP", "TDAT", "TDLY", "TENC", "TEXT", "TFLT",
-    "TIME", "TIT1", "TIT2", "TIT3", "TKEY", "TLAN", "TLEN", "TMED", "TOAL", "TOFN", "TOLY",
-    "TOPE", "TORY", "TOWN", "TPE1", "TPE2", "TPE3", "TPE4", "TPOS", "TPUB", "TRCK", "TRDA",
-    "TRSN", "TRSO", "TSIZ", "TSRC", "TSSE", "TYER", "TXXX", "UFID", "USER", "USLT", "WCOM",
-    "WCOP", "WOAF", "WOAR", "WOAS", "WORS", "WPAY", "WPUB", "WXXX",
-};
-
-// How the content of a frame with an encoding byte continues after that byte,
-// so that its strings can be re-encoded.
-enum class Part : uint8_t {
-  Fixed1,    // one byte (picture type)
-  Fixed3,    // three bytes (language)
-  Latin1Z,   // ISO-8859-1 string with its 00 terminator (MIME type)
-  TextZ,     // encoded string with its terminator (description, file name)
-  TextRest,  // encoded strings up to the end, terminators between them kept
-  Rest,      // binary data up to the end
-};
-
-struct TextLayout {
-  std::string_view id;  // "T" stands for every text frame but "TXXX"
-  std::array<Part, 4> parts;
-  int count;  // parts used; 0: has an encoding byte but is never re-encoded
-};
-
-constexpr TextLayout kTextLayouts[] = {
-    {"TXXX", {Part::TextZ, Part::TextRest}, 2},
-    {"T", {Part::TextRest}, 1},
-    {"IPLS", {Part::TextRest}, 1},
-    {"USLT", {Part::Fixed3, Part::TextZ, Part::TextRest}, 3},
-    {"USER", {Part::Fixed3, Part::TextRest}, 2},
-    {"APIC", {Part::Latin1Z, Part::Fixed1, Part::TextZ, Part::Rest}, 4},
-    {"GEOB", {Part::Latin1Z, Part::TextZ, Part::TextZ, Part::Rest}, 4},
-    // Synchronised lyrics, commercial and ownership frames interleave text
-    // with binary fields; in UTF-16BE or UTF-8 they are dropped.
-    {"SYLT", {}, 0},
-    {"COMR", {}, 0},
-    {"OWNE", {}, 0},
-};
-
-const TextLayout* FindTextLayout(std::string_view id) {
-  for (const TextLayout& l : kTextLayouts) {
-    if (l.id == id) return &l;
-  }
-  if (id[0] == 'T') return &kTextLayouts[1];
-  return nullptr;
-}
-
-uint8_t Byte(std::string_view s, size_t i) { return static_cast<uint8_t>(s[i]); }
-
-// An ID3v2.3 frame: its header, then the content.
-void AppendFrame(std::string& out, std::string_view id, std::string_view content,
-                 uint8_t status = 0) {
-  out += RenderFrameHeader(MakeFrameHeader(id, static_cast<uint32_t>(content.size()), status), 3);
-  out.append(content);
-}
+bool IsAsciiText(std::string_view s) { return IsAscii(s); }
 
 // FF FE, then the units low byte first.
 void AppendUtf16(std::string& out, std::u16string_view units) {
@@ -94,172 +36,85 @@ void AppendUtf16(std::string& out, std::u16string_view units) {
   }
 }
 
-// UTF-16 without a byte-order mark, most significant byte first; a mark that
-// is there anyway is followed.
-std::u16string DecodeUtf16Be(std::string_view s) {
-  std::u16string out;
-  bool little = false;
-  for (size_t i = 0; i + 1 < s.size(); i += 2) {
-    char16_t u = little ? static_cast<char16_t>(Byte(s, i) | Byte(s, i + 1) << 8)
-                        : static_cast<char16_t>(Byte(s, i) << 8 | Byte(s, i + 1));
-    if (i == 0 && u == 0xFEFF) continue;
-    if (i == 0 && u == 0xFFFE) {
-      little = true;
-      continue;
-    }
-    out.push_back(u);
+// The text encoding byte and the bytes of `text` (UTF-8) in a changed frame:
+// ASCII as ISO-8859-1; other text as UTF-16 with a byte-order mark in
+// ID3v2.3, as UTF-8 in ID3v2.4.
+uint8_t EncodingFor(uint8_t major, bool ascii) {
+  if (ascii) return kLatin1;
+  return major == 4 ? kUtf8 : kUtf16;
+}
+
+void AppendEncoded(std::string& out, std::string_view text, uint8_t encoding) {
+  if (encoding == kUtf16) {
+    AppendUtf16(out, Utf8ToWide(text));
+  } else {
+    out.append(text);
   }
+}
+
+void AppendTerminator(std::string& out, uint8_t encoding) {
+  out.append(encoding == kUtf16 ? 2 : 1, '\0');
+}
+
+// A text frame's content.
+std::string TextContent(std::string_view text, uint8_t major) {
+  const uint8_t encoding = EncodingFor(major, IsAsciiText(text));
+  std::string out(1, static_cast<char>(encoding));
+  AppendEncoded(out, text, encoding);
   return out;
 }
 
-// Offset of the terminator of the string at the start of `s` in encoding
-// `enc` (2 or 3), or npos; `size` gets the terminator's length.
-size_t FindTerminator(std::string_view s, uint8_t enc, size_t& size) {
-  if (enc == kUtf16Be) {
-    size = 2;
-    for (size_t i = 0; i + 1 < s.size(); i += 2) {
-      if (s[i] == 0 && s[i + 1] == 0) return i;
-    }
-    return std::string_view::npos;
+// A comment frame's content: the language and the description of the frame
+// it replaces ("eng" and none for a new one), then the comment.
+std::string CommentContent(std::string_view text, const std::string* old_data, uint8_t major) {
+  std::string language = "eng";
+  std::string description;
+  if (old_data != nullptr && old_data->size() >= 4) {
+    language = old_data->substr(1, 3);
+    description = CommentDescription(*old_data);
   }
-  size = 1;
-  return s.find('\0');
-}
-
-void AppendReencoded(std::string& out, std::string_view s, uint8_t enc) {
-  AppendUtf16(out, enc == kUtf8 ? Utf8ToWide(s) : DecodeUtf16Be(s));
-}
-
-// Content (encoding byte 2 or 3 first) re-encoded as UTF-16 with a mark,
-// encoding byte 1. False when the content does not follow the layout.
-bool Reencode(std::string_view content, const TextLayout& layout, std::string& out) {
-  if (layout.count == 0) return false;
-  const uint8_t enc = Byte(content, 0);
-  std::string_view rest = content.substr(1);
-  out.assign(1, static_cast<char>(kUtf16));
-  for (int p = 0; p < layout.count; ++p) {
-    size_t term = 0;
-    switch (layout.parts[p]) {
-      case Part::Fixed1:
-      case Part::Fixed3: {
-        size_t n = layout.parts[p] == Part::Fixed1 ? 1 : 3;
-        if (rest.size() < n) return false;
-        out.append(rest.substr(0, n));
-        rest.remove_prefix(n);
-        break;
-      }
-      case Part::Latin1Z: {
-        size_t at = rest.find('\0');
-        if (at == std::string_view::npos) return false;
-        out.append(rest.substr(0, at + 1));
-        rest.remove_prefix(at + 1);
-        break;
-      }
-      case Part::TextZ: {
-        size_t at = FindTerminator(rest, enc, term);
-        if (at == std::string_view::npos) return false;
-        AppendReencoded(out, rest.substr(0, at), enc);
-        out.append(2, '\0');
-        rest.remove_prefix(at + term);
-        break;
-      }
-      case Part::TextRest:
-        // Several strings (ID3v2.4 lists) keep their separators.
-        while (!rest.empty()) {
-          size_t at = FindTerminator(rest, enc, term);
-          AppendReencoded(out, rest.substr(0, at), enc);
-          if (at == std::string_view::npos) break;
-          out.append(2, '\0');
-          rest.remove_prefix(at + term);
-        }
-        rest = {};
-        break;
-      case Part::Rest:
-        out.append(rest);
-        rest = {};
-        break;
-    }
+  const uint8_t encoding = EncodingFor(major, IsAsciiText(text) && IsAsciiText(description));
+  std::string out(1, static_cast<char>(encoding));
+  out += language;
+  if (encoding == kUtf16 && description.empty()) {
+    // FF FE 00 00: a mark, then the terminator (readers such as FFmpeg
+    // insist on the mark).
+    out.append("\xFF\xFE", 2);
+  } else {
+    AppendEncoded(out, description, encoding);
   }
-  return true;
+  AppendTerminator(out, encoding);
+  AppendEncoded(out, text, encoding);
+  return out;
 }
 
-// An ID3v2.4 frame as ID3v2.3 stores it, or false when it is not carried.
-bool CarryV24Frame(const FrameHeader& header, std::string_view content, std::string& out) {
-  // Frames with a format flag (grouping, compression, encryption,
-  // unsynchronisation, data length indicator) or an undefined bit there are
-  // not carried.
-  const std::string_view id = header.Id();
-  if (header.FormatFlags != 0 || !IsV23FrameId(id)) return false;
-  const uint8_t status = V23StatusFlags(header.StatusFlags);
-  const TextLayout* layout = FindTextLayout(id);
-  const uint8_t enc = Byte(content, 0);
-  if (layout == nullptr || enc == kLatin1 || enc == kUtf16) {
-    AppendFrame(out, id, content, status);
-    return true;
+// A user URL frame's content: the description of the frame it replaces,
+// then the URL, which is ISO-8859-1 (the ANSI field's bytes) whatever the
+// description's encoding.
+std::string UrlContent(std::string_view url, const std::string* old_data, uint8_t major) {
+  std::string description;
+  if (old_data != nullptr && !old_data->empty()) {
+    std::string as_comment = old_data->substr(0, 1) + "xxx" + old_data->substr(1);
+    description = CommentDescription(as_comment);
   }
-  if (enc != kUtf16Be && enc != kUtf8) return false;
-  std::string reencoded;
-  if (!Reencode(content, *layout, reencoded)) return false;
-  AppendFrame(out, id, reencoded, status);
-  return true;
+  const uint8_t encoding = EncodingFor(major, IsAsciiText(description));
+  std::string out(1, static_cast<char>(encoding));
+  AppendEncoded(out, description, encoding);
+  AppendTerminator(out, encoding);
+  out.append(url);
+  return out;
 }
-
 // An ID3v2 tag whose size reaches past the end of the file.
 bool ClaimsMoreThanTheFile(const TagInfo& info) { return info.IsId3() && TotalTagSize(info) == 0; }
 
 }  // namespace
-
-bool IsV23FrameId(std::string_view id) {
-  return std::find(kV23FrameIds.begin(), kV23FrameIds.end(), id) != kV23FrameIds.end();
-}
 
 std::string FieldText(const std::string& ansi, const std::string& utf8) {
   if (WideToAnsi(Utf8ToWide(utf8)) == ansi) return utf8;
   return AnsiToUtf8(ansi);
 }
 
-void FillFrameTexts(const TID3v2& tag, TagInfo& info) {
-  for (std::string& slot : info.FrameTexts) slot.clear();  // the last four stay empty
-  info.Text(Slot::Title) = FieldText(tag.Title, tag.TitleUtf8());
-  info.Text(Slot::Artist) = FieldText(tag.Artist, tag.ArtistUtf8());
-  info.Text(Slot::Album) = FieldText(tag.Album, tag.AlbumUtf8());
-  if (tag.Track != 0) info.Text(Slot::Track) = std::to_string(tag.Track);
-  info.Text(Slot::Year) = FieldText(tag.Year, tag.YearUtf8());
-  info.Text(Slot::Genre) = FieldText(tag.Genre, tag.GenreUtf8());  // no genre number added
-  // COMM: "eng", the empty description's terminator, the comment.
-  const std::string comment = FieldText(tag.Comment, tag.CommentUtf8());
-  if (!comment.empty()) info.Text(Slot::Comment) = std::string("eng\0", 4) + comment;
-  info.Text(Slot::Composer) = FieldText(tag.Composer, tag.ComposerUtf8());
-  info.Text(Slot::EncodedBy) = FieldText(tag.EncodedBy, tag.EncodedByUtf8());
-  info.Text(Slot::Copyright) = FieldText(tag.Copyright, tag.CopyrightUtf8());
-  info.Text(Slot::Language) = FieldText(tag.Language, tag.LanguageUtf8());
-  // WXXX: the empty description's terminator, the URL's bytes.
-  if (!tag.Url.empty()) info.Text(Slot::Url) = std::string(1, '\0') + tag.Url;
-}
-
-std::string SlotFrameContent(int slot, std::string_view text) {
-  // Plain ASCII reads the same in ISO-8859-1 and every ANSI code page; the
-  // URL is ISO-8859-1 by definition.
-  if (slot == static_cast<int>(SlotIndex(Slot::Url)) || IsAscii(text)) {
-    std::string out(1, static_cast<char>(kLatin1));
-    out.append(text);
-    return out;
-  }
-  // Other text goes out as UTF-16, so that no character is lost.
-  std::string out(1, static_cast<char>(kUtf16));
-  if (slot == static_cast<int>(SlotIndex(Slot::Comment))) {
-    // "eng" 00 <comment>: the language stays, the empty description becomes
-    // FF FE 00 00 (a mark, then the UTF-16 terminator; readers such as
-    // FFmpeg insist on the mark).
-    out.append(text.substr(0, 3));
-    out.append("\xFF\xFE\0\0", 4);
-    text.remove_prefix(std::min<size_t>(4, text.size()));
-  }
-  AppendUtf16(out, Utf8ToWide(text));
-  return out;
-}
-
-void PrepareHeader(TagInfo& info, int64_t frames_size) {
+void PrepareHeader(TagInfo& info, int64_t frames_size, uint8_t major) {
   int64_t new_size = kHeaderSize + frames_size;
   const int64_t old_size = TotalTagSize(info);
   info.RewriteNeeded = !info.IsId3() || old_size < new_size || old_size > kRewriteTagSize;
@@ -267,96 +122,217 @@ void PrepareHeader(TagInfo& info, int64_t frames_size) {
   info.PaddingSize = static_cast<int32_t>(std::max<int64_t>(padding, 0));
   new_size += info.PaddingSize;
   static_cast<TagHeader&>(info) = V23TagHeader(static_cast<uint32_t>(new_size - kHeaderSize));
+  info.MajorVersion = major;
 }
 
-void CarryOverFrames(std::string_view body, uint8_t major, uint8_t flags, std::string& out) {
-  // ID3v2.2 frames have no ID3v2.3 form worth guessing; an unsynchronised
-  // tag would have to be decoded first.
-  if ((major != 3 && major != 4) || (flags & kTagUnsynchronisation)) return;
-  size_t pos = 0;
-  if (flags & kTagExtendedHeader) {
-    const std::optional<size_t> extended = ExtendedHeaderSize(body, major);
-    if (!extended) return;
-    pos = *extended;
+namespace {
+
+// Where each field is read from and written to.
+struct FieldRule {
+  Id3v2Field field;
+  Slot slot;
+  const char* fallback;  // read when the slot's frame has no text; or null
+};
+
+constexpr FieldRule kFieldRules[] = {
+    {Id3v2Field::Title, Slot::Title, "TIT1"},
+    {Id3v2Field::Artist, Slot::Artist, "TOPE"},
+    {Id3v2Field::Album, Slot::Album, "TOAL"},
+    {Id3v2Field::Track, Slot::Track, nullptr},
+    {Id3v2Field::Year, Slot::Year, "TDRC"},
+    {Id3v2Field::Genre, Slot::Genre, nullptr},
+    {Id3v2Field::Comment, Slot::Comment, nullptr},
+    {Id3v2Field::Composer, Slot::Composer, nullptr},
+    {Id3v2Field::EncodedBy, Slot::EncodedBy, nullptr},
+    {Id3v2Field::Copyright, Slot::Copyright, nullptr},
+    {Id3v2Field::Language, Slot::Language, nullptr},
+    {Id3v2Field::Url, Slot::Url, nullptr},
+};
+
+FrameHeader HeaderOfFrame(const TagFrame& f) {
+  return MakeFrameHeader(f.Id, static_cast<uint32_t>(f.Content.size()), f.StatusFlags,
+                         f.FormatFlags);
+}
+
+// The frame of `id` that the reader takes the field from (see Load: the
+// last one with a text encoding, the chosen comment): its index and data.
+struct ReadFrom {
+  size_t index = 0;
+  std::string data;
+};
+
+std::optional<ReadFrom> FindReadFrom(const std::vector<TagFrame>& frames, std::string_view id,
+                                     uint8_t major) {
+  CommentChoice comment;
+  std::optional<ReadFrom> found;
+  for (size_t i = 0; i < frames.size(); ++i) {
+    if (frames[i].Id != id) continue;
+    std::optional<std::string> data = FrameData(HeaderOfFrame(frames[i]), frames[i].Content, major, 0);
+    if (!data) continue;
+    if (data->empty()) data->push_back('\0');  // an empty frame reads as encoding 0
+    if (static_cast<unsigned char>((*data)[0]) > 3) continue;
+    if (id != "COMM" || comment.Offer(*data)) found = ReadFrom{i, std::move(*data)};
   }
-  const size_t header_size = static_cast<size_t>(FrameHeaderSize(major));
-  // Stops at padding, at anything that is not a frame and at a frame that runs
-  // past the tag.
-  while (const std::optional<FrameHeader> header =
-             ParseFrameHeader(body.substr(pos), major, HeaderRules::Strict)) {
-    if (header->Size > body.size() - pos - header_size) break;
-    const std::string_view frame = body.substr(pos, header_size + header->Size);
-    pos += frame.size();
-    // A frame has at least one byte of content; slot frames are written anew.
-    if (header->Size == 0 || FindSlot(header->Id(), major)) continue;
-    if (major == 3) {
-      out.append(frame);
-    } else {
-      CarryV24Frame(*header, frame.substr(header_size), out);
+  return found;
+}
+
+bool HasText(const ReadFrom& r, std::string_view id) {
+  if (id == "COMM") return !TextAfterDescription(r.data, true, TextForms::Utf8Only).Utf8.empty();
+  if (id == "WXXX") return !TextAfterDescription(r.data, false, TextForms::Utf8Only).Utf8.empty();
+  return !DecodeText(r.data, TextForms::Utf8Only).Utf8.empty();
+}
+
+// The text a changed field is written with, in UTF-8 (the URL: its bytes).
+std::string NewText(const TID3v2& tag, Id3v2Field field) {
+  switch (field) {
+    case Id3v2Field::Title: return FieldText(tag.Title, tag.TitleUtf8());
+    case Id3v2Field::Artist: return FieldText(tag.Artist, tag.ArtistUtf8());
+    case Id3v2Field::Album: return FieldText(tag.Album, tag.AlbumUtf8());
+    case Id3v2Field::Track: {
+      // A track set as text ("3/12") is written as it is; one set as a
+      // number, in decimal.
+      const std::string text = FieldText(tag.TrackText, tag.TrackTextUtf8());
+      if (!text.empty() && ParseTrack(std::string(1, '\3') + text, TextForms::Utf8Only) == tag.Track) {
+        return text;
+      }
+      return tag.Track != 0 ? std::to_string(tag.Track) : std::string();
     }
+    case Id3v2Field::Year: return FieldText(tag.Year, tag.YearUtf8());
+    case Id3v2Field::Genre: return FieldText(tag.Genre, tag.GenreUtf8());  // no genre number added
+    case Id3v2Field::Comment: return FieldText(tag.Comment, tag.CommentUtf8());
+    case Id3v2Field::Composer: return FieldText(tag.Composer, tag.ComposerUtf8());
+    case Id3v2Field::EncodedBy: return FieldText(tag.EncodedBy, tag.EncodedByUtf8());
+    case Id3v2Field::Copyright: return FieldText(tag.Copyright, tag.CopyrightUtf8());
+    case Id3v2Field::Language: return FieldText(tag.Language, tag.LanguageUtf8());
+    case Id3v2Field::Url: return tag.Url;
+  }
+  return {};
+}
+
+void EraseFrame(std::vector<TagFrame>& frames, std::string_view id, const std::optional<ReadFrom>& at) {
+  if (!at) return;
+  if (id == "COMM" || id == "WXXX") {
+    frames.erase(frames.begin() + static_cast<std::ptrdiff_t>(at->index));
+    return;
+  }
+  std::erase_if(frames, [&](const TagFrame& f) { return f.Id == id; });
+}
+
+// One changed field into the frames: its frame's content replaced (status
+// flags kept), a new frame at the end, or, for an emptied field, the frame
+// it was read from taken out.
+void ApplyField(const TID3v2& tag, const FieldRule& rule, uint8_t major, std::vector<TagFrame>& frames) {
+  std::string id = FrameIdsV3[SlotIndex(rule.slot)];
+  const char* fallback = rule.fallback;
+  std::optional<ReadFrom> at = FindReadFrom(frames, id, major);
+  // ID3v2.4 keeps the year in the recording time.
+  if (rule.field == Id3v2Field::Year && major == 4 && !at) {
+    id = FrameIdsV3[SlotIndex(Slot::RecordingTime)];
+    fallback = nullptr;
+    at = FindReadFrom(frames, id, major);
+  }
+  const std::string text = NewText(tag, rule.field);
+  if (text.empty()) {
+    const bool read_from_fallback = fallback != nullptr && (!at || !HasText(*at, id));
+    EraseFrame(frames, id, at);
+    if (read_from_fallback) EraseFrame(frames, fallback, FindReadFrom(frames, fallback, major));
+    return;
+  }
+  std::string content;
+  const std::string* old_data = at ? &at->data : nullptr;
+  if (rule.field == Id3v2Field::Comment) {
+    content = CommentContent(text, old_data, major);
+  } else if (rule.field == Id3v2Field::Url) {
+    content = UrlContent(text, old_data, major);
+  } else {
+    content = TextContent(text, major);
+  }
+  if (at) {
+    TagFrame& f = frames[at->index];
+    f.Content = std::move(content);
+    f.FormatFlags = 0;
+  } else {
+    frames.push_back(TagFrame{id, 0, 0, std::move(content)});
   }
 }
 
-bool ReadCarriedFrames(const std::string& path, const TagInfo& info, std::string& out) {
-  if (!info.IsId3() || (info.MajorVersion != 3 && info.MajorVersion != 4) ||
-      (info.Flags & kTagUnsynchronisation) || TotalTagSize(info) == 0) {
+// The frames of the file's tag, whole, as they are to be written: an
+// ID3v2.2 tag's in their ID3v2.3 form (false when one has none and `loss`
+// refuses), and the major version of the tag to write. False when the file
+// could not be read.
+bool ReadOldFrames(const std::string& path, const TagInfo& info, FrameLoss loss,
+                   std::vector<TagFrame>& frames, uint8_t& major) {
+  major = 3;
+  frames.clear();
+  const uint8_t old_major = info.MajorVersion;
+  if (!info.IsId3() || old_major < 2 || old_major > 4 || TotalTagSize(info) == 0) return true;
+  const int64_t body_size = TotalTagSize(info) - kHeaderSize -
+                            ((info.Flags & kTagFooter) ? int64_t{kTagFooterSize} : 0);
+  File f;
+  if (!f.Open(path, OpenMode::Read)) return false;
+  std::string body(static_cast<size_t>(body_size), '\0');
+  if (f.ReadAt(kHeaderSize, body.data(), body_size) != body_size) return false;
+  f.Close();
+  frames = ReadWholeFrames(body, old_major, info.Flags);
+  if (old_major == 4) {
+    major = 4;
     return true;
   }
-  // The body size as the reader takes it (size bytes with a top bit set
-  // used whole): the old tag that the new one replaces, whose frames Load
-  // read.
-  const uint32_t body_size = *info.BodySize(HeaderRules::Loose);
-  if (body_size == 0) return true;
-  if (kHeaderSize + body_size > info.FileSize) return true;
-  File f;
-  if (!f.Open(path, OpenMode::Read) || !f.Seek(kHeaderSize)) return false;
-  std::string body(body_size, '\0');
-  if (!f.ReadExact(body.data(), body_size)) return false;
-  f.Close();
-  CarryOverFrames(body, info.MajorVersion, info.Flags, out);
+  if (old_major == 3) return true;
+  std::vector<TagFrame> converted;
+  for (const TagFrame& frame : frames) {
+    if (std::optional<TagFrame> v23 = V23FormOf(frame)) {
+      converted.push_back(std::move(*v23));
+    } else if (loss == FrameLoss::Refuse) {
+      return false;
+    }
+  }
+  frames = std::move(converted);
   return true;
 }
 
-bool WriteTag(const std::string& path, TagInfo& info, std::string_view carried) {
-  std::array<std::string, kFrameSlots> contents;
-  int64_t frames_size = static_cast<int64_t>(carried.size());
-  for (int slot = 0; slot < kFrameSlots; ++slot) {
-    if (info.FrameTexts[slot].empty()) continue;
-    contents[slot] = SlotFrameContent(slot, info.FrameTexts[slot]);
-    frames_size += FrameHeaderSize(3) + static_cast<int64_t>(contents[slot].size());
+}  // namespace
+
+void ApplyChangedFields(const TID3v2& tag, uint8_t major, std::vector<TagFrame>& frames) {
+  for (const FieldRule& rule : kFieldRules) {
+    if (tag.Changed(rule.field)) ApplyField(tag, rule, major, frames);
   }
+}
+
+bool WriteTag(const std::string& path, TagInfo& info, const std::vector<TagFrame>& frames,
+              uint8_t major) {
+  const std::string body = RenderFrames(frames, major);
+  const int64_t frames_size = static_cast<int64_t>(body.size());
   // Padding is added only to tags of at most 4096 bytes, so the body reaches
   // 2^28 exactly when the frames do.
   if (frames_size >= kTagBodyLimit) return false;
   const TagInfo old = HeaderOf(info);
-  PrepareHeader(info, frames_size);
+  PrepareHeader(info, frames_size, major);
 
   std::string buffer;
   buffer.reserve(static_cast<size_t>(kHeaderSize + frames_size + info.PaddingSize));
   buffer += RenderTagHeader(info);
-  for (int slot = 0; slot < kFrameSlots; ++slot) {
-    if (!contents[slot].empty()) AppendFrame(buffer, FrameIdsV3[slot], contents[slot]);
-  }
-  buffer.append(carried);
+  buffer += body;
   if (info.PaddingSize > 0) buffer.append(static_cast<size_t>(info.PaddingSize), '\0');
 
   if (info.RewriteNeeded) return RewriteFile(path, &buffer, &old);
   return OverwriteTag(path, buffer);
 }
 
-bool TID3v2::Save(const std::string& path) const {
+bool TID3v2::Save(const std::string& path, FrameLoss loss) const {
   try {
     TagInfo info;
     // A header that cannot be read ends here: building on a zeroed header
-    // would drop the old tag's other frames.
+    // would drop the old tag's frames.
     if (!ReadTagHeader(path, info)) return false;
     // A tag that claims more bytes than the file holds (a cut-down file):
     // where it ends is unknown, so nothing is written.
     if (ClaimsMoreThanTheFile(info)) return false;
-    FillFrameTexts(*this, info);
-    std::string carried;
-    if (!ReadCarriedFrames(path, info, carried)) return false;
-    return WriteTag(path, info, carried);
+    std::vector<TagFrame> frames;
+    uint8_t major = 3;
+    if (!ReadOldFrames(path, info, loss, frames, major)) return false;
+    ApplyChangedFields(*this, major, frames);
+    return WriteTag(path, info, frames, major);
   } catch (...) {
     // Out of memory for a huge old tag: nothing has been written.
     return false;

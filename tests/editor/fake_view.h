@@ -48,6 +48,10 @@ class FakeView final : public TagView {
   void ShowError(std::u16string_view cap, std::u16string_view text) override {
     errors.push_back({std::u16string(cap), std::u16string(text)});
   }
+  bool AskYesNo(std::u16string_view cap, std::u16string_view text) override {
+    questions.push_back({std::u16string(cap), std::u16string(text)});
+    return answer_yes;
+  }
   void Close() override { ++closed; }
 
   // A click on a check box as the window delivers it: the state flips first.
@@ -56,6 +60,8 @@ class FakeView final : public TagView {
   std::map<int, Control> controls;
   std::u16string caption;
   std::vector<Box> errors;
+  std::vector<Box> questions;
+  bool answer_yes = false;  // the answer to every question
   int closed = 0;
 
  private:

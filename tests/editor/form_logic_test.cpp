@@ -545,17 +545,23 @@ TEST(UpdateClick, WritesTheWindow) {
          EXPECT_EQ(t.Version, 1);
          EXPECT_EQ(t.Comment, "123456789012345678901234567890");
        }},
-      {"Enum2TrackOfThree", TaggedFile(), [](FakeView&) {},
+      {"Enum2UneditedKeepsItsText", TaggedFile(), [](FakeView&) {},
        [](const Edited& e) {
          TID3v2 t = LoadID3v2(e.after);
          EXPECT_EQ(t.Track, 3);
-         EXPECT_EQ(t.TrackText, "3");
-         EXPECT_NE(e.after.find(Bytes().ascii("TRCK").be32(2).u8({0, 0, 0}).ascii("3").str()),
+         EXPECT_EQ(t.TrackText, "3/12");
+         EXPECT_NE(e.after.find(Bytes().ascii("TRCK").be32(5).u8({0, 0, 0}).ascii("3/12").str()),
+                   std::string::npos);
+       }},
+      {"Enum2EditedToANumber", TaggedFile(), [](FakeView& v) { v.SetText(IDC_Enum2, "4"); },
+       [](const Edited& e) {
+         EXPECT_EQ(LoadID3v2(e.after).TrackText, "4");
+         EXPECT_NE(e.after.find(Bytes().ascii("TRCK").be32(2).u8({0, 0, 0}).ascii("4").str()),
                    std::string::npos);
        }},
       {"Enum2NotANumberKeepsLoadedTrack", TaggedFile(),
        [](FakeView& v) { v.SetText(IDC_Enum2, "x"); },
-       [](const Edited& e) { EXPECT_EQ(LoadID3v2(e.after).TrackText, "3"); }},
+       [](const Edited& e) { EXPECT_EQ(LoadID3v2(e.after).TrackText, "3/12"); }},
       {"Enum2Over65535KeepsLow16Bits", TaggedFile(),
        [](FakeView& v) { v.SetText(IDC_Enum2, "65537"); },
        [](const Edited& e) { EXPECT_EQ(LoadID3v2(e.after).Track, 1); }},

@@ -98,13 +98,23 @@ bool IsSlot(const std::string& id) {
   return std::any_of(FrameIdsV3.begin(), FrameIdsV3.end(), [&](const char* s) { return id == s; });
 }
 
-// The lines of frames that Save does not write itself and that ID3v2.3
-// knows: what it must carry over.
+// The lines of frames that no field of TID3v2 stands for.
+std::multiset<std::string> NotFields(const std::vector<std::string>& lines) {
+  std::multiset<std::string> out;
+  for (const std::string& l : lines) {
+    const std::string id = IdOf(l);
+    if (id != "version" && !IsSlot(id)) out.insert(l);
+  }
+  return out;
+}
+
+// The lines of every frame but the title: what a save of an edited title
+// must leave as it was.
 std::multiset<std::string> Others(const std::vector<std::string>& lines) {
   std::multiset<std::string> out;
   for (const std::string& l : lines) {
     const std::string id = IdOf(l);
-    if (id != "version" && !IsSlot(id) && IsV23FrameId(id)) out.insert(l);
+    if (id != "version" && id != "TIT2") out.insert(l);
   }
   return out;
 }
@@ -242,9 +252,9 @@ TEST(Id3v2Interop, MutagenAndFfprobeReadWhatWeWrite) {
                                            static_cast<char>(0x80 | (b & 0x3F))};
     }
     EXPECT_EQ(Find(after, "WXXX"), "|" + url_latin1);
-    EXPECT_EQ(Others(after), Others(before)) << "picture, lyrics and user text carried over";
+    EXPECT_EQ(NotFields(after), NotFields(before)) << "picture, lyrics and user text kept";
     if (c.old_tag > 0) {
-      EXPECT_EQ(Others(after).size(), 3u);
+      EXPECT_EQ(NotFields(after).size(), 3u);
     }
 
     if (!have_ffprobe) continue;
@@ -336,7 +346,8 @@ TEST(Id3v2Interop, Utf8TextsReadBackByMutagenAndLoad) {
   }
 }
 
-// Tags written by other programs, then a title change through Load and Save.
+// Tags written by other programs, then a title change through Load and
+// Save: every other frame stays as mutagen reads it, in the same version.
 TEST(Id3v2Interop, OtherTaggersKeepTheirFramesAfterOurSave) {
   TempDir dir;
   Mutagen mutagen(dir);
@@ -377,14 +388,14 @@ t.save(sys.argv[1], v2_version=int(sys.argv[4]))
     const char* name;
     const char* tool;
     std::string command;  // {file} stands for the file
-    size_t others;        // frames to carry over
+    size_t others;        // frames besides the title, at least
   } cases[] = {
-      {"MutagenV23Utf16", "", mutagen_script(3, 1), 6},
-      {"MutagenV24Utf8", "", mutagen_script(4, 3), 6},
-      {"MutagenV24Utf16", "", mutagen_script(4, 1), 6},
-      {"MutagenV24Latin1", "", mutagen_script(4, 0), 6},
-      {"EyeD3V24", "eyeD3", eyed3 + "--encoding utf8 {file}", 4},
-      {"EyeD3V23", "eyeD3", eyed3 + "--to-v2.3 {file}", 4},
+      {"MutagenV23Utf16", "", mutagen_script(3, 1), 8},
+      {"MutagenV24Utf8", "", mutagen_script(4, 3), 8},
+      {"MutagenV24Utf16", "", mutagen_script(4, 1), 8},
+      {"MutagenV24Latin1", "", mutagen_script(4, 0), 8},
+      {"EyeD3V24", "eyeD3", eyed3 + "--encoding utf8 {file}", 5},
+      {"EyeD3V23", "eyeD3", eyed3 + "--to-v2.3 {file}", 5},
       {"Id3v2", "id3v2",
        "id3v2 -t 'Old title' -a Artist --USLT 'la la' --TXXX MOOD:calm --TPE2 Band --TBPM 120 "
        "{file}",
@@ -410,13 +421,10 @@ t.save(sys.argv[1], v2_version=int(sys.argv[4]))
     tag.SetTitle("Edited");
     ASSERT_TRUE(tag.Save(p));
     const std::vector<std::string> after = mutagen.Dump(p);
-    EXPECT_EQ(Find(after, "version"), "2.3");
+    EXPECT_EQ(Find(after, "version"), Find(before, "version")) << "the tag keeps its version";
     EXPECT_EQ(Find(after, "TIT2"), "Edited");
     EXPECT_EQ(Others(after), Others(before));
-    EXPECT_EQ(Others(after).size(), c.others);
-    if (Find(before, "version") == "2.4") {
-      EXPECT_EQ(Find(after, "TSOP"), "<none>") << "frames that ID3v2.3 lacks are dropped";
-    }
+    EXPECT_GE(Others(after).size(), c.others);
     // What the reader took from the old tag is written back.
     TID3v2 loaded;
     ASSERT_TRUE(loaded.Load(p));

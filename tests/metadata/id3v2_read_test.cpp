@@ -389,13 +389,32 @@ TEST_F(ID3v2Read, LaterFrameReplacesEarlierUnlessItsEncodingIsUnknown) {
   EXPECT_EQ(Load(TagFile(4, Frame(4, "TIT2", Bytes().u8(4).ascii("Text")))).Title, "");
 }
 
-TEST_F(ID3v2Read, ExtendedHeaderYieldsNoFrames) {
-  Bytes body = Bytes().be32(6).u8({0, 0}).be32(0).append(Frame(3, "TIT2", Latin1("Title"))).zeros(10);
-  std::string data =
-      Bytes().id3v2Header(3, 0, 0x40, static_cast<uint32_t>(body.size())).append(body).ascii(Audio()).str();
-  TID3v2 t = Load(data);
-  EXPECT_TRUE(t.Present);
-  ExpectNoText(t);
+TEST_F(ID3v2Read, FramesAfterAnExtendedHeaderAreRead) {
+  struct Case {
+    const char* name;
+    unsigned major;
+    Bytes extended;
+    std::string title;
+  } cases[] = {
+      {"V23", 3, Bytes().be32(6).u8({0, 0}).be32(0), "Title"},
+      {"V23WithCrc", 3, Bytes().be32(10).u8({0x80, 0}).be32(0).be32(0x12345678), "Title"},
+      {"V24", 4, Bytes().syncsafe(6).u8({1, 0}), "Title"},
+      {"V24WithRestrictions", 4, Bytes().syncsafe(7).u8({1, 0x10}).u8(0x42), "Title"},
+      // A size that runs past the tag: taken as no extended header.
+      {"V23SizePastTheTag", 3, Bytes().be32(0x7FFFFFF0), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes body = Bytes(c.extended).append(Frame(c.major, "TIT2", Latin1("Title"))).zeros(10);
+    std::string data = Bytes()
+                           .id3v2Header(c.major, 0, 0x40, static_cast<uint32_t>(body.size()))
+                           .append(body)
+                           .ascii(Audio())
+                           .str();
+    TID3v2 t = Load(data);
+    EXPECT_TRUE(t.Present);
+    EXPECT_EQ(t.Title, c.title);
+  }
 }
 
 TEST_F(ID3v2Read, LoopEndsAtAFrameIdThatIsNotAnUpperCaseLetter) {
@@ -520,14 +539,18 @@ TEST_F(ID3v2Read, OnlyFiveHundredContentBytesAreKept) {
   }
 }
 
-TEST_F(ID3v2Read, CompressedFlagSkipsTheFrame) {
+TEST_F(ID3v2Read, CompressedAndEncryptedFramesAreSkipped) {
   for (unsigned major : {3u, 4u}) {
     SCOPED_TRACE(major);
     Bytes frames = Frame(major, "TIT2", Latin1("First"))
                        .append(Frame(major, "TIT2", Latin1("Zipped"), 0x80))
                        .append(Frame(major, "TPE1", Latin1("Next")))
-                       .append(Frame(major, "TALB", Latin1("Other flags"), 0x7F));
+                       .append(Frame(major, "TALB", Latin1("Other flags"), major == 3 ? 0x11 : 0x30))
+                       .append(Frame(major, "TCOM", Latin1("Encrypted"), major == 3 ? 0x40 : 0x04))
+                       .append(Frame(major, "TCOP", Latin1("Compressed"), major == 3 ? 0x80 : 0x08));
     TID3v2 t = Load(TagFile(major, frames));
+    EXPECT_EQ(t.Composer, "");
+    EXPECT_EQ(t.Copyright, "");
     EXPECT_EQ(t.Title, "First");
     EXPECT_EQ(t.Artist, "Next");
     EXPECT_EQ(t.Album, "Other flags");

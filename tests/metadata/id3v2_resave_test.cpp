@@ -3,6 +3,8 @@
 // block as they were. Skips itself without python3 and mutagen.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <string>
 
 #include "metadata/id3v2.h"
@@ -20,10 +22,12 @@ TEST(Id3v2Resave, EveryTextReadsTheSameAfterASaveWithoutEdits) {
   const std::string python = testing::PythonWithModule("mutagen");
   if (python.empty()) GTEST_SKIP() << "python3 with mutagen not available";
   TempDir dir;
+  std::map<std::string, int> versions;
   const std::vector<std::string> paths =
-      testing::resave::ExpectEveryTextKept(python, dir, [](const std::string& p) {
+      testing::resave::ExpectEveryTextKept(python, dir, [&versions](const std::string& p) {
         TID3v2 tag;
         ASSERT_TRUE(tag.Load(p)) << p;
+        versions[p] = tag.MajorVersion;
         ASSERT_TRUE(tag.Save(p)) << p;
       });
   const std::string tail = testing::resave::AudioAndId3v1();
@@ -34,7 +38,7 @@ TEST(Id3v2Resave, EveryTextReadsTheSameAfterASaveWithoutEdits) {
     EXPECT_EQ(file.substr(file.size() - tail.size()), tail) << "audio and ID3v1 untouched";
     TID3v2 tag;
     ASSERT_TRUE(tag.Load(p));
-    EXPECT_EQ(tag.MajorVersion, 3);
+    EXPECT_EQ(tag.MajorVersion, versions[p] == 2 ? 3 : versions[p]) << "the tag keeps its version";
   }
 }
 

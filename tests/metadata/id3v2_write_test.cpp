@@ -157,7 +157,7 @@ std::vector<SaveCase> ExactCases() {
                    .frame("TLAN", Latin1("eng"))
                    .frame("WXXX", Bytes().u8({0, 0}).ascii("http://u/"))) +
            audio},
-      {"V22TagReplacedByV23",
+      {"V22TagBecomesV23",
        Tag(2,
            Bytes()
                .frame2("TT2", Latin1("Old"))
@@ -165,12 +165,18 @@ std::vector<SaveCase> ExactCases() {
            100) +
            audio,
        [](TID3v2& t) { t.SetTitle("Abc"); },
-       Written(Bytes().frame("TIT2", Latin1("Abc")), 100) + audio},
-      {"V24FooterBecomesPadding",
+       Written(Bytes()
+                   .frame("TIT2", Latin1("Abc"))
+                   .frame("APIC", Bytes().u8(0).ascii("image/png").u8({0, 3, 0, 1, 2})),
+               100) +
+           audio},
+      {"V24StaysV24FooterBecomesPadding",
        Tag(4, Bytes().frame4("TIT2", Latin1("Old")), 100, 0x10) + Footer(90) + audio,
        [](TID3v2& t) { t.SetTitle("Abc"); },
-       Written(Bytes().frame("TIT2", Latin1("Abc")), 110) + audio},
-      {"FallbackSlotFramesGo",
+       Bytes().id3v2Header(4, 0, 0, 100).frame4("TIT2", Latin1("Abc")).padTo(110).str() + audio},
+      // Nothing was loaded: every field counts as set, so the empty ones take
+      // out the frames they would be read from, stand-ins included.
+      {"StandInFramesOfEmptyFieldsGo",
        Tag(3,
            Bytes()
                .frame("TDRC", Latin1("2004-05-01"))
@@ -181,7 +187,7 @@ std::vector<SaveCase> ExactCases() {
            200) +
            audio,
        [](TID3v2& t) { t.SetTitle("Abc"); },
-       Written(Bytes().frame("TIT2", Latin1("Abc")), 200) + audio},
+       Written(Bytes().frame("TIT1", Latin1("group")).frame("TIT2", Latin1("Abc")), 200) + audio},
       {"EmptyFileOfTenBytes", std::string(10, 'z'), [](TID3v2& t) { t.SetTitle("Abc"); },
        Written(Bytes().frame("TIT2", Latin1("Abc"))) + std::string(10, 'z')},
   };
@@ -362,9 +368,11 @@ TEST(Id3v2Save, ATagOf2To28BytesIsRefused) {
   WriteAll(p, before);
   TagInfo info;
   ASSERT_TRUE(ReadTagHeader(p, info));
-  // One frame of 2^28 - 10 bytes: the part after the header is exactly 2^28.
-  info.FrameTexts[0].assign(static_cast<size_t>(kTagBodyLimit - 11), 'a');
-  EXPECT_FALSE(WriteTag(p, info, {}));
+  // One frame of 2^28 - 10 content bytes: the part after the header is
+  // exactly 2^28.
+  const std::vector<TagFrame> frames = {
+      TagFrame{"TIT2", 0, 0, std::string(static_cast<size_t>(kTagBodyLimit - 10), 'a')}};
+  EXPECT_FALSE(WriteTag(p, info, frames, 3));
   EXPECT_EQ(ReadAll(p), before);
   EXPECT_FALSE(ExistsNow(p + "~"));
 }
@@ -484,296 +492,6 @@ TEST(Id3v2Remove, MissingFileIsNotCreated) {
 }
 
 // ---------------------------------------------------------------------------
-// Frames carried over from the old tag.
-
-// A picture whose data holds zero bytes and bytes that look like frame ids.
-Bytes Picture() {
-  return Bytes()
-      .u8(0)
-      .ascii("image/png")
-      .u8(0)
-      .u8(3)
-      .ascii("cover")
-      .u8(0)
-      .u8({0x89, 0x50, 0x4E, 0x47, 0x00, 0x00, 0x00, 0x00, 0x54, 0x49, 0x54, 0x32, 0xFF, 0x00});
-}
-
-struct CarryCase {
-  const char* name;
-  unsigned major;
-  unsigned flags;
-  Bytes body;
-  Bytes kept;
-};
-
-std::vector<CarryCase> CarryCases() {
-  const Bytes lyrics = Bytes().u8(0).ascii("eng").u8(0).ascii("la la");
-  const Bytes user = Bytes().u8(0).ascii("mood").u8(0).ascii("calm");
-  const Bytes priv = Bytes().ascii("owner").u8(0).u8({1, 2, 3});
-  // A picture of 200 bytes: its ID3v2.4 size bytes 00 00 01 48 become
-  // 00 00 00 C8.
-  const Bytes big = Bytes().u8(0).ascii("image/jpeg").u8(0).u8(0).u8(0).fill(200 - 13, 0xAB);
-  return {
-      {"V23KeepsOthersByteForByte", 3, 0,
-       Bytes()
-           .frame("TIT2", Latin1("Old"))
-           .frame("APIC", Picture())
-           .frame("TDRC", Latin1("2004"))
-           .frame("USLT", lyrics)
-           .frame("COMM", Bytes().u8(0).ascii("eng").u8(0).ascii("c"))
-           .frame("TXXX", user)
-           .frame("XYZ1", Bytes().ascii("unknown"), 0x20, 0x00)
-           .frame("WXXX", Bytes().u8({0, 0}).ascii("u"))
-           .frame("PRIV", priv)
-           .zeros(30),
-       Bytes()
-           .frame("APIC", Picture())
-           .frame("USLT", lyrics)
-           .frame("TXXX", user)
-           .frame("XYZ1", Bytes().ascii("unknown"), 0x20, 0x00)
-           .frame("PRIV", priv)},
-      {"V23CompressedAndEncryptedFramesKept", 3, 0,
-       Bytes()
-           .frame("APIC", Bytes().be32(99).ascii("zlib data"), 0x00, 0x80)
-           .frame("GEOB", Bytes().u8(7).ascii("secret"), 0x00, 0x40),
-       Bytes()
-           .frame("APIC", Bytes().be32(99).ascii("zlib data"), 0x00, 0x80)
-           .frame("GEOB", Bytes().u8(7).ascii("secret"), 0x00, 0x40)},
-      {"V23EmptyFrameDropped", 3, 0, Bytes().frame("PRIV", Bytes()).frame("PCNT", Bytes().be32(5)),
-       Bytes().frame("PCNT", Bytes().be32(5))},
-      {"V23FramePastTheEndStops", 3, 0,
-       Bytes().frame("PCNT", Bytes().be32(5)).ascii("APIC").be32(1000).u8({0, 0}).ascii("short"),
-       Bytes().frame("PCNT", Bytes().be32(5))},
-      {"V23HugeSizeStops", 3, 0,
-       Bytes().frame("PCNT", Bytes().be32(5)).ascii("APIC").be32(0xFFFFFFFF).u8({0, 0}).zeros(20),
-       Bytes().frame("PCNT", Bytes().be32(5))},
-      {"V23LowerCaseIdStops", 3, 0,
-       Bytes()
-           .frame("PCNT", Bytes().be32(5))
-           .ascii("apic")
-           .be32(2)
-           .u8({0, 0, 1, 2})
-           .frame("PRIV", priv),
-       Bytes().frame("PCNT", Bytes().be32(5))},
-      {"V23TruncatedFrameHeaderStops", 3, 0,
-       Bytes().frame("PCNT", Bytes().be32(5)).ascii("PRIV").u8({0, 0}),
-       Bytes().frame("PCNT", Bytes().be32(5))},
-      {"V23ExtendedHeader", 3, 0x40, Bytes().be32(6).u8({0, 0}).be32(0).frame("PRIV", priv),
-       Bytes().frame("PRIV", priv)},
-      {"V23ExtendedHeaderWithCrc", 3, 0x40,
-       Bytes().be32(10).u8({0x80, 0}).be32(0).be32(0x12345678).frame("PRIV", priv),
-       Bytes().frame("PRIV", priv)},
-      {"V23BadExtendedHeaderKeepsNothing", 3, 0x40,
-       Bytes().be32(7).u8({0, 0}).be32(0).u8(0).frame("PRIV", priv), Bytes()},
-      {"V23ExtendedHeaderPastTheEnd", 3, 0x40, Bytes().be32(10).u8({0, 0}), Bytes()},
-      {"V23UnsynchronisedKeepsNothing", 3, 0x80, Bytes().frame("PRIV", priv), Bytes()},
-      {"V22KeepsNothing", 2, 0,
-       Bytes().frame2("PIC", Bytes().u8(0).ascii("PNG").u8({3, 0, 1})).frame2("ULT", Latin1("x")),
-       Bytes()},
-      {"V5KeepsNothing", 5, 0, Bytes().frame("PRIV", priv), Bytes()},
-      {"V24SizeAndStatusFlags", 4, 0,
-       Bytes()
-           .frame4("APIC", big)
-           .frame4("PRIV", priv, 0x40, 0)
-           .frame4("PCNT", Bytes().be32(1), 0x20, 0)
-           .frame4("UFID", Bytes().ascii("o").u8(0).ascii("id"), 0x10, 0),
-       Bytes()
-           .frame("APIC", big)
-           .frame("PRIV", priv, 0x80, 0)
-           .frame("PCNT", Bytes().be32(1), 0x40, 0)
-           .frame("UFID", Bytes().ascii("o").u8(0).ascii("id"), 0x20, 0)},
-      {"V24FormatFlagsDropFrames", 4, 0,
-       Bytes()
-           .frame4("PRIV", priv, 0, 0x40)
-           .frame4("PRIV", priv, 0, 0x08)
-           .frame4("PRIV", priv, 0, 0x04)
-           .frame4("PRIV", priv, 0, 0x02)
-           .frame4("PRIV", priv, 0, 0x01)
-           .frame4("PCNT", Bytes().be32(2)),
-       Bytes().frame("PCNT", Bytes().be32(2))},
-      {"V24OnlyIdsDropped", 4, 0,
-       Bytes()
-           .frame4("TSOP", Latin1("sort"))
-           .frame4("TIPL", Latin1("a"))
-           .frame4("TDOR", Latin1("2000"))
-           .frame4("RVA2", Bytes().ascii("x").u8({0, 1, 0, 0, 0}))
-           .frame4("TPE2", Latin1("band"))
-           .frame4("TDRC", Latin1("2001")),
-       Bytes().frame("TPE2", Latin1("band"))},
-      {"V24Latin1AndUtf16KeptAsTheyAre", 4, 0,
-       Bytes().frame4("TPE2", Bytes().u8(1).utf16be(u"AB")).frame4("USLT", lyrics),
-       Bytes().frame("TPE2", Bytes().u8(1).utf16be(u"AB")).frame("USLT", lyrics)},
-      {"V24Utf8Text", 4, 0, Bytes().frame4("TPE2", Bytes().u8(3).ascii("\xC3\x9Cn\xC3\xAF")),
-       Bytes().frame("TPE2", Bytes().u8(1).utf16le(u"\u00DCn\u00EF"))},
-      {"V24Utf16BeText", 4, 0, Bytes().frame4("TPE2", Bytes().u8(2).utf16be(u"\u0416x", false)),
-       Bytes().frame("TPE2", Bytes().u8(1).utf16le(u"\u0416x"))},
-      {"V24Utf8ListKeepsSeparators", 4, 0,
-       Bytes().frame4("TPE2", Bytes().u8(3).ascii("a").u8(0).ascii("b").u8(0)),
-       Bytes().frame("TPE2", Bytes().u8(1).utf16le(u"a").u8({0, 0}).utf16le(u"b").u8({0, 0}))},
-      // One U+FFFD for each maximal part of a bad sequence (the cut one at the
-      // end is one part).
-      {"V24Utf8OddCharacters", 4, 0,
-       Bytes().frame4("TIT3", Bytes().u8(3).ascii("\xF0\x9F\x98\x80|\xFF|\xC0\x80|\xE2\x82")),
-       Bytes().frame("TIT3", Bytes().u8(1).utf16le(u"\U0001F600|\uFFFD|\uFFFD\uFFFD|\uFFFD"))},
-      {"V24Utf8UserText", 4, 0,
-       Bytes().frame4("TXXX", Bytes().u8(3).ascii("mood").u8(0).ascii("\xC3\xA9")),
-       Bytes().frame("TXXX", Bytes().u8(1).utf16le(u"mood").u8({0, 0}).utf16le(u"\u00E9"))},
-      {"V24Utf16BeLyrics", 4, 0,
-       Bytes().frame4(
-           "USLT",
-           Bytes().u8(2).ascii("eng").utf16be(u"d", false).u8({0, 0}).utf16be(u"la", false)),
-       Bytes().frame("USLT", Bytes().u8(1).ascii("eng").utf16le(u"d").u8({0, 0}).utf16le(u"la"))},
-      {"V24Utf8Picture", 4, 0,
-       Bytes().frame4(
-           "APIC",
-           Bytes().u8(3).ascii("image/png").u8(0).u8(3).ascii("\xC3\xA9").u8(0).u8({0, 0xFF, 0})),
-       Bytes().frame("APIC", Bytes()
-                                 .u8(1)
-                                 .ascii("image/png")
-                                 .u8(0)
-                                 .u8(3)
-                                 .utf16le(u"\u00E9")
-                                 .u8({0, 0})
-                                 .u8({0, 0xFF, 0}))},
-      {"V24Utf8Object", 4, 0,
-       Bytes().frame4(
-           "GEOB",
-           Bytes().u8(3).ascii("text/plain").u8(0).ascii("f").u8(0).ascii("d").u8(0).ascii("data")),
-       Bytes().frame("GEOB", Bytes()
-                                 .u8(1)
-                                 .ascii("text/plain")
-                                 .u8(0)
-                                 .utf16le(u"f")
-                                 .u8({0, 0})
-                                 .utf16le(u"d")
-                                 .u8({0, 0})
-                                 .ascii("data"))},
-      {"V24Utf8TermsOfUse", 4, 0, Bytes().frame4("USER", Bytes().u8(3).ascii("eng").ascii("ok")),
-       Bytes().frame("USER", Bytes().u8(1).ascii("eng").utf16le(u"ok"))},
-      {"V24Utf8PictureWithoutTerminatorDropped", 4, 0,
-       Bytes().frame4("APIC", Bytes().u8(3).ascii("image/png").u8(0).u8(3).ascii("desc")), Bytes()},
-      {"V24Utf8SyncedLyricsDroppedLatin1Kept", 4, 0,
-       Bytes()
-           .frame4("SYLT", Bytes().u8(3).ascii("eng").u8({2, 1}).ascii("d").u8(0))
-           .frame4("SYLT", Bytes().u8(0).ascii("eng").u8({2, 1}).ascii("d").u8(0)),
-       Bytes().frame("SYLT", Bytes().u8(0).ascii("eng").u8({2, 1}).ascii("d").u8(0))},
-      {"V24UnknownEncodingDropped", 4, 0, Bytes().frame4("TPE2", Bytes().u8(4).ascii("x")),
-       Bytes()},
-      {"V24BinaryFrameWithHighFirstByteKept", 4, 0,
-       Bytes().frame4("PCNT", Bytes().u8({9, 9, 9, 9})),
-       Bytes().frame("PCNT", Bytes().u8({9, 9, 9, 9}))},
-      {"V24SizeWithTopBitStops", 4, 0,
-       Bytes()
-           .frame4("PCNT", Bytes().be32(3))
-           .ascii("PRIV")
-           .u8({0, 0, 0x80, 1})
-           .u8({0, 0})
-           .zeros(140),
-       Bytes().frame("PCNT", Bytes().be32(3))},
-      {"V24ExtendedHeader", 4, 0x40, Bytes().syncsafe(6).u8({1, 0}).frame4("PRIV", priv),
-       Bytes().frame("PRIV", priv)},
-      {"V24ExtendedHeaderWithCrc", 4, 0x40,
-       Bytes().syncsafe(12).u8({1, 0x20, 5}).u8({1, 2, 3, 4, 5}).frame4("PRIV", priv),
-       Bytes().frame("PRIV", priv)},
-      {"V24BadExtendedHeaderKeepsNothing", 4, 0x40,
-       Bytes().syncsafe(6).u8({2, 0}).frame4("PRIV", priv), Bytes()},
-      {"V24UnsynchronisedKeepsNothing", 4, 0x80, Bytes().frame4("PRIV", priv), Bytes()},
-      {"Empty", 3, 0, Bytes(), Bytes()},
-  };
-}
-
-TEST(Id3v2CarryOver, KeepsWhatId3v23CanHold) {
-  for (const CarryCase& c : CarryCases()) {
-    SCOPED_TRACE(c.name);
-    std::string out = "sentinel";
-    CarryOverFrames(c.body.str(), static_cast<uint8_t>(c.major), static_cast<uint8_t>(c.flags),
-                    out);
-    EXPECT_EQ(out, "sentinel" + c.kept.str());
-  }
-}
-
-TEST(Id3v2CarryOver, V23FrameIds) {
-  for (const char* id : FrameIdsV3) {
-    SCOPED_TRACE(id);
-    // "TDRC" (slot 13) came with ID3v2.4; every other slot id is ID3v2.3.
-    EXPECT_EQ(IsV23FrameId(id), std::string_view(id) != "TDRC");
-  }
-  for (const char* id : {"APIC", "USLT", "SYLT", "TXXX", "PRIV", "GEOB", "IPLS", "TYER", "TORY",
-                         "RVAD", "EQUA", "TSIZ", "TDAT", "TIME", "TRDA", "WPUB", "AENC"}) {
-    SCOPED_TRACE(id);
-    EXPECT_TRUE(IsV23FrameId(id));
-  }
-  for (const char* id :
-       {"ASPI", "EQU2", "RVA2", "SEEK", "SIGN", "TDEN", "TDOR", "TDRL", "TDTG", "TIPL",  "TMCL",
-        "TMOO", "TPRO", "TSOA", "TSOP", "TSOT", "TSST", "TCMP", "XYZ1", "TIT",  "TIT22", ""}) {
-    SCOPED_TRACE(id);
-    EXPECT_FALSE(IsV23FrameId(id));
-  }
-}
-
-// Save with carried frames: they follow the slot frames, and the size rule
-// counts them.
-TEST(Id3v2CarryOver, SaveWritesThemAfterTheSlotFrames) {
-  const std::string audio = Audio();
-  const Bytes lyrics = Bytes().u8(0).ascii("eng").u8(0).ascii("la la");
-  const Bytes kept = Bytes().frame("APIC", Picture()).frame("USLT", lyrics);
-  const Bytes old_frames = Bytes()
-                               .frame("TIT2", Latin1("Old"))
-                               .frame("APIC", Picture())
-                               .frame("TOPE", Latin1("x"))
-                               .frame("USLT", lyrics);
-  const Bytes picture_1900 =
-      Bytes().u8(0).ascii("image/png").u8(0).u8(3).u8(0).fill(1900 - 13, 0x5A);
-  const Bytes picture_970 = Bytes().u8(0).ascii("image/png").u8(0).u8(3).u8(0).fill(970 - 13, 0x5A);
-  const Bytes picture_5000 =
-      Bytes().u8(0).ascii("image/png").u8(0).u8(3).u8(0).fill(5000 - 13, 0x5A);
-  const Bytes title = Bytes().frame("TIT2", Latin1("Abc"));
-  struct Case {
-    const char* name;
-    std::string before;
-    std::string after;
-  } cases[] = {
-      {"V23InPlace", Tag(3, old_frames, 1000) + audio,
-       Written(Bytes(title).append(kept), 1000) + audio},
-      {"V23Rewrite", Tag(3, old_frames, 5000) + audio, Written(Bytes(title).append(kept)) + audio},
-      {"KeptFramesFitTheOldRoom", Tag(3, Bytes().frame("APIC", picture_1900), 2048) + audio,
-       Written(Bytes(title).frame("APIC", picture_1900), 2048) + audio},
-      {"KeptFramesOverflowTheOldRoom", Tag(3, Bytes().frame("APIC", picture_970), 1000) + audio,
-       Written(Bytes(title).frame("APIC", picture_970)) + audio},
-      {"KeptFramesBeyond4096", Tag(3, Bytes().frame("APIC", picture_5000), 5020) + audio,
-       Written(Bytes(title).frame("APIC", picture_5000), 0) + audio},
-      {"V24Converted",
-       Tag(4, Bytes().frame4("TIT2", Latin1("Old")).frame4("TPE2", Bytes().u8(3).ascii("\xC3\xA9")),
-           300) +
-           audio,
-       Written(Bytes(title).frame("TPE2", Bytes().u8(1).utf16le(u"\u00E9")), 300) + audio},
-      {"V24WithFooter",
-       Tag(4, Bytes().frame4("PRIV", Bytes().ascii("o").u8(0)), 300, 0x10) + Footer(290) + audio,
-       Written(Bytes(title).frame("PRIV", Bytes().ascii("o").u8(0)), 310) + audio},
-      {"V22KeepsNothing",
-       Tag(2, Bytes().frame2("PIC", Bytes().u8(0).ascii("PNG").u8({3, 0, 1})), 300) + audio,
-       Written(title, 300) + audio},
-      // Size bytes 00 00 01 80 are no 7-bit size; read whole, as the reader
-      // reads them, they give 256 bytes, the tag that Load read.
-      {"SizeByteWithTopBit",
-       Bytes().ascii("ID3").u8({3, 0, 0}).u8({0, 0, 1, 0x80}).append(old_frames).padTo(266).str() +
-           audio,
-       Written(Bytes(title).append(kept), 266) + audio},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempDir dir;
-    const std::string p = dir.File("a.mp3");
-    WriteAll(p, c.before);
-    TID3v2 tag;
-    tag.SetTitle("Abc");
-    ASSERT_TRUE(tag.Save(p));
-    EXPECT_EQ(ReadAll(p), c.after);
-    EXPECT_FALSE(ExistsNow(p + "~"));
-  }
-}
-
-// ---------------------------------------------------------------------------
 // Round trips through Load.
 
 struct Fields {
@@ -885,18 +603,35 @@ TEST(Id3v2CodePage1251, CyrillicTextAsUtf16) {
 }
 #endif
 
-TEST(Id3v2RoundTrip, TrackTextIsNotWritten) {
-  TempDir dir;
-  const std::string p = dir.File("a.mp3");
-  WriteAll(p, Tag(3, Bytes().frame("TRCK", Latin1("3/12")), 100) + Audio());
-  TID3v2 tag;
-  ASSERT_TRUE(tag.Load(p));
-  EXPECT_EQ(tag.TrackText, "3/12");
-  ASSERT_TRUE(tag.Save(p));
-  TID3v2 loaded;
-  ASSERT_TRUE(loaded.Load(p));
-  EXPECT_EQ(loaded.Track, 3);
-  EXPECT_EQ(loaded.TrackText, "3");
+// The track's text ("3/12", "A1") stays unless the track is changed: set as
+// a number it is written in decimal, set as text it is written as it is.
+TEST(Id3v2RoundTrip, TrackTextIsKeptUnlessTheTrackChanges) {
+  struct Case {
+    const char* name;
+    void (*edit)(TID3v2&);
+    std::string text;
+    uint16_t track;
+  } cases[] = {
+      {"NoEdit", [](TID3v2&) {}, "3/12", 3},
+      {"Number", [](TID3v2& t) { t.SetTrack(4); }, "4", 4},
+      {"Text", [](TID3v2& t) { t.SetTrackTextUtf8("5/12"); }, "5/12", 5},
+      {"Emptied", [](TID3v2& t) { t.SetTrack(0); }, "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string p = dir.File("a.mp3");
+    WriteAll(p, Tag(3, Bytes().frame("TRCK", Latin1("3/12")), 100) + Audio());
+    TID3v2 tag;
+    ASSERT_TRUE(tag.Load(p));
+    EXPECT_EQ(tag.TrackText, "3/12");
+    c.edit(tag);
+    ASSERT_TRUE(tag.Save(p));
+    TID3v2 loaded;
+    ASSERT_TRUE(loaded.Load(p));
+    EXPECT_EQ(loaded.Track, c.track);
+    EXPECT_EQ(loaded.TrackText, c.text);
+  }
 }
 
 }  // namespace

@@ -110,6 +110,25 @@ class Bytes {
   // A text frame content with encoding byte 1: 01 FF FE and the UTF-16LE text.
   static Bytes Utf16Text(std::u16string_view text) { return Bytes().u8(1).utf16le(text); }
 
+  // Bytes as hexadecimal pairs; printable ASCII shown as itself after a
+  // quote, so that a failed comparison of frames can be read.
+  static std::string Hex(std::string_view bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (char c : bytes) {
+      const auto b = static_cast<unsigned char>(c);
+      if (b >= 0x20 && b < 0x7F) {
+        out += '\'';
+        out += c;
+      } else {
+        out += digits[b >> 4];
+        out += digits[b & 15];
+      }
+      out += ' ';
+    }
+    return out;
+  }
+
   const std::string& str() const { return data_; }
   operator const std::string&() const { return data_; }
   size_t size() const { return data_.size(); }
