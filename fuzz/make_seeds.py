@@ -22,8 +22,12 @@ def frame3(fid, content, flags=b"\0\0"):
     return fid.encode() + struct.pack(">I", len(content)) + flags + content
 
 
-def frame4(fid, content):
-    return fid.encode() + syncsafe(len(content)) + b"\0\0" + content
+def frame4(fid, content, flags=b"\0\0"):
+    return fid.encode() + syncsafe(len(content)) + flags + content
+
+
+def unsynchronised(data):
+    return data.replace(b"\xff", b"\xff\0")
 
 
 def frame2(fid, content):
@@ -63,7 +67,8 @@ def encode(tmp, name, lame_args=None, ffmpeg_args=None, rate=44100, channels=2, 
 
 def main():
     out = sys.argv[1]
-    seeds = {t: {} for t in ("fuzz_id3v1", "fuzz_id3v2", "fuzz_mpeg", "fuzz_vendor")}
+    seeds = {t: {} for t in ("fuzz_id3v1", "fuzz_id3v2", "fuzz_id3v2_resave", "fuzz_mpeg",
+                             "fuzz_vendor")}
 
     with tempfile.TemporaryDirectory() as tmp:
         audio = {
@@ -107,6 +112,24 @@ def main():
     seeds["fuzz_id3v2"]["picture"] = tag(3, [frame3("TIT2", b"\0T"),
                                              frame3("APIC", b"\0image/jpeg\0\x03\0" + b"\xff\xd8" * 600),
                                              frame3("TALB", b"\0Album")]) + cbr[:600]
+    # Extended headers, unsynchronisation, ID3v2.4 frame flags, sizes written
+    # as plain numbers, iTunes' own comments, and two tags in a row.
+    seeds["fuzz_id3v2"]["v3_extended"] = tag(3, [b"\0\0\0\x06\0\0\0\0\0\0"] + v3, flags=0x40) + cbr[:300]
+    seeds["fuzz_id3v2"]["v4_extended"] = tag(4, [syncsafe(6) + b"\x01\0"] + v4, flags=0x40) + cbr[:300]
+    seeds["fuzz_id3v2"]["v3_unsync"] = (
+        b"ID3\x03\0\x80" + syncsafe(len(unsynchronised(b"".join(v3)))) +
+        unsynchronised(b"".join(v3)) + cbr[:300])
+    seeds["fuzz_id3v2"]["v4_frame_flags"] = tag(4, [
+        frame4("TIT2", syncsafe(3) + unsynchronised(b"\0H\xff"), flags=b"\0\x03"),
+        frame4("TPE1", b"\x07\0Grouped", flags=b"\0\x40"),
+        frame4("TALB", b"\0zip", flags=b"\0\x08")]) + cbr[:300]
+    seeds["fuzz_id3v2"]["v4_plain_sizes"] = tag(4, [
+        frame3("APIC", b"\0image/png\0\x03\0" + b"\x89" * 300), frame3("TIT2", b"\0Plain")]) + cbr[:300]
+    seeds["fuzz_id3v2"]["itunes_comments"] = tag(3, [
+        frame3("COMM", b"\0engiTunNORM\0 000001A0"), frame3("COMM", b"\0eng\0mine"),
+        frame3("Date", b"\x000506"), frame3("TRCK", b"\0A1")]) + cbr[:300]
+    seeds["fuzz_id3v2"]["stacked"] = tag(3, v3) + tag(4, v4) + cbr[:300]
+    seeds["fuzz_id3v2_resave"] = dict(seeds["fuzz_id3v2"])
     seeds["fuzz_mpeg"]["tagged"] = seeds["fuzz_id3v2"]["v3"] + audio["vbr"][:2 * window]
 
     for target, files in seeds.items():

@@ -328,6 +328,8 @@ bool TID3v2::Save(const std::string& path, FrameLoss loss) const {
     // A tag that claims more bytes than the file holds (a cut-down file):
     // where it ends is unknown, so nothing is written.
     if (ClaimsMoreThanTheFile(info)) return false;
+    // A tag of a version that is not read (ID3v2.5 and later) would be lost.
+    if (info.IsId3() && (info.MajorVersion < 2 || info.MajorVersion > 4)) return false;
     std::vector<TagFrame> frames;
     uint8_t major = 3;
     if (!ReadOldFrames(path, info, loss, frames, major)) return false;

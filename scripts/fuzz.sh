@@ -14,7 +14,7 @@ case "$seconds" in
   ''|*[!0-9]*) echo "usage: scripts/fuzz.sh SECONDS" >&2; exit 2 ;;
 esac
 build=build/fuzz
-targets=(fuzz_id3v1 fuzz_id3v2 fuzz_mpeg fuzz_vendor)
+targets=(fuzz_id3v1 fuzz_id3v2 fuzz_id3v2_resave fuzz_mpeg fuzz_vendor)
 
 cmake -S . -B "$build" -G Ninja -Wno-dev -DLIROBOX_FUZZ=ON \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

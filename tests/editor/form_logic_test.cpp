@@ -13,6 +13,7 @@
 #include "base/path_parts.h"
 #include "metadata/id3v1.h"
 #include "metadata/id3v2.h"
+#include "metadata/id3v2_frames.h"
 #include "tests/editor/fake_view.h"
 #include "tests/editor/mp3_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -708,6 +709,137 @@ TEST(UpdateClick, WritesTheWindow) {
     EXPECT_TRUE(e.view.errors.empty());
     EXPECT_EQ(e.view.closed, 1);
     c.check(e);
+  }
+}
+
+// The tag of `content`: its version and its frames, whole.
+struct FramesAndAudio {
+  unsigned major = 0;
+  std::vector<TagFrame> frames;
+  std::string audio;  // what follows the tag
+};
+
+FramesAndAudio Split(const std::string& content) {
+  FramesAndAudio out;
+  if (content.compare(0, 3, "ID3") != 0) {
+    out.audio = content;
+    return out;
+  }
+  out.major = static_cast<unsigned char>(content[3]);
+  const unsigned flags = static_cast<unsigned char>(content[5]);
+  uint32_t size = 0;
+  for (int i = 6; i < 10; ++i) size = size << 7 | static_cast<unsigned char>(content[i]);
+  out.frames = ReadWholeFrames(std::string_view(content).substr(10, size),
+                               static_cast<uint8_t>(out.major), static_cast<uint8_t>(flags));
+  out.audio = content.substr(10 + size);
+  return out;
+}
+
+std::string Ids(const std::vector<TagFrame>& frames) {
+  std::string ids;
+  for (const TagFrame& f : frames) ids += f.Id + "(" + std::to_string(f.Content.size()) + ") ";
+  return ids;
+}
+
+// Tags that real files have, through the window: Update without an edit
+// leaves every frame as it was; with only the title edited, only the title
+// frame differs; the audio stays in both.
+TEST(UpdateClick, UneditedFramesStayWhateverTheTagHolds) {
+  const std::string audio = BareFile();
+  auto tag = [](unsigned major, unsigned flags, const Bytes& body) {
+    return Bytes()
+        .id3v2Header(major, 0, flags, static_cast<uint32_t>(body.size() + 64))
+        .append(body)
+        .zeros(64)
+        .str();
+  };
+  const Bytes titled = Bytes()
+                           .frame("TIT2", Bytes::Latin1Text("Song"))
+                           .frame("TPE1", Bytes::Latin1Text("Artist"))
+                           .frame("TALB", Bytes::Latin1Text("Album"));
+  struct Case {
+    const char* name;
+    std::string tag;
+  } cases[] = {
+      {"ExtendedHeaderV23",
+       tag(3, 0x40, Bytes().be32(6).u8({0, 0}).be32(0).append(titled))},
+      {"ExtendedHeaderV24",
+       tag(4, 0x40,
+           Bytes()
+               .syncsafe(6)
+               .u8({1, 0})
+               .frame4("TIT2", Bytes::Latin1Text("Song"))
+               .frame4("TPE1", Bytes::Latin1Text("Artist"))
+               .frame4("TALB", Bytes::Latin1Text("Album")))},
+      {"CommentOf1205Bytes",
+       tag(3, 0, Bytes(titled).frame("COMM", Bytes().u8(0).ascii("eng").u8(0).fill(1205, 'c')))},
+      {"GenreRockLive", tag(3, 0, Bytes(titled).frame("TCON", Bytes::Latin1Text("Rock (Live)")))},
+      {"GenreReference", tag(3, 0, Bytes(titled).frame("TCON", Bytes::Latin1Text("(17)")))},
+      {"CommentThenITunNorm",
+       tag(3, 0,
+           Bytes(titled)
+               .frame("COMM", Bytes().u8(0).ascii("eng").u8(0).ascii("My comment"))
+               .frame("COMM", Bytes().u8(0).ascii("eng").ascii("iTunNORM").u8(0).ascii(
+                                  " 000001A0 00000190 00000BB8 00000BB8")))},
+      {"TrackOfTwelve", tag(3, 0, Bytes(titled).frame("TRCK", Bytes::Latin1Text("3/12")))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FramesAndAudio before = Split(c.tag + audio);
+    ASSERT_FALSE(before.frames.empty());
+
+    Edited unedited;
+    RunUpdate(c.tag + audio, [](FakeView&) {}, unedited);
+    EXPECT_TRUE(unedited.view.errors.empty());
+    const FramesAndAudio same = Split(unedited.after);
+    EXPECT_EQ(same.major, before.major);
+    EXPECT_TRUE(same.frames == before.frames) << Ids(before.frames) << "\n" << Ids(same.frames);
+    EXPECT_EQ(same.audio, audio);
+
+    Edited titled_edit;
+    RunUpdate(c.tag + audio, [](FakeView& v) { v.SetText(IDC_ETitle2, "New title"); }, titled_edit);
+    const FramesAndAudio edited = Split(titled_edit.after);
+    ASSERT_EQ(edited.frames.size(), before.frames.size()) << Ids(edited.frames);
+    for (size_t i = 0; i < before.frames.size(); ++i) {
+      SCOPED_TRACE(before.frames[i].Id);
+      if (before.frames[i].Id == "TIT2") {
+        EXPECT_EQ(edited.frames[i].Content, Bytes::Latin1Text("New title").str());
+      } else {
+        EXPECT_TRUE(edited.frames[i] == before.frames[i]);
+      }
+    }
+    EXPECT_EQ(edited.audio, audio);
+  }
+}
+
+// An ID3v2.2 tag with frames that ID3v2.3 has no place for: the window asks
+// before they are dropped, and a No writes nothing.
+TEST(UpdateClick, AsksBeforeDroppingId3v22Frames) {
+  const std::string content =
+      Bytes()
+          .id3v2Header(2, 0, 0, 60)
+          .frame2("TT2", Bytes::Latin1Text("Song"))
+          .frame2("CRM", Bytes().ascii("o").u8(0).ascii("x").u8(0).ascii("enc"))
+          .padTo(70)
+          .str() +
+      BareFile();
+  for (bool yes : {false, true}) {
+    SCOPED_TRACE(yes);
+    Edited e;
+    e.view.answer_yes = yes;
+    RunUpdate(content, [](FakeView&) {}, e);
+    ASSERT_EQ(e.view.questions.size(), 1u);
+    EXPECT_NE(e.view.questions[0].text.find(u"CRM"), std::u16string::npos);
+    if (!yes) {
+      EXPECT_EQ(e.after, content);
+      EXPECT_EQ(e.view.closed, 0);
+      continue;
+    }
+    const FramesAndAudio after = Split(e.after);
+    EXPECT_EQ(after.major, 3u);
+    ASSERT_EQ(after.frames.size(), 1u);
+    EXPECT_EQ(after.frames[0].Id, "TIT2");
+    EXPECT_EQ(e.view.closed, 1);
   }
 }
 
