@@ -15,6 +15,7 @@ using namespace lirobox;
 namespace {
 
 struct Tag {
+  bool present = false;
   uint8_t major = 0;
   int64_t size = 0;  // header, body and footer
   std::vector<TagFrame> frames;
@@ -30,6 +31,7 @@ std::optional<Tag> TagOf(const std::string& file) {
   const int64_t total = TotalTagSize(info);
   if (total == 0) return std::nullopt;
   Tag t;
+  t.present = true;
   t.major = info.MajorVersion;
   t.size = total;
   const int64_t body = total - 10 - ((info.Flags & kTagFooter) ? 10 : 0);
@@ -50,13 +52,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string after;
   FUZZ_CHECK(ReadWholeFile(path, after));
   // A tag whose end is unknown, or of a version that is not read, is left.
-  if (!old || (old->major != 0 && (old->major < 2 || old->major > 4))) {
+  if (!old || (old->present && (old->major < 2 || old->major > 4))) {
     FUZZ_CHECK(!saved && after == before);
     return 0;
   }
   FUZZ_CHECK(saved);
   std::vector<TagFrame> expected = old->frames;
-  uint8_t major = old->major == 0 ? 3 : old->major;
+  uint8_t major = old->present ? old->major : 3;
   if (old->major == 2) {
     expected.clear();
     for (const TagFrame& f : old->frames) {
@@ -65,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     major = 3;
   }
   const std::optional<Tag> now = TagOf(after);
-  FUZZ_CHECK(now && now->major == major);
+  FUZZ_CHECK(now && now->present && now->major == major);
   FUZZ_CHECK(now->frames == expected);
   FUZZ_CHECK(after.substr(static_cast<size_t>(now->size)) ==
              before.substr(static_cast<size_t>(old->size)));
