@@ -102,6 +102,7 @@ Found RollBack(const std::string& path) {
   }
   // A torn journal: the file was never written to. Either way it goes now.
   if (!DeleteFileAt(journal)) return Found::Failed;
+  FlushFolderOf(journal);  // outcome ignored: applying it again would change nothing
   return good ? Found::Done : Found::Nothing;
 }
 
@@ -147,6 +148,7 @@ Found FinishCopy(const std::string& path) {
   if (!out.Seek(content) || !out.Truncate() || !out.Flush() || !out.Close()) return Found::Failed;
   in.Close();
   if (!DeleteFileAt(temp)) return Found::Failed;
+  FlushFolderOf(temp);  // outcome ignored: copying it again would change nothing
   attributes.Keep();
   return Found::Done;
 }
@@ -207,7 +209,12 @@ bool WriteInPlace(const std::string& path, int64_t offset, std::string_view data
     written = f.Seek(new_size) && f.Truncate();
   }
   written = written && f.Flush() && f.Close();
-  if (written && DeleteFileAt(journal_path)) return true;
+  if (written && DeleteFileAt(journal_path)) {
+    // A journal that came back after a power cut would undo a save that
+    // was reported done (outcome ignored: the file is new either way).
+    FlushFolderOf(journal_path);
+    return true;
+  }
   // The old bytes go back now (the journal goes with them).
   f.Close();
   RollBack(path);
