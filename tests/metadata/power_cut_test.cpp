@@ -3,7 +3,8 @@
 // the complete new one, and no journal stays behind. The saves are recorded
 // through the file layer's recording seam and replayed (power_cut_replay.h):
 // each prefix of the log, unflushed writes lost or kept, the last write torn
-// after each 512-byte sector.
+// at each 512-byte sector boundary; and the recovery of each such state is
+// cut at every point in the same way and recovered again.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -115,7 +116,7 @@ std::vector<PowerCutCase> Cases() {
 }
 
 TEST(PowerCut, EverySaveEndsOldOrNewAfterRecovery) {
-  int saves = 0, prefixes = 0, replays = 0, bad = 0;
+  int saves = 0, prefixes = 0, replays = 0, nested_replays = 0, bad = 0;
   for (const PowerCutCase& c : Cases()) {
     SCOPED_TRACE(c.name);
     TempDir dir;
@@ -139,40 +140,55 @@ TEST(PowerCut, EverySaveEndsOldOrNewAfterRecovery) {
 
     const std::string prefix = dir.File("");
     int case_bad = 0;
+    // The folder after a cut, recovered: the old or the new file, no journal.
+    auto verdict = [&](const TempDir& replay) {
+      const std::string q = replay.File("a.mp3");
+      const bool recovered = RecoverInterruptedSave(q);
+      const std::string now = ReadAll(q);
+      bool good = recovered && (now == c.before || now == after) &&
+                  !std::filesystem::exists(JournalPathOf(q));
+      if (c.hard_link) {
+        good = good && std::filesystem::hard_link_count(q) == 2 &&
+               ReadAll(replay.File("b.mp3")) == now;
+      }
+      // A second recovery finds nothing more to do.
+      good = good && RecoverInterruptedSave(q) && ReadAll(q) == now;
+      if (!good && case_bad++ < 3) {
+        ADD_FAILURE() << "after recovery " << now.size() << " bytes (old " << c.before.size()
+                      << ", new " << after.size() << ")" << (recovered ? "" : ", recovery failed");
+      }
+      return good;
+    };
+    int recovery_cuts = 0;
     const ReplayCounts counts =
         testing::ReplayEveryCut(start, log, prefix, [&](const TempDir& replay) {
-          const std::string q = replay.File("a.mp3");
-          const bool recovered = RecoverInterruptedSave(q);
-          const std::string now = ReadAll(q);
-          bool good = recovered && (now == c.before || now == after) &&
-                      !std::filesystem::exists(JournalPathOf(q));
-          if (c.hard_link) {
-            good = good && std::filesystem::hard_link_count(q) == 2 &&
-                   ReadAll(replay.File("b.mp3")) == now;
-          }
-          // A second recovery finds nothing more to do.
-          good = good && RecoverInterruptedSave(q) && ReadAll(q) == now;
-          if (!good && case_bad++ < 3) {
-            ADD_FAILURE() << "after recovery " << now.size() << " bytes (old " << c.before.size()
-                          << ", new " << after.size() << ")"
-                          << (recovered ? "" : ", recovery failed");
-          }
-          return good;
+          // The recovery is cut at every point too: recorded on this state,
+          // then each of its cuts is recovered again.
+          const FolderModel state = FolderModel::Of(replay.Path());
+          fault::StartRecording();
+          RecoverInterruptedSave(replay.File("a.mp3"));
+          const std::vector<fault::Recorded> recovery = fault::StopRecording();
+          if (recovery.empty()) return verdict(replay);
+          const ReplayCounts nested =
+              testing::ReplayEveryCut(state, recovery, replay.File(""), verdict);
+          recovery_cuts += nested.replays;
+          return nested.bad == 0;
         });
-    std::printf("%-24s %3zu operations, %4d cut points, %5d disk states, %d neither old nor new\n",
-                c.name, log.size(), counts.prefixes, counts.replays, counts.bad);
+    std::printf("%-24s %3zu operations, %4d cut points, %5d disk states (%4d more with the "
+                "recovery cut), %d neither old nor new\n",
+                c.name, log.size(), counts.prefixes, counts.replays, recovery_cuts, counts.bad);
     ++saves;
     prefixes += counts.prefixes;
     replays += counts.replays;
+    nested_replays += recovery_cuts;
     bad += counts.bad;
     EXPECT_GT(counts.replays, 2);
   }
-  std::printf("power cuts: %d saves x their cut points = %d cut points, %d disk states replayed, "
-              "%d neither old nor new\n",
-              saves, prefixes, replays, bad);
+  std::printf("power cuts: %d saves x their cut points = %d cut points, %d disk states replayed "
+              "(and %d with the recovery cut too), %d neither old nor new\n",
+              saves, prefixes, replays, nested_replays, bad);
   EXPECT_EQ(bad, 0);
 }
-
 #ifndef _WIN32
 // A symbolic link to the file: the file it names is the one saved, the link
 // stays a link, whether the save rewrites the file or writes in place.
