@@ -210,6 +210,79 @@ TEST(PowerCut, SaveThroughASymbolicLinkKeepsTheLink) {
 }
 #endif
 
+// The file layer's questions the writers ask, and its recording.
+TEST(PowerCut, FileLayerLinksProbesAndRecording) {
+  TempDir dir;
+  const std::string p = dir.File("a.mp3");
+  bool is_file = true;
+  EXPECT_TRUE(ProbeFile(p, is_file));
+  EXPECT_FALSE(is_file) << "missing";
+  std::string target;
+  EXPECT_TRUE(ResolveLinks(p, target));
+  EXPECT_EQ(target, p) << "nothing there: the path itself";
+  EXPECT_EQ(LinkCount(p), -1);
+  WriteAll(p, "abc");
+  EXPECT_TRUE(ProbeFile(p, is_file));
+  EXPECT_TRUE(is_file);
+  EXPECT_TRUE(ProbeFile(dir.File(""), is_file));
+  EXPECT_FALSE(is_file) << "a folder";
+  EXPECT_EQ(LinkCount(p), 1);
+  EXPECT_TRUE(ResolveLinks(p, target));
+  EXPECT_EQ(target, p);
+  EXPECT_TRUE(FlushFolderOf(p));
+#ifndef _WIN32
+  std::filesystem::create_hard_link(p, dir.Path() / "b.mp3");
+  EXPECT_EQ(LinkCount(p), 2);
+  std::filesystem::create_symlink(dir.Path() / "b.mp3", dir.Path() / "link.mp3");
+  std::filesystem::create_symlink(dir.Path() / "link.mp3", dir.Path() / "link2.mp3");
+  EXPECT_TRUE(ResolveLinks(dir.File("link2.mp3"), target));
+  EXPECT_TRUE(std::filesystem::equivalent(target, dir.Path() / "b.mp3"));
+  EXPECT_FALSE(std::filesystem::is_symlink(target));
+  std::filesystem::create_symlink(dir.Path() / "gone.mp3", dir.Path() / "dangling.mp3");
+  EXPECT_FALSE(ResolveLinks(dir.File("dangling.mp3"), target));
+#endif
+
+  fault::StartRecording();
+  {
+    File f;
+    ASSERT_TRUE(f.Open(dir.File("c.bin"), OpenMode::Create));
+    ASSERT_TRUE(f.Write("hello", 5));
+    ASSERT_TRUE(f.Seek(2));
+    ASSERT_TRUE(f.Write("LL", 2));
+    ASSERT_TRUE(f.Seek(3));
+    ASSERT_TRUE(f.Truncate());
+    ASSERT_TRUE(f.Flush());
+    ASSERT_TRUE(f.Close());
+    std::string read;
+    ASSERT_TRUE(ReadWholeFile(p, read));  // reads are not recorded
+  }
+  ASSERT_TRUE(RenameFile(dir.File("c.bin"), dir.File("d.bin")));
+  ASSERT_TRUE(AtomicReplace(dir.File("d.bin"), dir.File("e.bin")));
+  ASSERT_TRUE(DeleteFileAt(dir.File("e.bin")));
+  EXPECT_FALSE(DeleteFileAt(dir.File("e.bin"))) << "a failed operation is not recorded";
+  const std::vector<fault::Recorded> log = fault::StopRecording();
+  using Kind = fault::Recorded::Kind;
+  ASSERT_EQ(log.size(), 8u);
+  EXPECT_EQ(log[0].kind, Kind::Create);
+  EXPECT_EQ(log[0].path, dir.File("c.bin"));
+  EXPECT_EQ(log[1].kind, Kind::Write);
+  EXPECT_EQ(log[1].position, 0);
+  EXPECT_EQ(log[1].bytes, "hello");
+  EXPECT_EQ(log[2].kind, Kind::Write);
+  EXPECT_EQ(log[2].position, 2);
+  EXPECT_EQ(log[2].bytes, "LL");
+  EXPECT_EQ(log[3].kind, Kind::Truncate);
+  EXPECT_EQ(log[3].position, 3);
+  EXPECT_EQ(log[4].kind, Kind::Flush);
+  EXPECT_EQ(log[5].kind, Kind::Rename);
+  EXPECT_EQ(log[5].to, dir.File("d.bin"));
+  EXPECT_EQ(log[6].kind, Kind::Replace);
+  EXPECT_EQ(log[6].path, dir.File("d.bin"));
+  EXPECT_EQ(log[6].to, dir.File("e.bin"));
+  EXPECT_EQ(log[7].kind, Kind::Delete);
+  EXPECT_TRUE(fault::StopRecording().empty()) << "off: nothing more is kept";
+}
+
 // A torn journal (its checksum does not match) means the file was never
 // touched: recovery removes it and leaves the file as it is.
 TEST(PowerCut, ATornJournalIsRemovedAndTheFileLeftAlone) {
