@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <utility>
 
 #include "base/file_io_system.h"
@@ -49,9 +50,44 @@ bool HitOpen() {
   g_opens.fetch_add(1, std::memory_order_relaxed);
   return Hit();
 }
+
+namespace {
+std::atomic<bool> g_recording{false};
+std::mutex g_log_mutex;
+std::vector<Recorded> g_log;  // guarded by g_log_mutex
+}  // namespace
+
+void StartRecording() {
+  std::lock_guard<std::mutex> lock(g_log_mutex);
+  g_log.clear();
+  g_recording.store(true, std::memory_order_relaxed);
+}
+std::vector<Recorded> StopRecording() {
+  std::lock_guard<std::mutex> lock(g_log_mutex);
+  g_recording.store(false, std::memory_order_relaxed);
+  return std::exchange(g_log, {});
+}
+bool Recording() { return g_recording.load(std::memory_order_relaxed); }
+void Record(Recorded operation) {
+  if (!Recording()) return;
+  std::lock_guard<std::mutex> lock(g_log_mutex);
+  if (g_recording.load(std::memory_order_relaxed)) g_log.push_back(std::move(operation));
+}
 }  // namespace fault
 
 namespace {
+void RecordOp(fault::Recorded::Kind kind, const std::string& path, const std::string& to = {},
+              int64_t position = 0, std::string bytes = {}) {
+  if (!fault::Recording()) return;
+  fault::Recorded op;
+  op.kind = kind;
+  op.path = path;
+  op.to = to;
+  op.position = position;
+  op.bytes = std::move(bytes);
+  fault::Record(std::move(op));
+}
+
 // The most one system call is asked to move; a larger transfer loops.
 constexpr int64_t kChunk = int64_t{1} << 30;
 }  // namespace
@@ -60,6 +96,7 @@ File::~File() { Close(); }
 
 File::File(File&& other) noexcept
     : handle_(std::exchange(other.handle_, -1)),
+      path_(std::move(other.path_)),
       size_(std::exchange(other.size_, -1)),
       position_(std::exchange(other.position_, -1)) {}
 
@@ -67,6 +104,7 @@ File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     Close();
     handle_ = std::exchange(other.handle_, -1);
+    path_ = std::move(other.path_);
     size_ = std::exchange(other.size_, -1);
     position_ = std::exchange(other.position_, -1);
   }
@@ -84,12 +122,19 @@ bool File::Open(const std::string& path, OpenMode mode) {
   handle_ = handle;
   size_ = size;  // -1: asked for by the first Size()
   position_ = 0;
+  if (fault::Recording()) {
+    path_ = path;
+    if (mode == OpenMode::Create || mode == OpenMode::CreateNew) {
+      RecordOp(fault::Recorded::Kind::Create, path);
+    }
+  }
   return true;
 }
 
 bool File::Close() {
   if (handle_ == -1) return true;
   const bool ok = file_system::Close(std::exchange(handle_, -1));
+  path_.clear();
   size_ = -1;
   position_ = -1;
   return ok;
@@ -133,6 +178,9 @@ bool File::Write(const void* buffer, int64_t n) {
   if (handle_ == -1 || n < 0 || fault::Hit()) return false;
   size_ = -1;
   const int64_t start = std::exchange(position_, -1);
+  const int64_t at = fault::Recording() && !path_.empty()
+                         ? (start >= 0 ? start : file_system::Tell(handle_))
+                         : -1;
   int64_t total = 0;
   const char* p = static_cast<const char*>(buffer);
   while (total < n) {
@@ -141,6 +189,10 @@ bool File::Write(const void* buffer, int64_t n) {
     total += put;
   }
   if (start >= 0) position_ = start + n;
+  if (at >= 0) {
+    RecordOp(fault::Recorded::Kind::Write, path_, {}, at,
+                   std::string(static_cast<const char*>(buffer), static_cast<size_t>(n)));
+  }
   return true;
 }
 
@@ -168,15 +220,35 @@ bool File::Truncate() {
   if (handle_ == -1 || fault::Hit()) return false;
   size_ = -1;
   const int64_t at = Tell();
-  return at >= 0 && file_system::Truncate(handle_, at);
+  if (at < 0 || !file_system::Truncate(handle_, at)) return false;
+  if (!path_.empty()) RecordOp(fault::Recorded::Kind::Truncate, path_, {}, at);
+  return true;
 }
 
 bool File::Flush() {
   if (handle_ == -1 || fault::Hit()) return false;
-  return file_system::Flush(handle_);
+  if (!file_system::Flush(handle_)) return false;
+  if (!path_.empty()) RecordOp(fault::Recorded::Kind::Flush, path_);
+  return true;
 }
 
 bool FileExists(const std::string& path) { return !fault::Hit() && file_system::IsFile(path); }
+
+bool ProbeFile(const std::string& path, bool& is_file) {
+  return !fault::Hit() && file_system::Probe(path, is_file);
+}
+
+bool ResolveLinks(const std::string& path, std::string& target) {
+  return !fault::Hit() && file_system::ResolveLinks(path, target);
+}
+
+int64_t LinkCount(const std::string& path) {
+  return fault::Hit() ? -1 : file_system::LinkCount(path);
+}
+
+bool FlushFolderOf(const std::string& path) {
+  return !fault::Hit() && file_system::FlushFolderOf(path);
+}
 
 bool FileStampOf(const std::string& path, FileStamp& stamp) {
   return !fault::Hit() && file_system::Stamp(path, stamp);
@@ -202,14 +274,22 @@ AttributesForWrite::~AttributesForWrite() {
   if (!path_.empty()) file_system::SetAttributes(path_, attributes_);
 }
 
-bool DeleteFileAt(const std::string& path) { return !fault::Hit() && file_system::Delete(path); }
+bool DeleteFileAt(const std::string& path) {
+  if (fault::Hit() || !file_system::Delete(path)) return false;
+  RecordOp(fault::Recorded::Kind::Delete, path);
+  return true;
+}
 
 bool RenameFile(const std::string& from, const std::string& to) {
-  return !fault::Hit() && file_system::RenameNoReplace(from, to);
+  if (fault::Hit() || !file_system::RenameNoReplace(from, to)) return false;
+  RecordOp(fault::Recorded::Kind::Rename, from, to);
+  return true;
 }
 
 bool AtomicReplace(const std::string& from, const std::string& to) {
-  return !fault::Hit() && file_system::Replace(from, to);
+  if (fault::Hit() || !file_system::Replace(from, to)) return false;
+  RecordOp(fault::Recorded::Kind::Replace, from, to);
+  return true;
 }
 
 bool ReadWholeFile(const std::string& path, std::string& out) {

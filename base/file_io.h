@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace lirobox {
 
@@ -62,11 +63,25 @@ class File {
 
  private:
   intptr_t handle_ = -1;
+  std::string path_;       // kept for the recording of the fault seam
   int64_t size_ = -1;      // the known size, -1 when it must be asked for
   int64_t position_ = -1;  // the known position, -1 when unknown
 };
 
 bool FileExists(const std::string& path);        // a file, not a folder
+// Whether `path` names a file, told apart from a failure to find out: false
+// when the system could not tell (the answer is then in neither direction).
+bool ProbeFile(const std::string& path, bool& is_file);
+// The file a symbolic link names, links followed to the end (`path` itself
+// when it is no link or does not exist); false when it could not be resolved.
+// A writer that replaces a file works on the target, so the link stays a link.
+bool ResolveLinks(const std::string& path, std::string& target);
+// How many names (hard links) the file has; -1 on error.
+int64_t LinkCount(const std::string& path);
+// Makes the names in the folder of `path` (a new or deleted file beside it)
+// reach the disk (POSIX fsync of the folder; nothing to do on Windows, where
+// the file system keeps its folder entries in its own journal).
+bool FlushFolderOf(const std::string& path);
 // What tells one version of a file from the next: its size and last-write
 // time. The time's unit is the system's (nanoseconds since 1970 on POSIX,
 // 100-nanosecond ticks since 1601 on Windows): compare stamps, nothing more.
@@ -123,6 +138,30 @@ int Opens();          // of those, File::Open calls
 bool Fired();         // the armed failure happened
 bool Hit();           // called by every operation; true means "fail now"
 bool HitOpen();       // Hit() for File::Open, which also counts it in Opens()
+
+// Recording, for the power-cut tests: while on, every mutating operation
+// that succeeds is also written into a log (it still happens as well).
+struct Recorded {
+  enum class Kind {
+    Create,    // File::Open with Create or CreateNew: the file exists, empty
+    Write,     // `bytes` at `position`
+    Truncate,  // the file's end is now `position` (cut or extended)
+    Flush,     // what was written to the file is on the disk
+    Rename,    // `path` is now named `to` (no file was there)
+    Replace,   // `path` is now named `to`, in one step
+    Delete,    // the name `path` is gone
+  };
+  Kind kind;
+  std::string path;
+  std::string to;
+  int64_t position = 0;
+  std::string bytes;
+};
+void StartRecording();
+// Ends the recording and hands over its log.
+std::vector<Recorded> StopRecording();
+void Record(Recorded operation);  // called by the file layer; no-op when off
+bool Recording();
 }  // namespace fault
 
 }  // namespace lirobox

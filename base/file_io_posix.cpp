@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 
 #include "base/file_io_system.h"
 
@@ -80,6 +82,56 @@ bool IsFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+bool Probe(const std::string& path, bool& is_file) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) {
+    is_file = !S_ISDIR(st.st_mode);
+    return true;
+  }
+  is_file = false;
+  return errno == ENOENT || errno == ENOTDIR;
+}
+
+bool ResolveLinks(const std::string& path, std::string& target) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (errno != ENOENT && errno != ENOTDIR) return false;
+    target = path;  // nothing there: nothing to follow
+    return true;
+  }
+  if (!S_ISLNK(st.st_mode)) {
+    target = path;
+    return true;
+  }
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (real == nullptr) return false;  // a dangling link, a loop
+  target = real;
+  std::free(real);
+  return true;
+}
+
+int64_t LinkCount(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return -1;
+  return static_cast<int64_t>(st.st_nlink);
+}
+
+namespace {
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash + 1);
+}
+}  // namespace
+
+bool FlushFolderOf(const std::string& path) {
+  const int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  // Some file systems cannot flush a folder (EINVAL): theirs is not to do.
+  const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
+  ::close(fd);
+  return ok;
+}
+
 bool Stamp(const std::string& path, FileStamp& stamp) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
@@ -118,9 +170,7 @@ bool Replace(const std::string& from, const std::string& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) return false;
   // The new name reaches the disk with its folder: flushed too (as far as
   // the system allows; the file is already replaced either way).
-  const size_t slash = to.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : to.substr(0, slash + 1);
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = ::open(FolderOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0) {
     ::fsync(fd);
     ::close(fd);

@@ -41,6 +41,10 @@ bool Truncate(intptr_t handle, int64_t at);
 bool Flush(intptr_t handle);
 
 bool IsFile(const std::string& path);
+bool Probe(const std::string& path, bool& is_file);
+bool ResolveLinks(const std::string& path, std::string& target);
+int64_t LinkCount(const std::string& path);
+bool FlushFolderOf(const std::string& path);
 bool Stamp(const std::string& path, FileStamp& stamp);  // a file only
 bool ClearAttributes(const std::string& path);
 bool GetAttributes(const std::string& path, uint32_t& attributes);

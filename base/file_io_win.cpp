@@ -2,8 +2,11 @@
 // "W" functions, so any file name opens whatever the ANSI code page.
 #include <windows.h>
 
+#include <string>
+
 #include "base/codepage.h"
 #include "base/file_io_system.h"
+#include "base/utf.h"
 
 namespace lirobox::file_system {
 namespace {
@@ -85,6 +88,67 @@ bool IsFile(const std::string& path) {
   const DWORD a = GetFileAttributesW(Utf8ToWchar(path).c_str());
   return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
+
+bool Probe(const std::string& path, bool& is_file) {
+  const DWORD a = GetFileAttributesW(Utf8ToWchar(path).c_str());
+  if (a != INVALID_FILE_ATTRIBUTES) {
+    is_file = !(a & FILE_ATTRIBUTE_DIRECTORY);
+    return true;
+  }
+  is_file = false;
+  const DWORD error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+namespace {
+// A handle that asks about the file itself: no access to its bytes, any
+// sharing, and a folder or a link's target opens too.
+HANDLE OpenForQuery(const std::wstring& path) {
+  return CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+}  // namespace
+
+bool ResolveLinks(const std::string& path, std::string& target) {
+  const std::wstring wide = Utf8ToWchar(path);
+  const DWORD a = GetFileAttributesW(wide.c_str());
+  if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    target = path;  // no link (or nothing there): the path itself
+    return true;
+  }
+  HANDLE h = OpenForQuery(wide);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  std::wstring name(MAX_PATH, L'\0');
+  DWORD n = GetFinalPathNameByHandleW(h, name.data(), static_cast<DWORD>(name.size()),
+                                      FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (n >= name.size()) {
+    name.assign(n + 1, L'\0');
+    n = GetFinalPathNameByHandleW(h, name.data(), static_cast<DWORD>(name.size()),
+                                  FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  }
+  CloseHandle(h);
+  if (n == 0 || n >= name.size()) return false;
+  name.resize(n);
+  // "\\?\C:\..." and "\\?\UNC\server\..." back to their usual forms.
+  if (name.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+    name = L"\\\\" + name.substr(8);
+  } else if (name.rfind(L"\\\\?\\", 0) == 0 && name.size() > 6 && name[5] == L':') {
+    name = name.substr(4);
+  }
+  target = WcharToUtf8(name);
+  return true;
+}
+
+int64_t LinkCount(const std::string& path) {
+  HANDLE h = OpenForQuery(Utf8ToWchar(path));
+  if (h == INVALID_HANDLE_VALUE) return -1;
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool ok = GetFileInformationByHandle(h, &info) != 0;
+  CloseHandle(h);
+  return ok ? static_cast<int64_t>(info.nNumberOfLinks) : -1;
+}
+
+bool FlushFolderOf(const std::string& /*path*/) { return true; }
 
 bool Stamp(const std::string& path, FileStamp& stamp) {
   WIN32_FILE_ATTRIBUTE_DATA data;

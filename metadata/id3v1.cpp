@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/file_io.h"
+#include "metadata/tag_file_write.h"
 
 namespace lirobox {
 
@@ -79,23 +80,22 @@ void Put(TagBlock& block, size_t offset, const std::string& text, size_t capacit
   std::memcpy(block.data() + offset, text.data(), std::min(text.size(), capacity));
 }
 
-// Writes the block at `position` of a file opened for reading and writing,
-// after lifting the file's attributes; true when all of it is in the file.
+// Writes the block at the file's end (over its last 128 bytes, or after
+// them), after lifting the file's attributes, through the rollback journal;
+// true when all of it is in the file and on the disk.
 bool WriteBlockAt(const std::string& path, const TagBlock& block, bool at_end_minus_block) {
   AttributesForWrite attributes;  // put back unless the block is written
   attributes.Clear(path);         // outcome ignored
-  File f;
-  if (!f.Open(path, OpenMode::ReadWrite)) return false;
-  int64_t size = f.Size();
-  if (size < 0) return false;
+  FileStamp stamp;
+  if (!FileStampOf(path, stamp) || stamp.size < 0) return false;
+  const int64_t size = stamp.size;
   int64_t position = size;
   if (at_end_minus_block) {
     if (size < kTagBlockSize) return false;
     position = size - kTagBlockSize;
   }
-  if (!f.Seek(position)) return false;
-  if (!f.Write(block.data(), kTagBlockSize)) return false;
-  if (!f.Close()) return false;
+  const std::string_view bytes(reinterpret_cast<const char*>(block.data()), kTagBlockSize);
+  if (!WriteInPlaceJournaled(path, position, bytes, position + kTagBlockSize, size)) return false;
   attributes.Keep();
   return true;
 }
@@ -122,13 +122,14 @@ bool ReadTagBlock(File& file, int64_t size, TagBlock& block) {
 bool CutTagBlock(const std::string& path) {
   AttributesForWrite attributes;  // put back unless the block is cut
   attributes.Clear(path);         // outcome ignored
-  File f;
-  if (!f.Open(path, OpenMode::ReadWrite)) return false;
-  int64_t size = f.Size();
+  FileStamp stamp;
+  if (!FileStampOf(path, stamp)) return false;
+  const int64_t size = stamp.size;
   if (size < kTagBlockSize) return false;
-  if (!f.Seek(size - kTagBlockSize)) return false;
-  if (!f.Truncate()) return false;
-  if (!f.Close()) return false;
+  // The cut bytes are kept in the journal until the shorter file is on the disk.
+  if (!WriteInPlaceJournaled(path, size - kTagBlockSize, {}, size - kTagBlockSize, size)) {
+    return false;
+  }
   attributes.Keep();
   return true;
 }
@@ -179,6 +180,8 @@ void TID3v1::Reset() {
 
 bool TID3v1::Load(const std::string& path) {
   Reset();
+  // A save that a power cut interrupted is finished first.
+  if (!RecoverInterruptedSave(path)) return false;
   File f;
   if (!f.Open(path, OpenMode::Read)) return false;
   return Load(f, f.Size());
@@ -206,6 +209,7 @@ bool TID3v1::Load(File& file, int64_t size) {
 }
 
 bool TID3v1::Save(const std::string& path) const {
+  if (!RecoverInterruptedSave(path)) return false;
   const TagBlock block = MakeBlock();
   // Find out whether the file already ends in a tag; a file that cannot be
   // read (or is shorter than a block) is left alone.
@@ -218,6 +222,7 @@ bool TID3v1::Save(const std::string& path) const {
 }
 
 bool TID3v1::Remove(const std::string& path) const {
+  if (!RecoverInterruptedSave(path)) return false;
   TagBlock block{};
   if (!ReadTagBlock(path, block)) return false;
   if (!IsTag(block)) return true;

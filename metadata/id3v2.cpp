@@ -11,6 +11,7 @@
 #include "base/file_io.h"
 #include "base/whole_number.h"
 #include "metadata/id3v2_frames.h"
+#include "metadata/tag_file_write.h"
 
 namespace lirobox {
 namespace {
@@ -367,6 +368,8 @@ void TID3v2::Set(std::string TID3v2::*field, std::string TextsUtf8::*utf8, Frame
 
 bool TID3v2::Load(const std::string& path) {
   Reset();
+  // A save cut short by a crash or a power cut is put right first.
+  if (!RecoverInterruptedSave(path)) return false;
   File f;
   if (!f.Open(path, OpenMode::Read)) return false;
   return Load(f, f.Size());

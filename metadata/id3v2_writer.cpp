@@ -321,6 +321,8 @@ bool WriteTag(const std::string& path, TagInfo& info, const std::vector<TagFrame
 
 bool TID3v2::Save(const std::string& path, FrameLoss loss) const {
   try {
+    // A save cut short by a crash or a power cut is put right first.
+    if (!RecoverInterruptedSave(path)) return false;
     TagInfo info;
     // A header that cannot be read ends here: building on a zeroed header
     // would drop the old tag's frames.
@@ -343,6 +345,7 @@ bool TID3v2::Save(const std::string& path, FrameLoss loss) const {
 
 bool TID3v2::Remove(const std::string& path) const {
   try {
+    if (!RecoverInterruptedSave(path)) return false;
     TagInfo info;
     if (!ReadTagHeader(path, info) || ClaimsMoreThanTheFile(info)) return false;
     return RewriteFile(path, nullptr, nullptr);

@@ -1,7 +1,8 @@
 // Every tag writer against a file layer that fails its k-th operation, for
 // k = 1, 2, ... until no failure fires: the file must be left byte for byte as
-// it was or fully written, never cut short and never gone, and the "~" file
-// of a copy must not stay behind.
+// it was when the writer says it failed, and fully written when it says it
+// succeeded, never cut short and never gone; the "~" file of a copy must not
+// stay behind, and after RecoverInterruptedSave no journal either.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "base/file_io.h"
 #include "metadata/id3v1.h"
 #include "metadata/id3v2.h"
+#include "metadata/tag_file_write.h"
 #include "tests/support/bytes.h"
 #include "tests/support/temp_dir.h"
 
@@ -68,9 +70,10 @@ struct FaultCase {
   std::string before;
   bool (*op)(const std::string& path);
   bool old_tilde;  // a "<file>~" of someone else's is there before
-  // A copy that fails leaves the old content whatever the step; writing in
-  // place may fail after the bytes went in (when flushing them).
+  // A write that fails leaves the old content whatever the step: a copy
+  // never replaced the file, a write in place was rolled back.
   bool false_means_old;
+  bool hard_link = false;  // the file has a second name, "b.mp3"
 };
 
 std::vector<FaultCase> Cases() {
@@ -78,7 +81,7 @@ std::vector<FaultCase> Cases() {
   // More than one copy chunk, so the copy loop fails in its middle too.
   const std::string long_audio = Audio((2 << 20) + 1234);
   return {
-      {"V2SaveInPlace", V23Tag(2048) + audio, SaveV2, false, false},
+      {"V2SaveInPlace", V23Tag(2048) + audio, SaveV2, false, true},
       {"V2SaveRewriteNoTag", audio, SaveV2, false, true},
       {"V2SaveRewriteCarryingFrames", V23Tag(5000) + audio, SaveV2, false, true},
       {"V2SaveRewriteOverOldTilde", audio, SaveV2, true, true},
@@ -86,9 +89,15 @@ std::vector<FaultCase> Cases() {
       {"V2SaveRewriteLongFile", V23Tag(400) + long_audio, SaveV2, false, true},
       {"V2Remove", V23Tag(2048) + audio, RemoveV2, false, true},
       {"V2RemoveLongFile", V23Tag(5000) + long_audio, RemoveV2, false, true},
-      {"V1SaveOverOldTag", audio, SaveV1, false, false},
-      {"V1SaveAppending", Audio(3000), SaveV1, false, false},
-      {"V1Remove", V23Tag(400) + audio, RemoveV1, false, false},
+      {"V1SaveOverOldTag", audio, SaveV1, false, true},
+      {"V1SaveAppending", Audio(3000), SaveV1, false, true},
+      {"V1Remove", V23Tag(400) + audio, RemoveV1, false, true},
+#ifndef _WIN32
+      // Copied over in place through the redo journal, not replaced.
+      {"V2SaveRewriteHardLink", V23Tag(400) + audio, SaveV2, false, true, true},
+      {"V2RemoveHardLink", V23Tag(2048) + audio, RemoveV2, false, true, true},
+      {"V1SaveHardLink", audio, SaveV1, false, true, true},
+#endif
   };
 }
 
@@ -99,7 +108,10 @@ void Prepare(const std::string& p, const FaultCase& c) {
   std::error_code ec;
   std::filesystem::permissions(p, std::filesystem::perms::owner_all, ec);
   std::filesystem::remove(p, ec);
+  const std::string second = std::filesystem::path(p).replace_filename("b.mp3").string();
+  std::filesystem::remove(second, ec);
   WriteAll(p, c.before);
+  if (c.hard_link) std::filesystem::create_hard_link(p, second);
   std::filesystem::permissions(p, std::filesystem::perms::owner_read, ec);
   std::filesystem::remove(p + "~", ec);
   if (c.old_tilde) WriteAll(p + "~", kOldTilde);
@@ -141,6 +153,14 @@ TEST(TagWriteFaults, FileIsOldOrNewAfterAFailureAtEveryStep) {
       } else {
         EXPECT_FALSE(std::filesystem::exists(p + "~"));
       }
+      if (c.hard_link) {
+        EXPECT_EQ(std::filesystem::hard_link_count(p), 2u);
+        EXPECT_EQ(ReadAll(dir.File("b.mp3")), now);
+      }
+      // Nothing is left for a recovery to do, and nothing of it stays.
+      EXPECT_TRUE(RecoverInterruptedSave(p));
+      EXPECT_EQ(ReadAll(p), now);
+      EXPECT_FALSE(std::filesystem::exists(JournalPathOf(p)));
       if (!fired) {
         EXPECT_TRUE(ok);
         break;
