@@ -468,7 +468,7 @@ TEST_F(LirotagWindow, UpdateWritesWhatTheWindowShows) {
   EXPECT_EQ(v2.Title, "0123456789012345678901234567890123456789");
   EXPECT_EQ(v2.Comment, "first line\r\nsecond line");
   EXPECT_EQ(v2.Genre, "Free Genre");
-  EXPECT_EQ(v2.TrackText, "3");
+  EXPECT_EQ(v2.TrackText, "3/12") << "the track was not edited: its text stays whole";
 }
 
 std::wstring WideText(std::u16string_view text) { return std::wstring(text.begin(), text.end()); }
