@@ -140,10 +140,10 @@ std::optional<std::string> FrameData(const FrameHeader& header, std::string_view
   return std::string(content);
 }
 
-std::string CommentDescription(std::string_view data) {
-  if (data.size() < 4) return {};
+std::string DescriptionOf(std::string_view data, size_t skip) {
+  if (data.size() < 1 + skip) return {};
   const char encoding = data[0];
-  std::string_view rest = data.substr(4);
+  std::string_view rest = data.substr(1 + skip);
   size_t end = rest.size();
   if (encoding == 1 || encoding == 2) {
     for (size_t i = 0; i + 1 < rest.size(); i += 2) {

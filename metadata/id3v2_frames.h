@@ -86,9 +86,11 @@ class CommentChoice {
  private:
   int rank_ = 3;  // 0 empty description, 1 another, 2 iTunes' own
 };
-// The description of a comment frame's data (encoding byte, language,
-// description, text), in UTF-8.
-std::string CommentDescription(std::string_view data);
+// The description in a frame's data (encoding byte, `skip` more bytes — the
+// language of a comment —, the description and its terminator, ...), in
+// UTF-8.
+std::string DescriptionOf(std::string_view data, size_t skip);
+inline std::string CommentDescription(std::string_view data) { return DescriptionOf(data, 3); }
 
 // A frame held whole, for the writer.
 struct TagFrame {

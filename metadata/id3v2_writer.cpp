@@ -93,10 +93,7 @@ std::string CommentContent(std::string_view text, const std::string* old_data, u
 // description's encoding.
 std::string UrlContent(std::string_view url, const std::string* old_data, uint8_t major) {
   std::string description;
-  if (old_data != nullptr && !old_data->empty()) {
-    std::string as_comment = old_data->substr(0, 1) + "xxx" + old_data->substr(1);
-    description = CommentDescription(as_comment);
-  }
+  if (old_data != nullptr) description = DescriptionOf(*old_data, 0);
   const uint8_t encoding = EncodingFor(major, IsAsciiText(description));
   std::string out(1, static_cast<char>(encoding));
   AppendEncoded(out, description, encoding);
