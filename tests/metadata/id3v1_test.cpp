@@ -328,6 +328,36 @@ TEST(ID3v1Load, TextFieldsEndAtTheirFirstZeroByteAndAreRightTrimmed) {
   }
 }
 
+TEST(ID3v1Load, EveryTextFieldEndsAtItsFirstZeroByte) {
+  TempDir dir;
+  std::string path = dir.File("zeros.mp3");
+  V1Fields f;
+  f.title = std::string("Title\0old title", 15);
+  f.artist = std::string("Band\0\x1c\x01old", 12);
+  f.album = std::string("\0Album", 6);
+  f.year = std::string("19\0" "9", 4);
+  f.comment = std::string("Note\0rest", 9);  // ID3v1.0: all 30 comment bytes
+  f.genre = 17;
+  WriteAll(path, Audio() + Block(f));
+  TID3v1 t;
+  ASSERT_TRUE(t.Load(path));
+  EXPECT_EQ(t.Version, 1);
+  EXPECT_EQ(t.Title, "Title");
+  EXPECT_EQ(t.Artist, "Band");
+  EXPECT_EQ(t.Album, "");
+  EXPECT_EQ(t.Year, "19");
+  EXPECT_EQ(t.Comment, "Note");
+  EXPECT_EQ(t.GenreIndex, 17);
+
+  // ID3v1.1: the comment is 28 bytes, then a zero and the track.
+  f.comment = Bytes().ascii("Short").u8(0).ascii("tail").zeros(18).u8(0).u8(7).str();
+  WriteAll(path, Audio() + Block(f));
+  ASSERT_TRUE(t.Load(path));
+  EXPECT_EQ(t.Version, 2);
+  EXPECT_EQ(t.Comment, "Short");
+  EXPECT_EQ(t.Track, 7);
+}
+
 TEST(ID3v1Load, EveryFieldFromItsOffsets) {
   TempDir dir;
   std::string path = dir.File("all.mp3");
