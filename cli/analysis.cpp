@@ -37,17 +37,6 @@ std::string FailureReason(const FileResult& result) {
     return "too short: " + std::to_string(size) + " bytes (at least " +
            std::to_string(kTagBlockSize) + " are needed)";
   }
-  const TMPEGaudio& m = result.mpeg;
-  if (!result.mpeg_loaded && m.FirstFrame.Found && !m.VBR.Found) {
-    // A file without a VBR header is searched for an encoder signature in
-    // the last window (before an ID3v1 tag); that window lies in the file
-    // only from this size on.
-    int64_t needed = kWindowSize + (m.ID3v1.Present ? kTagBlockSize : 0);
-    if (size < needed) {
-      return "too short for the end-of-file window: " + std::to_string(size) +
-             " bytes (a file without a VBR header needs " + std::to_string(needed) + ")";
-    }
-  }
   return "read error";
 }
 

@@ -125,7 +125,7 @@ FieldValue ValueOf(int index, const TID3v1& id3v1, const TID3v2& id3v2, const TM
       scratch = mpeg.ChannelMode();
       return TextValue(scratch);
     case kFieldVbr:
-      return Number(ft_boolean, mpeg.VBR.Found ? 1 : 0);
+      return Number(ft_boolean, VariableBitRate(mpeg.VBR) ? 1 : 0);
     case kFieldEncoder:
       scratch = AnsiToUtf8(mpeg.Encoder());
       return TextValue(scratch);

@@ -132,6 +132,21 @@ def main():
     seeds["fuzz_id3v2_resave"] = dict(seeds["fuzz_id3v2"])
     seeds["fuzz_mpeg"]["tagged"] = seeds["fuzz_id3v2"]["v3"] + audio["vbr"][:2 * window]
 
+    # Reading mends: a Layer I stream at 44.1 kHz (416- and 420-byte frames),
+    # lame's Info header in a CBR file, two ID3v2 tags in a row before the
+    # audio, a short file without a VBR header, an ID3v1 title with bytes
+    # after its zero, and genre references.
+    seeds["fuzz_mpeg"]["layer1_44100"] = b"".join(
+        bytes([0xFF, 0xFF, 0xC0 | (2 * (i % 2)), 0xC4]) + b"\0" * (412 + 4 * (i % 2)) for i in range(12))
+    with tempfile.TemporaryDirectory() as tmp:
+        seeds["fuzz_mpeg"]["info_header"] = encode(tmp, "info", ["-b", "128"])[: 3 * window]
+    seeds["fuzz_mpeg"]["two_tags"] = tag(3, v3) + tag(3, [frame3("TIT2", b"\0Old")], padding=4000) + \
+        audio["cbr128"][:2 * window]
+    seeds["fuzz_mpeg"]["short"] = audio["cbr128"][:2000]
+    seeds["fuzz_id3v1"]["after_zero"] = cbr[:200] + id3v1(b"Skupinove foto\0\0\x1cold tail")
+    seeds["fuzz_id3v2"]["genre_refs"] = tag(3, [frame3("TCON", b"\0(16)"), frame3("TIT1", b"\0(RX)"),
+                                                frame3("TCON", b"\0Rock (Live)")]) + cbr[:300]
+
     for target, files in seeds.items():
         folder = os.path.join(out, target)
         os.makedirs(folder, exist_ok=True)

@@ -52,7 +52,8 @@ uint8_t CBREncoderID(const TMPEGaudio& mpeg) {
 
 uint8_t TMPEGaudio::EncoderID() const {
   if (!FirstFrame.Found) return kUnknown;
-  return VBR.Found ? VBREncoderID(*this) : CBREncoderID(*this);
+  // An Info header is a constant-rate file's: guessed as one without a header.
+  return VariableBitRate(VBR) ? VBREncoderID(*this) : CBREncoderID(*this);
 }
 
 // LAME's signature carries its version as "LAME3.90": shown as "LAME 3.90".

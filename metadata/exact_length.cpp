@@ -57,7 +57,7 @@ bool SameStream(const FrameData& a, const FrameData& b) {
 // the window it was found in: the one after the ID3v2 tag, or failing that
 // the one in the middle of the file (see TMPEGaudio::Load).
 int64_t FirstFramePosition(BlockReader& reader, int64_t size, const WalkStart& start) {
-  const int64_t after_tag = int64_t{start.id3v2_size} + start.first.Position;
+  const int64_t after_tag = start.id3v2_size + start.first.Position;
   const uint8_t* p = reader.Bytes(after_tag, 4);
   if (p != nullptr && std::memcmp(p, start.first.Data.data(), 4) == 0) return after_tag;
   return (size - start.id3v2_size) / 2 + start.first.Position;
@@ -83,7 +83,7 @@ bool HasVbrHeader(BlockReader& reader, int64_t frame, const WalkStart& start) {
 WalkStart WalkStartOf(const TMPEGaudio& mpeg) {
   WalkStart start;
   start.first = mpeg.FirstFrame;
-  start.id3v2_size = mpeg.ID3v2.TagSize;
+  start.id3v2_size = mpeg.AudioStart;
   start.id3v1 = mpeg.ID3v1.Present;
   start.vbr_header = mpeg.VBR.Found;
   return start;

@@ -24,7 +24,7 @@ struct ExactLength {
 // What the walk needs of a loaded TMPEGaudio, small enough to keep.
 struct WalkStart {
   FrameData first;          // FirstFrame
-  int32_t id3v2_size = 0;   // ID3v2.TagSize
+  int64_t id3v2_size = 0;   // AudioStart: after the ID3v2 tag(s)
   bool id3v1 = false;       // ID3v1.Present
   bool vbr_header = false;  // VBR.Found
 };

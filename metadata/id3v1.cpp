@@ -66,8 +66,11 @@ bool IsTag(const TagBlock& block) {
   return block[0] == 'T' && block[1] == 'A' && block[2] == 'G';
 }
 
+// A text field ends at its first zero byte; the bytes after it (left over
+// from an older, longer text) are not part of it.
 std::string Field(const TagBlock& block, size_t offset, size_t size) {
-  return RightTrim(std::string_view(reinterpret_cast<const char*>(block.data()) + offset, size));
+  std::string_view text(reinterpret_cast<const char*>(block.data()) + offset, size);
+  return RightTrim(text.substr(0, text.find('\0')));
 }
 
 std::string TrimAndCut(std::string_view v, size_t capacity) {

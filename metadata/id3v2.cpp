@@ -10,6 +10,7 @@
 #include "base/codepage.h"
 #include "base/file_io.h"
 #include "base/whole_number.h"
+#include "metadata/id3v1.h"
 #include "metadata/id3v2_frames.h"
 #include "metadata/tag_file_write.h"
 
@@ -278,12 +279,55 @@ FrameText PickYear(std::string_view first, std::string_view second, TextForms fo
   return t;
 }
 
+namespace {
+
+// The genre a leading "(n)", "(RX)" or "(CR)" reference names; nullptr for
+// any other parenthesised text (which is not a reference) and for a number
+// past the ID3v1 list ("" then: the reference is dropped all the same).
+const char* GenreReference(std::string_view inside, bool& is_reference) {
+  is_reference = true;
+  if (inside == "RX") return "Remix";
+  if (inside == "CR") return "Cover";
+  if (inside.empty() || inside.size() > 3) {
+    is_reference = false;
+    return nullptr;
+  }
+  unsigned n = 0;
+  for (char c : inside) {
+    if (c < '0' || c > '9') {
+      is_reference = false;
+      return nullptr;
+    }
+    n = n * 10 + static_cast<unsigned>(c - '0');
+  }
+  return n < kGenreCount ? GenreNames[n] : "";
+}
+
+// ID3v2.3 genre text: leading references to the ID3v1 list, then an
+// optional refinement. "(17)Live" is "Live", "(17)" alone is "Rock",
+// "((text" is the text "(text"; parentheses elsewhere are the text's own.
+std::string GenreFromText(const std::string& text) {
+  std::string_view rest(text);
+  const char* first = nullptr;
+  while (rest.size() >= 2 && rest[0] == '(' && rest[1] != '(') {
+    const size_t close = rest.find(')');
+    if (close == std::string_view::npos) break;
+    bool is_reference = false;
+    const char* name = GenreReference(rest.substr(1, close - 1), is_reference);
+    if (!is_reference) break;
+    if (first == nullptr) first = name;
+    rest.remove_prefix(close + 1);
+  }
+  if (rest.size() >= 2 && rest[0] == '(' && rest[1] == '(') rest.remove_prefix(1);
+  if (rest.empty() && first != nullptr) return first;
+  return std::string(rest);
+}
+
+}  // namespace
+
 FrameText CleanGenre(std::string_view slot, TextForms forms) {
   FrameText t = DecodeText(slot, forms);
-  for (std::string* s : {&t.Ansi, &t.Utf8}) {
-    const size_t close = s->rfind(')');
-    if (close != std::string::npos) s->erase(0, close + 1);
-  }
+  for (std::string* s : {&t.Ansi, &t.Utf8}) *s = GenreFromText(*s);
   return t;
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/file_io.h"
+#include "metadata/id3v2_header.h"
 
 namespace lirobox {
 namespace {
@@ -146,14 +147,19 @@ uint8_t FramePadding(const FrameData& frame) {
   return frame.LayerID == 3 ? 4 : 1;
 }
 
+// Layer I counts whole 4-byte slots: (12 * bit rate / rate + padding) * 4,
+// the quotient truncated before it is multiplied (420 bytes, not 421, at
+// 128 kbit/s and 44.1 kHz). The other layers count bytes:
+// coefficient * bit rate / rate + padding.
 uint16_t FrameSize(const FrameData& frame) {
   const uint16_t rate = FrameSampleRate(frame);
   // Without a sampling rate there is no length; the quotient counts as 0
   // rather than dividing by zero.
   int bytes = 0;
   if (rate != 0) {
-    const int64_t product = int64_t{FrameCoefficient(frame)} * FrameBitRate(frame) * 1000;
-    bytes = static_cast<int>(std::trunc(static_cast<double>(product) / rate));
+    const int slot = frame.LayerID == 3 ? 4 : 1;
+    const int64_t product = int64_t{FrameCoefficient(frame) / slot} * FrameBitRate(frame) * 1000;
+    bytes = static_cast<int>(std::trunc(static_cast<double>(product) / rate)) * slot;
   }
   return static_cast<uint16_t>(bytes + FramePadding(frame));
 }
@@ -193,9 +199,12 @@ VBRData ReadVBRI(const uint8_t* window, int length, int position) {
   return vbr;
 }
 
+// "Info" is the Xing header of a constant bit-rate file (LAME writes it):
+// the same layout, read the same way, its ID kept as "Info".
 VBRData ReadVBRHeader(const uint8_t* window, int length, int position) {
   VBRData vbr;
   if (HasText(window, length, position, "Xing")) vbr = ReadXing(window, length, position);
+  if (HasText(window, length, position, "Info")) vbr = ReadXing(window, length, position);
   if (HasText(window, length, position, "VBRI")) vbr = ReadVBRI(window, length, position);
   return vbr;
 }
@@ -240,6 +249,7 @@ std::string FindVendorID(const uint8_t* window, int length, uint16_t limit) {
 
 void TMPEGaudio::Reset() {
   FileSize = 0;
+  AudioStart = 0;
   TailVendorID.clear();
   VBR = VBRData{};
   // These values make every text getter answer its "unknown" entry and the
@@ -254,6 +264,18 @@ void TMPEGaudio::Reset() {
   ID3v2.Reset();
 }
 
+int64_t Id3v2TagSizeAt(const uint8_t* bytes, int length, int64_t room) {
+  if (bytes == nullptr || length < kTagHeaderSize) return 0;
+  const std::optional<TagHeader> header =
+      ParseTagHeader(std::string_view(reinterpret_cast<const char*>(bytes), kTagHeaderSize));
+  if (!header || !header->IsId3() || header->MajorVersion < 2 || header->MajorVersion > 4) return 0;
+  const std::optional<uint32_t> body = header->BodySize(HeaderRules::Strict);
+  if (!body) return 0;
+  int64_t tag = int64_t{kTagHeaderSize} + *body;
+  if (header->MajorVersion == 4 && (header->Flags & kTagFooter)) tag += kTagFooterSize;
+  return tag <= room ? tag : 0;
+}
+
 namespace {
 
 // The analysis after the tag readers, on the same open file of `size`
@@ -262,10 +284,19 @@ namespace {
 bool AnalyseFile(File& file, int64_t size, TMPEGaudio& mpeg) {
   mpeg.FileSize = size;
 
-  const int64_t tag_size = mpeg.ID3v2.TagSize;
+  // The search begins after the ID3v2 tag and after every further ID3v2
+  // tag right behind it (a tagger that put a new tag before the old one
+  // left them back to back). Each round moves on by at least 10 bytes.
   Window window;
   int64_t got = 0;
-  if (!ReadWindow(file, tag_size, window, got)) return false;
+  mpeg.AudioStart = mpeg.ID3v2.TagSize;
+  if (!ReadWindow(file, mpeg.AudioStart, window, got)) return false;
+  while (const int64_t next =
+             Id3v2TagSizeAt(window.data(), static_cast<int>(got), size - mpeg.AudioStart)) {
+    mpeg.AudioStart += next;
+    if (!ReadWindow(file, mpeg.AudioStart, window, got)) return false;
+  }
+  const int64_t tag_size = mpeg.AudioStart;
   FindFrame(window.data(), kWindowSize, mpeg.VBR, mpeg.FirstFrame);
 
   // The middle window is counted from the start of the file, not from the
@@ -275,13 +306,22 @@ bool AnalyseFile(File& file, int64_t size, TMPEGaudio& mpeg) {
     FindFrame(window.data(), kWindowSize, mpeg.VBR, mpeg.FirstFrame);
   }
 
-  // The tail window ends at the end of the audio: before an ID3v1 tag. A
-  // window that would begin before the file is an error.
-  if (mpeg.FirstFrame.Found && !mpeg.VBR.Found) {
-    const int64_t at = mpeg.FileSize - kWindowSize - (mpeg.ID3v1.Present ? kTagBlockSize : 0);
-    if (!ReadWindow(file, at, window, got)) return false;
-    mpeg.TailVendorID = FindVendorID(window.data(), kWindowSize,
-                                     static_cast<uint16_t>(5 * mpeg.FirstFrame.Size));
+  // The tail window ends at the end of the audio: before an ID3v1 tag. In a
+  // file shorter than a window it is the bytes from the start of the file
+  // to there. A file with an Info header is searched like one without a
+  // header: its encoder is guessed the same way.
+  if (mpeg.FirstFrame.Found && !VariableBitRate(mpeg.VBR)) {
+    const int64_t end = mpeg.FileSize - (mpeg.ID3v1.Present ? kTagBlockSize : 0);
+    const int64_t at = end - kWindowSize;
+    if (at >= 0) {
+      if (!ReadWindow(file, at, window, got)) return false;
+      mpeg.TailVendorID = FindVendorID(window.data(), kWindowSize,
+                                       static_cast<uint16_t>(5 * mpeg.FirstFrame.Size));
+    } else if (end >= 8) {
+      if (!ReadWindow(file, 0, window, got)) return false;
+      mpeg.TailVendorID = FindVendorID(window.data(), static_cast<int>(end),
+                                       static_cast<uint16_t>(5 * mpeg.FirstFrame.Size));
+    }
   }
   return true;
 }
@@ -313,8 +353,9 @@ std::string TMPEGaudio::Emphasis() const { return NameAt(EmphasisNames, FirstFra
 
 uint16_t TMPEGaudio::SampleRate() const { return FrameSampleRate(FirstFrame); }
 
+// An Info header's file has a constant rate: the frame's own.
 uint16_t TMPEGaudio::BitRate() const {
-  if (VBR.Found && VBR.Frames > 0) {
+  if (VariableBitRate(VBR) && VBR.Frames > 0) {
     const double rate = (static_cast<double>(VBR.Bytes) / VBR.Frames - FramePadding(FirstFrame)) *
                         FrameSampleRate(FirstFrame) / FrameCoefficient(FirstFrame) / 1000;
     // Halves go to the even neighbour (default rounding mode). A header's
@@ -339,7 +380,7 @@ double TMPEGaudio::Duration() const {
   if (bit_rate == 0) return 0;
   // Position counts from the start of the window the frame was found in.
   const int64_t audio =
-      FileSize - ID3v2.TagSize - (ID3v1.Present ? kTagBlockSize : 0) - FirstFrame.Position;
+      FileSize - AudioStart - (ID3v1.Present ? kTagBlockSize : 0) - FirstFrame.Position;
   return static_cast<double>(audio) / bit_rate / 1000 * 8;
 }
 
@@ -364,7 +405,7 @@ std::vector<std::string> MpegInfoLines(const TMPEGaudio& mpeg) {
                     " seconds");
   }
   lines.push_back(mpeg.Version() + " " + mpeg.Layer());
-  lines.push_back("Bitrate: " + std::to_string(bit_rate) + " kbps" + (vbr.Found ? " (VBR)" : ""));
+  lines.push_back("Bitrate: " + std::to_string(bit_rate) + " kbps" + (VariableBitRate(vbr) ? " (VBR)" : ""));
   lines.push_back(std::to_string(mpeg.SampleRate()) + "Hz " + mpeg.ChannelMode());
   lines.push_back(std::string("CRC: ") + true_false(f.CRCProtected));
   lines.push_back(std::string("Copyrighted: ") + true_false(f.CopyrightBit));

@@ -38,12 +38,18 @@ struct FrameData {
 
 struct VBRData {
   bool Found = false;
-  std::array<char, 4> ID{};  // "Xing", "VBRI" or four zero bytes
+  std::array<char, 4> ID{};  // "Xing", "Info", "VBRI" or four zero bytes
   int32_t Frames = 0;
   int32_t Bytes = 0;
   uint8_t Scale = 0;
   std::string VendorID;  // 8 bytes after a Xing header; empty for VBRI
 };
+
+// A header that gives a variable bit rate: "Xing" or "VBRI". "Info" gives the
+// frame count and bytes of a constant bit-rate file, and is not one.
+inline bool VariableBitRate(const VBRData& vbr) {
+  return vbr.Found && !(vbr.ID == std::array<char, 4>{'I', 'n', 'f', 'o'});
+}
 
 extern const char* const EncoderNames[8];
 
@@ -57,8 +63,9 @@ uint16_t FrameSampleRate(const FrameData& frame);
 uint8_t FramePadding(const FrameData& frame);
 uint16_t FrameSize(const FrameData& frame);
 uint8_t VBRHeaderOffset(const FrameData& frame);
-// The VBR header that begins `position` bytes into the window; all zero when
-// neither "Xing" nor "VBRI" begins there. Bytes past the window read as zero.
+// The VBR header that begins `position` bytes into the window ("Info", the
+// constant bit-rate form of "Xing", counts as one); all zero when none of
+// "Xing", "Info" and "VBRI" begins there. Bytes past the window read as zero.
 VBRData ReadVBRHeader(const uint8_t* window, int length, int position);
 // Fill a record from the header that begins at `position` (no kind check).
 VBRData ReadXing(const uint8_t* window, int length, int position);
@@ -70,6 +77,11 @@ VBRData ReadVBRI(const uint8_t* window, int length, int position);
 // wholly inside the `length` bytes.
 void FindFrame(const uint8_t* window, int length, VBRData& vbr, FrameData& frame);
 std::string FindVendorID(const uint8_t* window, int length, uint16_t limit);
+// The length of an ID3v2 tag whose header begins `bytes` (`length` bytes
+// read there), when it is one that lies whole in the `room` bytes from there
+// to the end of the file: "ID3", major version 2 to 4, a size of four 7-bit
+// bytes (a footer counted for ID3v2.4). 0 otherwise.
+int64_t Id3v2TagSizeAt(const uint8_t* bytes, int length, int64_t room);
 
 class TMPEGaudio {
  public:
@@ -97,6 +109,9 @@ class TMPEGaudio {
   std::string Encoder() const;
 
   int64_t FileSize;
+  // Where the frame search began: after the ID3v2 tag and every ID3v2 tag
+  // that directly follows it (ID3v2.TagSize when there is one tag).
+  int64_t AudioStart;
   std::string TailVendorID;
   VBRData VBR;
   FrameData FirstFrame;

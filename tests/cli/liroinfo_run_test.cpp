@@ -146,21 +146,22 @@ TEST_F(Liroinfo, LengthGoesOnThroughFilesThatCannotBeRead) {
   EXPECT_EQ(good.err, "");
 }
 
-TEST_F(Liroinfo, ShortFileWithoutVbrHeaderIsNamed) {
-  // Frames are found, but the end-of-file window would begin before the
-  // start of a 3,000-byte file: the analysis reports a failed load.
+TEST_F(Liroinfo, ShortFileWithoutVbrHeaderIsAnalysedFromTheBytesItHas) {
+  // Frames are found, and the end-of-file window would begin before the
+  // start of a 3,000-byte file: the file's own bytes are searched instead.
   std::string small = Make("small.mp3", Bytes(testing::PlainFrames(7)).padTo(3000, 0x55));
   ProgramResult r = Run({"--json", small});
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_NE(r.err.find(small + ": too short for the end-of-file window: 3000 bytes"),
-            std::string::npos)
-      << r.err;
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
   std::vector<JsonValue> lines = JsonLines(r.out);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_TRUE(lines[0]["id3v1"]["loaded"].boolean);
   EXPECT_TRUE(lines[0]["id3v2"]["loaded"].boolean);
-  EXPECT_FALSE(lines[0]["mpeg"]["loaded"].boolean);
+  EXPECT_TRUE(lines[0]["mpeg"]["loaded"].boolean);
   EXPECT_TRUE(lines[0]["mpeg"]["found"].boolean);
+  ProgramResult length = Run({"--length", small});
+  EXPECT_EQ(length.exit_code, 0) << length.err;
+  EXPECT_EQ(length.err, "");
 }
 
 TEST_F(Liroinfo, AnsiJsonKeepsTheExactBytesOfTheTags) {
@@ -188,7 +189,7 @@ TEST_F(Liroinfo, AnsiJsonKeepsTheExactBytesOfTheTags) {
   const JsonValue& v1 = v["id3v1"];
   EXPECT_TRUE(v1["present"].boolean);
   EXPECT_EQ(v1["version"].Int(), 2);
-  EXPECT_EQ(v1["title"].Bytes(), std::string("Ti\0t\x01le", 7));
+  EXPECT_EQ(v1["title"].Bytes(), "Ti");  // an ID3v1 text ends at its first zero byte
   EXPECT_EQ(v1["comment"].Bytes(), "Comment \"q\" \\");
   EXPECT_EQ(v1["track"].Int(), 5);
   EXPECT_EQ(v1["genre_index"].Int(), 17);

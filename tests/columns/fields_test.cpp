@@ -186,7 +186,9 @@ void ExpectSameAsLiroinfo(const std::string& path, const Analysed& a, const Fiel
     EXPECT_EQ(AsJson(value(kFieldBitrate)), JsonValue(json, "mpeg", "bit_rate"));
     EXPECT_EQ(AsJson(value(kFieldSampleRate)), JsonValue(json, "mpeg", "sample_rate"));
     EXPECT_EQ(AsJson(value(kFieldChannels)), JsonValue(json, "mpeg", "channel_mode"));
-    EXPECT_EQ(AsJson(value(kFieldVbr)), JsonValue(json, "vbr", "found"));
+    // An "Info" header is found but gives a constant rate.
+    EXPECT_EQ(AsJson(value(kFieldVbr)),
+              JsonValue(json, "vbr", "id") == "\"Info\"" ? "false" : JsonValue(json, "vbr", "found"));
     EXPECT_EQ(AsJson(value(kFieldEncoder)), JsonValue(json, "mpeg", "encoder"));
     const std::string length = FormatLength(r, TextForm::Unicode);
     EXPECT_EQ(AsJson(value(kFieldSeconds)), length.substr(0, length.find('\t')));

@@ -73,9 +73,9 @@ TEST(EncoderId, FromTheVbrHeader) {
       // The header kind VBRI decides over any signature.
       {"VbriWithLameSignature", "VBRI", "LAME3.90", 2, "FhG"},
       // A kind that is neither (only reachable by setting the fields).
-      {"OtherKindWithLame", "Info", "LAME3.99", 3, "LAME 3.99"},
-      {"OtherKindWithMpge", "Info", "MPGE", 5, "GoGo"},
-      {"OtherKindAlone", "Info", "", 0, "Unknown"},
+      {"OtherKindWithLame", "Abcd", "LAME3.99", 3, "LAME 3.99"},
+      {"OtherKindWithMpge", "Abcd", "MPGE", 5, "GoGo"},
+      {"OtherKindAlone", "Abcd", "", 0, "Unknown"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -87,6 +87,23 @@ TEST(EncoderId, FromTheVbrHeader) {
     EXPECT_EQ(VBREncoderID(m), c.encoder_id);
     EXPECT_EQ(m.EncoderID(), c.encoder_id);
     EXPECT_EQ(m.Encoder(), c.text);
+  }
+}
+
+TEST(EncoderId, InfoHeaderIsGuessedAsWithoutVbrHeader) {
+  // An Info header marks a constant-rate file: its encoder is guessed from
+  // the frame's bits and the signature at the end, as without a header.
+  for (const char* vendor : {"LAME3.99", "Lavc59.3", ""}) {
+    SCOPED_TRACE(vendor);
+    TMPEGaudio m;
+    m.FirstFrame = FoundFrame(Bits{});
+    m.VBR.Found = true;
+    m.VBR.ID = Id("Info");
+    m.VBR.VendorID = vendor;
+    EXPECT_EQ(m.EncoderID(), CBREncoderID(m));
+    m.TailVendorID = "LAME3.10";
+    EXPECT_EQ(m.EncoderID(), 3);
+    EXPECT_EQ(m.Encoder(), "LAME 3.10");
   }
 }
 

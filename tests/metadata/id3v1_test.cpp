@@ -295,15 +295,20 @@ TEST(ID3v1Load, GenreByteTakenAsItIs) {
   EXPECT_STREQ(GenreNames[147], "Synthpop");
 }
 
-TEST(ID3v1Load, TextFieldsAreRightTrimmedKeepingInnerZeroBytes) {
+TEST(ID3v1Load, TextFieldsEndAtTheirFirstZeroByteAndAreRightTrimmed) {
   struct Case {
     const char* name;
     std::string raw30;  // title field as stored
     std::string title;
   } cases[] = {
       {"FourLettersAndZeros", Bytes().ascii("Abcd").zeros(26).str(), "Abcd"},
-      {"LetterZeroLetterSpaces", Bytes().ascii("a").u8(0).ascii("b").fill(27, ' ').str(),
-       std::string("a\0b", 3)},
+      {"LetterZeroLetterSpaces", Bytes().ascii("a").u8(0).ascii("b").fill(27, ' ').str(), "a"},
+      // A tagger that wrote a shorter text over a longer one left its tail.
+      {"OlderTextAfterTheZero",
+       Bytes().ascii("Skupinove foto").u8({0, 0, 0x1C}).ascii("old tail").zeros(5).str(),
+       "Skupinove foto"},
+      {"ZeroFirst", Bytes().u8(0).ascii("hidden").zeros(23).str(), ""},
+      {"SpacesBeforeTheZero", Bytes().ascii("ab  ").u8(0).ascii("cd").zeros(23).str(), "ab"},
       {"Full30", std::string(30, 'x'), std::string(30, 'x')},
       {"LeadingSpacesKept", "   lead" + std::string(23, ' '), "   lead"},
       {"AllSpaces", std::string(30, ' '), ""},
@@ -321,6 +326,36 @@ TEST(ID3v1Load, TextFieldsAreRightTrimmedKeepingInnerZeroBytes) {
     ASSERT_TRUE(t.Load(path));
     EXPECT_EQ(t.Title, c.title);
   }
+}
+
+TEST(ID3v1Load, EveryTextFieldEndsAtItsFirstZeroByte) {
+  TempDir dir;
+  std::string path = dir.File("zeros.mp3");
+  V1Fields f;
+  f.title = std::string("Title\0old title", 15);
+  f.artist = std::string("Band\0\x1c\x01old", 12);
+  f.album = std::string("\0Album", 6);
+  f.year = std::string("19\0" "9", 4);
+  f.comment = std::string("Note\0rest", 9);  // ID3v1.0: all 30 comment bytes
+  f.genre = 17;
+  WriteAll(path, Audio() + Block(f));
+  TID3v1 t;
+  ASSERT_TRUE(t.Load(path));
+  EXPECT_EQ(t.Version, 1);
+  EXPECT_EQ(t.Title, "Title");
+  EXPECT_EQ(t.Artist, "Band");
+  EXPECT_EQ(t.Album, "");
+  EXPECT_EQ(t.Year, "19");
+  EXPECT_EQ(t.Comment, "Note");
+  EXPECT_EQ(t.GenreIndex, 17);
+
+  // ID3v1.1: the comment is 28 bytes, then a zero and the track.
+  f.comment = Bytes().ascii("Short").u8(0).ascii("tail").zeros(18).u8(0).u8(7).str();
+  WriteAll(path, Audio() + Block(f));
+  ASSERT_TRUE(t.Load(path));
+  EXPECT_EQ(t.Version, 2);
+  EXPECT_EQ(t.Comment, "Short");
+  EXPECT_EQ(t.Track, 7);
 }
 
 TEST(ID3v1Load, EveryFieldFromItsOffsets) {
@@ -620,17 +655,25 @@ TEST(ID3v1Save, RoundTripOfEveryField) {
     ASSERT_TRUE(back.Load(path));
     EXPECT_TRUE(back.Present);
     EXPECT_EQ(back.Version, c.track > 0 ? 2 : 1);
-    EXPECT_EQ(back.Title, t.Title);
+    // A text ends at its first zero byte when it is read back.
+    EXPECT_EQ(back.Title, t.Title.substr(0, t.Title.find('\0')));
     EXPECT_EQ(back.Artist, t.Artist);
     EXPECT_EQ(back.Album, t.Album);
     EXPECT_EQ(back.Year, t.Year);
     EXPECT_EQ(back.Comment, t.Comment);
     EXPECT_EQ(back.Track, c.track);
     EXPECT_EQ(back.GenreIndex, c.genre);
-    // Saving what was loaded gives the same bytes again.
+    // Saving what was loaded gives the same bytes again (a text with a zero
+    // byte was read back shorter: its tail is not saved again).
     std::string first = ReadAll(path);
     ASSERT_TRUE(back.Save(path));
-    EXPECT_EQ(ReadAll(path), first);
+    if (c.title.find('\0') == std::string::npos) {
+      EXPECT_EQ(ReadAll(path), first);
+    } else {
+      TID3v1 again;
+      ASSERT_TRUE(again.Load(path));
+      EXPECT_EQ(again.Title, back.Title);
+    }
   }
 }
 

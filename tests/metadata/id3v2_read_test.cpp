@@ -662,9 +662,30 @@ TEST(ID3v2Text, CleanGenre) {
     std::string text;
     std::string genre;
   } cases[] = {
-      {"(17)Rock", "Rock"}, {"(17)", ""},        {"Rock", "Rock"},      {"(51)(39)Pop", "Pop"},
-      {"Rock (live)", ""},  {"17", "17"},        {"(17) Rock", " Rock"}, {"Rock)", ""},
-      {"", ""},             {"((RX))Remix", "Remix"},
+      {"(17)Rock", "Rock"},
+      {"(17)", "Rock"},  // a reference alone: its ID3v1 name
+      {"(16)", "Reggae"},
+      {"(0)", "Blues"},
+      {"(147)", "Synthpop"},
+      {"(148)", ""},  // past the list: no name
+      {"(255)", ""},
+      {"(RX)", "Remix"},
+      {"(CR)", "Cover"},
+      {"(RX)Extended mix", "Extended mix"},
+      {"(51)(39)", "Techno-Industrial"},  // the first reference names it
+      {"Rock", "Rock"},
+      {"(51)(39)Pop", "Pop"},
+      {"Rock (live)", "Rock (live)"},  // a parenthesis after text is the text's own
+      {"Rock (Live)", "Rock (Live)"},
+      {"(17)Rock (Live)", "Rock (Live)"},
+      {"(Live) Rock", "(Live) Rock"},  // not a reference
+      {"17", "17"},
+      {"(17) Rock", " Rock"},
+      {"Rock)", "Rock)"},
+      {"(17", "(17"},
+      {"", ""},
+      {"((RX))Remix", "(RX))Remix"},  // "((" stands for a text that begins with "("
+      {"(1234)", "(1234)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -745,10 +766,12 @@ TEST_F(ID3v2Read, TrackGenreYearCommentAndUrlCases) {
   EXPECT_EQ(load("TRCK", Latin1("x")).Track, 0);
   EXPECT_EQ(load("TRCK", Latin1("")).Track, 0);
   for (auto [in, out] : {std::pair<std::string, std::string>{"(17)Rock", "Rock"},
-                         {"(17)", ""},
+                         {"(17)", "Rock"},
+                         {"(16)", "Reggae"},
+                         {"(RX)", "Remix"},
                          {"Rock", "Rock"},
                          {"(51)(39)Pop", "Pop"},
-                         {"Rock (live)", ""}}) {
+                         {"Rock (live)", "Rock (live)"}}) {
     EXPECT_EQ(load("TCON", Latin1(in)).Genre, out) << in;
   }
   EXPECT_EQ(load("TDRC", Latin1("2004-05-01")).Year, "2004");
@@ -988,7 +1011,7 @@ TEST(MutagenInteropUtf8, Utf8FramesAreRead) {
 }
 
 // The id3v2 program (id3lib) writes ID3v2.3 with ISO-8859-1 text and a
-// numeric genre "(17)", which CleanGenre turns into an empty genre.
+// numeric genre "(17)", which CleanGenre turns into its ID3v1 name.
 TEST(Id3libInterop, FieldsEqualWhatId3libWrote) {
   SKIP_ON_WINDOWS();
   if (!testing::HaveTool("id3v2")) GTEST_SKIP() << "id3v2 not installed";
@@ -1011,7 +1034,7 @@ TEST(Id3libInterop, FieldsEqualWhatId3libWrote) {
   EXPECT_EQ(t.Comment, "A comment");
   EXPECT_EQ(t.Track, 5);
   EXPECT_EQ(t.TrackText, "5/9");
-  EXPECT_EQ(t.Genre, "");
+  EXPECT_EQ(t.Genre, "Rock");
   // The audio begins right after the tag.
   std::string all = testing::ReadAll(path);
   EXPECT_EQ(all.substr(static_cast<size_t>(t.TagSize)), Audio(2000));

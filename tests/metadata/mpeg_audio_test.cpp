@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -79,6 +80,8 @@ struct Hdr {
   int Length() const {
     const int samples = layer == 3 ? 384 : (layer == 2 || version == 3) ? 1152 : 576;
     const int pad = padding ? (layer == 3 ? 4 : 1) : 0;
+    // Layer I: whole 4-byte slots, (12 * bit rate / rate + padding) * 4.
+    if (layer == 3) return (12 * IsoBitRate(version, layer, bitrate) * 1000 / IsoSampleRate(version, rate)) * 4 + pad;
     return samples / 8 * IsoBitRate(version, layer, bitrate) * 1000 / IsoSampleRate(version, rate) + pad;
   }
 };
@@ -304,10 +307,14 @@ TEST(MpegFrameLength, CoefficientPaddingAndSize) {
       {"Mpeg1Layer3At128kPadded", Hdr{.padding = true}, 144, 1, 418},
       {"Mpeg1Layer3At320kAt48k", Hdr{.bitrate = 14, .rate = 1}, 144, 0, 960},
       {"Mpeg1Layer2At384kAt32k", Hdr{.layer = 2, .bitrate = 14, .rate = 2}, 144, 0, 1728},
-      // Layer I truncates the whole byte count, not a count of 4-byte slots.
-      {"Mpeg1Layer1At32k", Hdr{.layer = 3, .bitrate = 1}, 48, 0, 34},
-      {"Mpeg1Layer1At32kPadded", Hdr{.layer = 3, .bitrate = 1, .padding = true}, 48, 4, 38},
-      {"Mpeg2Layer1Padded", Hdr{.version = 2, .layer = 3, .bitrate = 4, .padding = true}, 48, 4, 143},
+      // Layer I truncates a count of 4-byte slots, not the byte count.
+      {"Mpeg1Layer1At32k", Hdr{.layer = 3, .bitrate = 1}, 48, 0, 32},
+      {"Mpeg1Layer1At32kPadded", Hdr{.layer = 3, .bitrate = 1, .padding = true}, 48, 4, 36},
+      {"Mpeg1Layer1At128k", Hdr{.layer = 3, .bitrate = 4}, 48, 0, 136},  // 34.83 slots: 136, not 139 bytes
+      {"Mpeg1Layer1At384k", Hdr{.layer = 3, .bitrate = 12}, 48, 0, 416},  // 104.49 slots: 416, not 417
+      {"Mpeg1Layer1At384kPadded", Hdr{.layer = 3, .bitrate = 12, .padding = true}, 48, 4, 420},  // not 421
+      {"Mpeg1Layer1At48k", Hdr{.layer = 3, .bitrate = 4, .rate = 1}, 48, 0, 128 * 12 / 48 * 4},
+      {"Mpeg2Layer1Padded", Hdr{.version = 2, .layer = 3, .bitrate = 4, .padding = true}, 48, 4, 140},
       {"Mpeg25Layer1Padded", Hdr{.version = 0, .layer = 3, .bitrate = 1, .rate = 2, .padding = true}, 48, 4,
        196},
       {"Mpeg2Layer2", Hdr{.version = 2, .layer = 2, .bitrate = 8}, 144, 0, 417},
@@ -409,7 +416,7 @@ TEST(MpegVbr, NumbersAreSignedBigEndian) {
 }
 
 TEST(MpegVbr, OnlyExactHeaderNamesAreRecognised) {
-  const char* names[] = {"xing", "XING", "XinG", "vbri", "Vbri", "Info", "Xin\0"};
+  const char* names[] = {"xing", "XING", "XinG", "vbri", "Vbri", "info", "INFO", "Inf\0", "Xin\0"};
   for (const char* name : names) {
     SCOPED_TRACE(name);
     const std::string block = XingBlock(10, 20, 30, "LAME3.90", std::string(name, 4));
@@ -1024,22 +1031,140 @@ TEST(MpegLoad, TailWindowSignature) {
   for (const auto& c : cases) CheckLoad(c.name, c.content, c.e);
 }
 
-TEST(MpegLoad, TailWindowBeforeTheStartOfTheFileIsAnError) {
-  // Found frames stay, but the result says the file could not be read.
+TEST(MpegLoad, FileShorterThanTheTailWindowIsSearchedFromItsStart) {
+  // The tail window would begin before the file: the bytes from the start of
+  // the file to the end of the audio are searched instead.
+  const std::string lame = "LAME3.99";
   struct Case {
     const char* name;
     std::string content;
     LoadExpect e;
   } cases[] = {
-      {"ThreeThousandBytes", Bytes(Frames(kCbr128, 7)).padTo(3000).str(), {false, true, 0, 417, At128k(3000), ""}},
+      {"ThreeThousandBytes", Bytes(Frames(kCbr128, 7)).padTo(3000).str(), {true, true, 0, 417, At128k(3000), ""}},
+      {"ThreeThousandBytesWithSignature", PutBeforeEnd(Bytes(Frames(kCbr128, 7)).padTo(3000).str(), 20, lame),
+       {true, true, 0, 417, At128k(3000), lame}},
+      {"TwoFrames", Frames(kCbr128, 2), {true, true, 0, 417, At128k(834), ""}},
       {"JustLongEnough", Bytes(Frames(kCbr128, 8)).padTo(3458).str(), {true, true, 0, 417, At128k(3458), ""}},
       // 3,464 bytes with an ID3v1 tag: the window would begin 122 bytes
-      // before the file.
-      {"ShortWithId3v1Tag", Frames(kCbr128, 8) + Id3v1Tag(), {false, true, 0, 417, At128k(3336), ""}},
+      // before the file; a signature inside the tag is not searched.
+      {"ShortWithId3v1Tag", Frames(kCbr128, 8) + Id3v1Tag(), {true, true, 0, 417, At128k(3336), ""}},
+      {"ShortWithSignatureBeforeId3v1Tag", PutBeforeEnd(Frames(kCbr128, 8), 8, lame) + Id3v1Tag(),
+       {true, true, 0, 417, At128k(3336), lame}},
+      {"ShortWithSignatureInId3v1Tag", Frames(kCbr128, 8) + Id3v1Tag(lame),
+       {true, true, 0, 417, At128k(3336), ""}},
       {"LongEnoughWithId3v1Tag", Bytes(Frames(kCbr128, 8)).padTo(3458).str() + Id3v1Tag(),
        {true, true, 0, 417, At128k(3458), ""}},
   };
   for (const auto& c : cases) CheckLoad(c.name, c.content, c.e);
+}
+
+TEST(MpegLoad, Layer1At44100IsFound) {
+  // 384 kbit/s at 44.1 kHz: 104 slots of 4 bytes, 416 bytes (420 padded);
+  // a byte count truncated after multiplying gave 417 and 421.
+  const Hdr layer1{.layer = 3, .bitrate = 12};
+  const Hdr padded{.layer = 3, .bitrate = 12, .padding = true};
+  ASSERT_EQ(layer1.Length(), 416);
+  ASSERT_EQ(padded.Length(), 420);
+  std::string frames;
+  for (int i = 0; i < 30; ++i) frames += Frame(i % 3 == 0 ? padded : layer1);
+  TempDir dir;
+  const std::string path = dir.File("l1.mp3");
+  WriteAll(path, frames);
+  TMPEGaudio m;
+  ASSERT_TRUE(m.Load(path));
+  ASSERT_TRUE(m.FirstFrame.Found);
+  EXPECT_EQ(m.Layer(), "Layer I");
+  EXPECT_EQ(m.FirstFrame.Position, 0);
+  EXPECT_EQ(m.FirstFrame.Size, 420);
+  EXPECT_EQ(m.BitRate(), 384);
+  EXPECT_NEAR(m.Duration(), static_cast<double>(frames.size()) / 384 / 1000 * 8, 1e-9);
+}
+
+TEST(MpegLoad, InfoHeaderGivesTheFrameCount) {
+  // The Info frame's own header says 64 kbit/s, the audio is 128 kbit/s: the
+  // play time comes from the frame count, not from the first header's rate.
+  const Hdr at64{.bitrate = 5};  // 208 bytes
+  const std::string audio = Frames(kCbr128, 40);
+  const std::string content =
+      FrameWith(at64, 36, XingBlock(40, static_cast<uint32_t>(audio.size()), 0, "LAME3.99", "Info")) + audio;
+  TempDir dir;
+  const std::string path = dir.File("info.mp3");
+  WriteAll(path, content);
+  TMPEGaudio m;
+  ASSERT_TRUE(m.Load(path));
+  ASSERT_TRUE(m.FirstFrame.Found);
+  EXPECT_TRUE(m.VBR.Found);
+  EXPECT_EQ(m.VBR.ID, (std::array<char, 4>{'I', 'n', 'f', 'o'}));
+  EXPECT_FALSE(VariableBitRate(m.VBR));
+  EXPECT_EQ(m.VBR.Frames, 40);
+  EXPECT_NEAR(m.Duration(), 40 * 1152.0 / 44100, 1e-9);
+  // The rate is the frame's own, as for a file without a header.
+  EXPECT_EQ(m.BitRate(), 64);
+  // The encoder is guessed as for a file without a header, after the same
+  // search of the file's end.
+  EXPECT_EQ(m.EncoderID(), CBREncoderID(m));
+  const std::vector<std::string> lines = MpegInfoLines(m);
+  EXPECT_EQ(lines[3], "Bitrate: 64 kbps");  // no "(VBR)": the rate is constant
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "  VBR ID: Info"), lines.end());
+  // A Xing header is still a variable rate.
+  m.VBR.ID = {'X', 'i', 'n', 'g'};
+  EXPECT_TRUE(VariableBitRate(m.VBR));
+  EXPECT_EQ(m.BitRate(), 128);  // the header's bytes over its frames
+  EXPECT_EQ(MpegInfoLines(m)[3], "Bitrate: 128 kbps (VBR)");
+}
+
+TEST(MpegLoad, InfoHeaderFileKeepsTheEndOfFileSignature) {
+  const std::string audio = Frames(kCbr128, 40);
+  const std::string content = PutBeforeEnd(
+      FrameWith(kCbr128, 36, XingBlock(40, static_cast<uint32_t>(audio.size()), 0, "Lavc59.3", "Info")) + audio,
+      8, "LAME3.10");
+  TempDir dir;
+  const std::string path = dir.File("info_tail.mp3");
+  WriteAll(path, content);
+  TMPEGaudio m;
+  ASSERT_TRUE(m.Load(path));
+  EXPECT_EQ(m.VBR.VendorID, "Lavc59.3");
+  EXPECT_EQ(m.TailVendorID, "LAME3.10");
+  EXPECT_EQ(m.Encoder(), "LAME 3.10");
+}
+
+TEST(MpegLoad, SearchBeginsAfterEveryId3v2TagInARow) {
+  const std::string frames = Frames(kCbr128, 30);  // 12,510 bytes
+  // Tags larger than a window: the frames lie beyond the first window after
+  // the first tag.
+  const std::string first = Id3v2Tag(4000);
+  const std::string second = Id3v2Tag(5000);
+  const std::string v4footer =
+      Bytes().id3v2Header(4, 0, 0x10, 100).zeros(100).ascii("3DI").u8({4, 0, 0x10}).u8({0, 0, 0, 100}).str();
+  struct Case {
+    const char* name;
+    std::string content;
+    int64_t start;
+    int position;
+  } cases[] = {
+      {"TwoTags", first + second + frames, 9000, 0},
+      {"ThreeTags", first + second + Id3v2Tag(3000) + frames, 12000, 0},
+      {"V4TagWithFooterSecond", first + v4footer + frames, 4120, 0},
+      {"OneTag", first + frames, 4000, 0},
+      // Not right after the first tag: no second tag, the frames are found
+      // behind the garbage.
+      {"GarbageBetween", first + "xx" + Id3v2Tag(100) + frames, 4000, 102},
+      // A second "tag" whose size runs past the file is no tag.
+      {"SecondTagTooLong", first + Bytes().id3v2Header(3, 0, 0, 100000).str() + frames, 4000, 10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.File("t.mp3");
+    WriteAll(path, c.content);
+    TMPEGaudio m;
+    ASSERT_TRUE(m.Load(path));
+    ASSERT_TRUE(m.FirstFrame.Found);
+    EXPECT_EQ(m.ID3v2.TagSize, 4000);  // the tag read is the first one
+    EXPECT_EQ(m.AudioStart, c.start);
+    EXPECT_EQ(m.FirstFrame.Position, c.position);
+    EXPECT_NEAR(m.Duration(), At128k(12510), 1e-9);
+  }
 }
 
 TEST(MpegLoad, VbrHeaderSkipsTheTailWindow) {

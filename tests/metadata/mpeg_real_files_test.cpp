@@ -158,17 +158,20 @@ void CheckFile(const RealCase& c, const std::string& python) {
   const double frame_seconds = FrameCoefficient(m.FirstFrame) * 8.0 / m.SampleRate();
   const double ffprobe_duration = std::stod(o.ffprobe.at("duration"));
   const double mutagen_length = std::stod(o.mutagen.at("length"));
-  EXPECT_EQ(m.VBR.Found, c.xing);
+  EXPECT_EQ(VariableBitRate(m.VBR), c.xing);
   if (m.VBR.Found) {
-    // ffprobe counts the audio frames; the Xing header states the same
-    // number, and both compute the play time from it.
-    EXPECT_EQ(std::string(m.VBR.ID.data(), 4), "Xing");
+    // ffprobe counts the audio frames; the Xing header (or the Info header
+    // lame writes into a constant-rate file) states the same number, and
+    // both compute the play time from it.
+    EXPECT_EQ(std::string(m.VBR.ID.data(), 4), c.xing ? "Xing" : "Info");
     EXPECT_EQ(m.VBR.Frames, std::stoi(o.ffprobe.at("nb_read_packets")));
     EXPECT_NEAR(m.Duration(), ffprobe_duration, 0.001);
     EXPECT_NEAR(m.Duration(), mutagen_length, 3 * frame_seconds);
-    EXPECT_NEAR(m.BitRate(), std::stoi(o.mutagen.at("bitrate")) / 1000.0,
-                0.05 * std::stoi(o.mutagen.at("bitrate")) / 1000.0);
-    EXPECT_TRUE(m.TailVendorID.empty());
+    if (c.xing) {
+      EXPECT_NEAR(m.BitRate(), std::stoi(o.mutagen.at("bitrate")) / 1000.0,
+                  0.05 * std::stoi(o.mutagen.at("bitrate")) / 1000.0);
+      EXPECT_TRUE(m.TailVendorID.empty());
+    }
   } else {
     EXPECT_NEAR(m.Duration(), ffprobe_duration, 3 * frame_seconds);
     EXPECT_NEAR(m.Duration(), mutagen_length, 3 * frame_seconds);
