@@ -18,6 +18,7 @@
 #include "metadata/id3v2.h"
 #include "metadata/tag_file_write.h"
 #include "tests/metadata/power_cut_replay.h"
+#include "tests/metadata/tag_fixtures.h"
 #include "tests/support/bytes.h"
 #include "tests/support/temp_dir.h"
 
@@ -31,14 +32,8 @@ using testing::ReplayCounts;
 using testing::TempDir;
 using testing::WriteAll;
 
-std::string Audio(size_t size) {
-  Bytes b;
-  b.u8({0xFF, 0xFB, 0x90, 0x64});
-  for (size_t i = 4; i < size; ++i) b.u8(static_cast<unsigned>(i * 131 + i / 251));
-  return b.str();
-}
-
-std::string V1Block() { return Bytes().ascii("TAG").field("old title", 30).zeros(94).u8(12).str(); }
+using testing::Audio;
+using testing::V1Block;
 
 // An ID3v2.3 tag of `total` bytes with a title, a picture and lyrics.
 std::string V23Tag(size_t total, const std::string& title = "Old") {
