@@ -13,4 +13,18 @@ std::string ExtensionOf(std::string_view path) {
   return std::string(path.substr(at));
 }
 
+namespace {
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+}  // namespace
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  }
+  return true;
+}
+
+bool HasMp3Extension(std::string_view path) { return EqualNoCase(ExtensionOf(path), ".mp3"); }
+
 }  // namespace lirobox

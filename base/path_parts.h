@@ -15,4 +15,11 @@ std::string FolderOf(std::string_view path);
 // backslash or colon, dot included; empty when there is no such dot.
 std::string ExtensionOf(std::string_view path);
 
+// True when the two texts are equal with ASCII letters compared without case
+// (every other byte as it is), as Windows compares extensions.
+bool EqualNoCase(std::string_view a, std::string_view b);
+
+// The extension is ".mp3" in any letter case: a file the tag writers take.
+bool HasMp3Extension(std::string_view path);
+
 }  // namespace lirobox

@@ -37,21 +37,6 @@ constexpr std::u16string_view kCaptionPrefix = u"Редактор ID3 тегов
 constexpr std::u16string_view kApplicationTitle = u"Lirobox Lirotag";
 constexpr std::u16string_view kErrorCaption = u"Error";
 
-// ID3v1 texts go to the code page (one '?' per character it lacks) and pass
-// through a 255-byte string before the setter trims and cuts them, so a short
-// text followed by a long run of blanks still trims to the short text.
-std::string ID3v1Text(const std::string& text) { return Utf8ToAnsi(text).substr(0, 255); }
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  }
-  return true;
-}
-
 std::u16string FailureText(std::u16string_view tag, bool written, const std::string& path) {
   std::u16string text = written ? u"Could not write the " : u"Could not remove the ";
   text += tag;
@@ -72,15 +57,6 @@ std::string PathFromCommandLine(std::string_view command_line) {
   while (one < rest.size() && (static_cast<unsigned char>(rest[one]) & 0xC0) == 0x80) ++one;
   rest.remove_prefix(one);
   return std::string(rest);
-}
-
-bool HasMp3Extension(std::string_view path) { return EqualNoCase(ExtensionOf(path), ".mp3"); }
-
-int FindGenre(std::string_view name) {
-  for (int i = 0; i < kGenreCount; ++i) {
-    if (EqualNoCase(name, GenreNames[static_cast<size_t>(i)])) return i;
-  }
-  return -1;
 }
 
 TForm1::TForm1(TagView& view, std::string command_line)

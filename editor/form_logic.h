@@ -15,7 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "metadata/id3v1.h"
+#include "base/path_parts.h"  // HasMp3Extension
+#include "metadata/id3v1.h"     // FindGenre, ID3v1Text
 #include "metadata/id3v2.h"
 
 namespace lirobox {
@@ -52,13 +53,6 @@ class TagView {
 // character. Covers `"C:\prog.exe" C:\My Song.mp3` and the plugin's
 // `\C:\My Song.mp3`. The path is UTF-8, the file layer's path form.
 std::string PathFromCommandLine(std::string_view command_line);
-
-// The extension (ExtensionOf, base/path_parts.h) is ".mp3" in any letter case.
-bool HasMp3Extension(std::string_view path);
-
-// Index of the GenreNames entry equal to `name`, ASCII letters compared
-// without case; -1 when there is none.
-int FindGenre(std::string_view name);
 
 // The window TForm1: the handlers of its controls.
 class TForm1 {

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/codepage.h"
 #include "base/file_io.h"
+#include "base/path_parts.h"
 #include "metadata/tag_file_write.h"
 
 namespace lirobox {
@@ -104,6 +106,15 @@ bool WriteBlockAt(const std::string& path, const TagBlock& block, bool at_end_mi
 }
 
 }  // namespace
+
+int FindGenre(std::string_view name) {
+  for (int i = 0; i < kGenreCount; ++i) {
+    if (EqualNoCase(name, GenreNames[static_cast<size_t>(i)])) return i;
+  }
+  return -1;
+}
+
+std::string ID3v1Text(std::string_view utf8) { return Utf8ToAnsi(utf8).substr(0, 255); }
 
 std::string RightTrim(std::string_view text) {
   size_t n = text.size();

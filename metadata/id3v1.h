@@ -65,6 +65,16 @@ class TID3v1 {
   uint8_t GenreIndex;  // 255 = no genre
 };
 
+// Index of the GenreNames entry equal to `name`, ASCII letters compared
+// without case; -1 when there is none.
+int FindGenre(std::string_view name);
+
+// A UTF-8 text as an ID3v1 field takes it: through the code page (one '?'
+// per character it lacks), cut to 255 bytes before a setter trims and cuts
+// it, so a short text followed by a long run of blanks still trims to the
+// short text.
+std::string ID3v1Text(std::string_view utf8);
+
 // Module routines, exposed for tests.
 bool ReadTagBlock(const std::string& path, TagBlock& block);
 bool ReadTagBlock(File& file, int64_t size, TagBlock& block);
