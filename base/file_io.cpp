@@ -258,6 +258,10 @@ bool ClearAttributes(const std::string& path) {
   return !fault::Hit() && file_system::ClearAttributes(path);
 }
 
+// A question that changes nothing and has no failure to show: no operation
+// of the fault seam, as GetAttributes.
+bool IsReadOnly(const std::string& path) { return file_system::IsReadOnly(path); }
+
 bool AttributesForWrite::Clear(const std::string& path) {
   path_.clear();
   uint32_t attributes = 0;

@@ -100,6 +100,10 @@ struct FileStamp {
 // False (and `stamp` untouched) when `path` is missing or a folder.
 bool FileStampOf(const std::string& path, FileStamp& stamp);
 bool ClearAttributes(const std::string& path);   // read-only, hidden, system, archive off
+// The file is marked read-only (POSIX: its owner may not write it), whoever
+// asks: the writers lift the mark, so a caller that must leave such a file
+// alone asks first. False when it is not, or when it cannot be found out.
+bool IsReadOnly(const std::string& path);
 
 // Clears a file's attributes for a write and puts them back when the write
 // does not succeed: unless Keep() is called, the destructor restores them.

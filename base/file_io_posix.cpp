@@ -154,6 +154,11 @@ bool GetAttributes(const std::string& path, uint32_t& attributes) {
   return true;
 }
 
+bool IsReadOnly(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0;
+}
+
 bool SetAttributes(const std::string& path, uint32_t attributes) {
   return ::chmod(path.c_str(), static_cast<mode_t>(attributes & 07777)) == 0;
 }

@@ -49,6 +49,7 @@ bool Stamp(const std::string& path, FileStamp& stamp);  // a file only
 bool ClearAttributes(const std::string& path);
 bool GetAttributes(const std::string& path, uint32_t& attributes);
 bool SetAttributes(const std::string& path, uint32_t attributes);
+bool IsReadOnly(const std::string& path);
 bool Delete(const std::string& path);
 bool RenameNoReplace(const std::string& from, const std::string& to);
 bool Replace(const std::string& from, const std::string& to);

@@ -175,6 +175,11 @@ bool GetAttributes(const std::string& path, uint32_t& attributes) {
   return true;
 }
 
+bool IsReadOnly(const std::string& path) {
+  const DWORD a = GetFileAttributesW(Utf8ToWchar(path).c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
 bool SetAttributes(const std::string& path, uint32_t attributes) {
   return SetFileAttributesW(Utf8ToWchar(path).c_str(), attributes) != 0;
 }

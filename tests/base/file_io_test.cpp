@@ -163,9 +163,12 @@ TEST(FileLayer, ClearAttributesMakesAReadOnlyFileWritable) {
 #ifdef _WIN32
   SetFileAttributesA(p.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
 #endif
+  EXPECT_TRUE(IsReadOnly(p));
   ASSERT_TRUE(ClearAttributes(p));
+  EXPECT_FALSE(IsReadOnly(p));
   File f;
   EXPECT_TRUE(f.Open(p, OpenMode::ReadWrite));
+  EXPECT_FALSE(IsReadOnly(dir.File("missing")));
 }
 
 // Armed at k, the k-th operation of a run fails and every other one does its
