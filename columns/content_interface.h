@@ -1,6 +1,7 @@
 #pragma once
-// The file manager's content interface: the field types a plugin declares
-// and the results of a get, with the values the file manager gives them.
+// The file manager's content interface: the field types a plugin declares,
+// the results of a get and of a set, with the values the file manager gives
+// them.
 // Shared by the panel plugin and the content plugin; no system headers.
 
 namespace lirobox {
@@ -31,5 +32,18 @@ inline constexpr int ft_delayed = 0;
 // Get flag: the call comes from the foreground; answer ft_delayed for a slow
 // field rather than block.
 inline constexpr int CONTENT_DELAYIFSLOW = 1;
+
+// Field flag (GetSupportedFieldFlags): the field's value can be set.
+inline constexpr int contflags_edit = 1;
+
+// Results of a set: ft_setsuccess, or ft_fileerror / ft_nosuchfield above.
+inline constexpr int ft_setsuccess = 0;
+
+// Set flags. The file manager sets the fields of one file one after
+// another, the first call flagged setflags_first_attribute, the last
+// setflags_last_attribute (a single field both); after the last file it
+// calls once with no file name and field -1.
+inline constexpr int setflags_first_attribute = 1;
+inline constexpr int setflags_last_attribute = 2;
 
 }  // namespace lirobox

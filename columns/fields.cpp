@@ -190,6 +190,13 @@ const FieldInfo* FieldAt(int index) {
   return &kFields[index];
 }
 
+int FieldFlags(int index) {
+  if (index != -1) return Editable(index) ? contflags_edit : 0;
+  int flags = 0;
+  for (int i = 0; i < kContentFieldCount; ++i) flags |= FieldFlags(i);
+  return flags;
+}
+
 int DeclareField(const FieldInfo* field, char* name, char* units, int maxlen) {
   if (field == nullptr || name == nullptr || units == nullptr || maxlen < 1) {
     return ft_nomorefields;

@@ -49,6 +49,14 @@ struct FieldInfo {
 // index).
 const FieldInfo* FieldAt(int index);
 
+// What GetSupportedFieldFlags answers for field `index`: contflags_edit for
+// the tag texts a set can change (Title .. Comment), 0 for any other field
+// (what the audio or the file says) and past the last; for -1 the flags of
+// every field or-ed.
+int FieldFlags(int index);
+// The field's value can be set (FieldFlags has contflags_edit).
+inline bool Editable(int index) { return index >= kFieldTitle && index <= kFieldComment; }
+
 // What GetSupportedField answers for `field`: its type, with its name and
 // units written into the two buffers of `maxlen` bytes (cut to fit);
 // ft_nomorefields for a null field (past the last) or null buffers.

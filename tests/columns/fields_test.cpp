@@ -377,6 +377,32 @@ TEST(ContentFields, DeclaredFields) {
   EXPECT_STREQ(name, "Samp");
 }
 
+// The tag texts can be set; what the audio or the file says cannot.
+TEST(ContentFields, EditableFieldFlags) {
+  const struct {
+    int index;
+    int flags;
+  } cases[] = {
+      {kFieldTitle, contflags_edit},   {kFieldArtist, contflags_edit},
+      {kFieldAlbum, contflags_edit},   {kFieldYear, contflags_edit},
+      {kFieldTrack, contflags_edit},   {kFieldGenre, contflags_edit},
+      {kFieldComment, contflags_edit}, {kFieldLength, 0},
+      {kFieldSeconds, 0},              {kFieldBitrate, 0},
+      {kFieldSampleRate, 0},           {kFieldChannels, 0},
+      {kFieldVbr, 0},                  {kFieldEncoder, 0},
+      {kFieldTags, 0},                 {kFieldExactLength, 0},
+      {kContentFieldCount, 0},         {-2, 0},
+      {-1, contflags_edit},  // every field's flags or-ed
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.index);
+    EXPECT_EQ(FieldFlags(c.index), c.flags);
+    if (c.index >= 0) {
+      EXPECT_EQ(Editable(c.index), c.flags != 0);
+    }
+  }
+}
+
 // A string value; its text is borrowed from `utf8`.
 FieldValue StringValue(const std::string& utf8) { return {ft_string, utf8, 0}; }
 
