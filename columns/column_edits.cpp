@@ -33,6 +33,19 @@ bool ReadTags(const std::string& path, TID3v1& id3v1, TID3v2& id3v2) {
   return size < kTagBlockSize || id3v1.Load(file, size);
 }
 
+// The ID3v2 field that field `field` sets.
+Id3v2Field Id3v2FieldOf(int field) {
+  switch (field) {
+    case kFieldArtist: return Id3v2Field::Artist;
+    case kFieldAlbum: return Id3v2Field::Album;
+    case kFieldYear: return Id3v2Field::Year;
+    case kFieldTrack: return Id3v2Field::Track;
+    case kFieldGenre: return Id3v2Field::Genre;
+    case kFieldComment: return Id3v2Field::Comment;
+    default: return Id3v2Field::Title;
+  }
+}
+
 void SetId3v2(TID3v2& tag, int field, std::string_view value) {
   switch (field) {
     case kFieldTitle: tag.SetTitleUtf8(value); break;
@@ -80,6 +93,30 @@ void SetId3v1(TID3v1& tag, int field, const TID3v2& id3v2) {
   }
 }
 
+// Writes the ID3v1 tag (when the file has one and it changed), then the
+// ID3v2 tag when given: ID3v1 first, so that a copying ID3v2 write carries
+// the new block. A failed ID3v2 write puts the old block back, so that the
+// file is as it was. `wrote`: something was written.
+bool WriteTags(const std::string& path, const TID3v1& id3v1, const TID3v2* id3v2, bool& wrote) {
+  TagBlock old_block{};
+  bool id3v1_written = false;
+  if (id3v1.Present) {
+    if (!ReadTagBlock(path, old_block)) return false;
+    if (id3v1.MakeBlock() != old_block) {
+      if (!id3v1.Save(path)) return false;
+      id3v1_written = true;
+    }
+  }
+  // A tag that holds the values already is left alone (an emptied field of
+  // a file without a tag adds no empty tag).
+  if (id3v2 == nullptr || id3v2->Save(path, FrameLoss::Refuse)) {
+    wrote = id3v1_written || id3v2 != nullptr;
+    return true;
+  }
+  if (id3v1_written) OverwriteTagBlock(path, old_block);
+  return false;
+}
+
 }  // namespace
 
 ColumnEdits::ColumnEdits(std::function<void(const std::string& path)> written)
@@ -122,41 +159,31 @@ bool ColumnEdits::Flush() {
   if (std::none_of(values.begin(), values.end(), [](const auto& v) { return v.has_value(); })) {
     return true;
   }
-  if (!Write(pending)) return false;
-  ++saves_;
-  if (written_) written_(pending.path);
+  bool wrote = false;
+  if (!Write(pending, wrote)) return false;
+  if (wrote) {
+    ++saves_;
+    if (written_) written_(pending.path);
+  }
   return true;
 }
 
-bool ColumnEdits::Write(const Pending& pending) {
-  const std::string& path = pending.path;
+bool ColumnEdits::Write(const Pending& pending, bool& wrote) {
   TID3v1 id3v1;
   TID3v2 id3v2;
-  if (!ReadTags(path, id3v1, id3v2)) return false;
-  // Frames of an ID3v2.2 tag that ID3v2.3 cannot hold are never dropped
-  // without the user's word, and there is no one to ask here.
-  if (!id3v2.FramesLostOnSave().empty()) return false;
+  if (!ReadTags(pending.path, id3v1, id3v2)) return false;
+  bool id3v2_changed = false;
   for (int field = 0; field < kEditableCount; ++field) {
     const std::optional<std::string>& value = pending.values[static_cast<size_t>(field)];
     if (!value) continue;
     SetId3v2(id3v2, field, *value);
+    id3v2_changed = id3v2_changed || id3v2.Changed(Id3v2FieldOf(field));
     if (id3v1.Present) SetId3v1(id3v1, field, id3v2);
   }
-  // ID3v1 first: when the ID3v2 write copies the file, the copy carries the
-  // new ID3v1 tag. Its old block is kept to put back when the ID3v2 write
-  // fails, so that a failed write leaves the file as it was.
-  TagBlock old_block{};
-  bool id3v1_written = false;
-  if (id3v1.Present) {
-    if (!ReadTagBlock(path, old_block)) return false;
-    if (id3v1.MakeBlock() != old_block) {
-      if (!id3v1.Save(path)) return false;
-      id3v1_written = true;
-    }
-  }
-  if (id3v2.Save(path, FrameLoss::Refuse)) return true;
-  if (id3v1_written) OverwriteTagBlock(path, old_block);
-  return false;
+  // Frames of an ID3v2.2 tag that ID3v2.3 cannot hold are never dropped
+  // without the user's word, and there is no one to ask here.
+  if (id3v2_changed && !id3v2.FramesLostOnSave().empty()) return false;
+  return WriteTags(pending.path, id3v1, id3v2_changed ? &id3v2 : nullptr, wrote);
 }
 
 }  // namespace lirobox

@@ -7,17 +7,19 @@
 // each field on its own would rewrite the tag once per field; the values of
 // a file are kept until its last field (setflags_last_attribute), the end
 // call, or a call for another file, and written then in one go:
-//   ID3v1, only where the file has one: each text through the code page
-//     (ID3v1Text, '?' for a character it lacks); Track the number in front
-//     of "/" when it is 255 or less, else the ID3v1 track stays; Genre the
-//     index of the name in GenreNames, 255 (no genre) for a name that is not
-//     there (ID3v1 cannot hold it, and the old genre would contradict the
-//     ID3v2 one).
+//   ID3v1, only where the file has one: each text as the ID3v2 tag has it
+//     (trimmed), through the code page (ID3v1Text, '?' for a character it
+//     lacks); Track the number in front of "/" when it is 255 or less (0
+//     for text without a number), else the ID3v1 track stays; Genre the
+//     index of the name in GenreNames, 255 (no genre) for a name that is
+//     not there (ID3v1 cannot hold it, and the old genre would contradict
+//     the ID3v2 one).
 //   ID3v2: the UTF-8 setters, Track as text; the writer keeps every frame
 //     that was not set. A file without an ID3v2 tag gets an ID3v2.3 one.
 // ID3v1 is written first (a copying ID3v2 write carries it), and put back
 // when the ID3v2 write fails, so that a failed write leaves the file as it
-// was. An empty value removes the field's text.
+// was. An empty value removes the field's text. A tag that already holds
+// the values is not written.
 //
 // A file that is missing, not an ".mp3" file or marked read-only fails at
 // its first call; one whose tags cannot be read, whose ID3v2.2 tag has a
@@ -48,11 +50,12 @@ class ColumnEdits {
   // An empty path is the end call. Answers ft_setsuccess, ft_fileerror for
   // a file that failed (now or at an earlier call, or at the write this call
   // made), or ft_nosuchfield for a field that cannot be set (nothing kept).
-  // A call for another file writes the pending one first; its result has no
-  // call left to answer it.
+  // A call for another file, or flagged setflags_first_attribute, writes the
+  // pending file first; its result has no call left to answer it.
   int Set(const std::string& path, int field_index, std::string_view value_utf8, int flags);
 
-  // Files written since construction.
+  // Files written since construction (a file whose tags held the values
+  // already is not written).
   int Saves() const;
 
  private:
@@ -66,8 +69,9 @@ class ColumnEdits {
 
   // Writes the pending file, if any, and forgets it; false when it failed.
   bool Flush();
-  // Both tags of the file with the values; false when nothing was written.
-  bool Write(const Pending& pending);
+  // Both tags of the file with the values; false when the file could not
+  // be read or written (and is as it was). `wrote`: something changed.
+  bool Write(const Pending& pending, bool& wrote);
 
   std::function<void(const std::string&)> written_;
   mutable std::mutex mutex_;

@@ -2,8 +2,9 @@
 // manager's order and flags, each file written once, every frame that was
 // not set kept byte for byte, the audio untouched; ID3v1 only where there is
 // one; Japanese and Cyrillic texts; emptied fields; every kind of failure
-// leaving the file as it was; the pending file written when the next file
-// begins or at the end call.
+// leaving the file as it was; values the tags hold already not written at
+// all; the pending file written when the next file begins or at the end
+// call.
 #include "columns/column_edits.h"
 
 #include <gtest/gtest.h>
@@ -409,6 +410,42 @@ TEST(ColumnEdits, FailuresLeaveTheFileAsItWas) {
   }
 }
 
+// An ID3v2.2 tag whose frames ID3v2.3 can all hold becomes ID3v2.3 with
+// them; one whose frames it cannot hold is left alone when no field of it
+// changes (its ID3v1 is written all the same).
+TEST(ColumnEdits, Id3v22TagsBecomeId3v23OnlyWithoutLoss) {
+  TempDir dir;
+  const std::string p = dir.File("a.mp3");
+  WriteAll(p, Tag(2, Bytes().frame2("TT2", Latin1("T")).frame2("TP1", Latin1("Artist")), 20) +
+                  kAudio);
+  ColumnEdits edits;
+  EXPECT_EQ(edits.Set(p, kFieldTitle, "New", setflags_first_attribute | setflags_last_attribute),
+            S);
+  const FileParts parts = PartsOf(ReadAll(p));
+  EXPECT_EQ(parts.major, 3u);
+  ASSERT_EQ(parts.frames.size(), 2u);
+  EXPECT_EQ(parts.frames[0].Id, "TIT2");
+  EXPECT_EQ(parts.frames[1], (TagFrame{"TPE1", 0, 0, Latin1("Artist").str()}));
+  EXPECT_EQ(parts.audio, kAudio);
+
+  const std::string lossy =
+      Tag(2, Bytes().frame2("TT2", Latin1("Same")).frame2("XY1", Bytes().ascii("?")), 20);
+  WriteAll(p, lossy + kAudio + V1Block("Old", 5, 17));
+  EXPECT_EQ(edits.Set(p, kFieldTitle, "Same", setflags_first_attribute | setflags_last_attribute),
+            S);
+  const std::string now = ReadAll(p);
+  EXPECT_TRUE(now.compare(0, lossy.size(), lossy) == 0) << "the ID3v2.2 tag is as it was";
+  TID3v1 id3v1;
+  ASSERT_TRUE(id3v1.Load(p));
+  EXPECT_EQ(id3v1.Title, "Same");
+  // A change the ID3v2.2 tag would have to take is refused as a whole.
+  const std::string before = ReadAll(p);
+  EXPECT_EQ(edits.Set(p, kFieldYear, "2020", setflags_first_attribute | setflags_last_attribute),
+            E);
+  EXPECT_TRUE(ReadAll(p) == before);
+  EXPECT_EQ(edits.Saves(), 2);
+}
+
 // The end call answers for a file that failed at its write.
 TEST(ColumnEdits, TheEndCallAnswersForTheLastFile) {
   const Bytes v22_frames = Bytes().frame2("TT2", Latin1("T")).frame2("XY1", Bytes().ascii("?"));
@@ -540,6 +577,37 @@ TEST(ColumnEdits, APendingFileIsWrittenWhenTheNextBeginsAndAtTheEnd) {
   EXPECT_EQ(edits.Saves(), 4);
   EXPECT_EQ(title(a), "second");
   EXPECT_EQ(written, (std::vector<std::string>{a, b, a, a}));
+}
+
+// Values the tags hold already write nothing: an emptied field of a file
+// without tags adds no empty tag.
+TEST(ColumnEdits, ValuesTheTagsHoldAlreadyWriteNothing) {
+  const std::string tagged =
+      Tag(3, Bytes().frame("TIT2", Latin1("Same")), 100) + kAudio + V1Block("Same", 5, 17);
+  const struct {
+    const char* name;
+    std::string before;
+    int field;
+    std::string value;
+  } cases[] = {
+      {"emptied title, no tags", kAudio, kFieldTitle, ""},
+      {"emptied comment, no tags", kAudio, kFieldComment, "  "},
+      {"the same title in both tags", tagged, kFieldTitle, "Same"},
+      {"the same track in both tags",
+       Tag(3, Bytes().frame("TRCK", Latin1("5")), 100) + kAudio + V1Block("t", 5, 17), kFieldTrack,
+       "5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string p = dir.File("a.mp3");
+    WriteAll(p, c.before);
+    ColumnEdits edits([](const std::string& path) { ADD_FAILURE() << path << " written"; });
+    EXPECT_EQ(edits.Set(p, c.field, c.value, setflags_first_attribute | setflags_last_attribute),
+              S);
+    EXPECT_EQ(edits.Saves(), 0);
+    EXPECT_TRUE(ReadAll(p) == c.before);
+  }
 }
 
 // A pending file that fails when the next begins has no call to answer for
