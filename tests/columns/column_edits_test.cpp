@@ -12,6 +12,7 @@
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <thread>
 #include <utility>
 #include <string>
 #include <vector>
@@ -45,7 +46,8 @@ Bytes Comment(std::string_view description, std::string_view text) {
 Bytes ExtraFrames() {
   return Bytes()
       .frame("COMM", Comment("iTunNORM", " 00000A2C 00000B1D 000055F0"))
-      .frame("APIC", Bytes().u8(0).ascii("image/png").u8({0, 3}).ascii("cover").u8(0).fill(400, 0xA5))
+      .frame("APIC",
+             Bytes().u8(0).ascii("image/png").u8({0, 3}).ascii("cover").u8(0).fill(400, 0xA5))
       .frame("TXXX", Bytes().u8(0).ascii("mood").u8(0).ascii("calm"))
       .frame("USLT", Bytes().u8(0).ascii("eng").u8(0).ascii("la la"))
       .frame("PRIV", Bytes().ascii("owner").u8(0).u8({1, 2, 3, 0xFF, 0}));
@@ -607,6 +609,41 @@ TEST(ColumnEdits, ValuesTheTagsHoldAlreadyWriteNothing) {
               S);
     EXPECT_EQ(edits.Saves(), 0);
     EXPECT_TRUE(ReadAll(p) == c.before);
+  }
+}
+
+// Sets from several threads at once, each file in one call: every file is
+// written once, with its own value.
+TEST(ColumnEdits, SetsFromSeveralThreads) {
+  constexpr int kThreads = 4, kFilesEach = 10;
+  TempDir dir;
+  auto path = [&](int t, int i) {
+    return dir.File(std::to_string(t) + "-" + std::to_string(i) + ".mp3");
+  };
+  for (int t = 0; t < kThreads; ++t) {
+    for (int i = 0; i < kFilesEach; ++i) WriteAll(path(t, i), kAudio);
+  }
+  ColumnEdits edits;
+  std::vector<std::thread> threads;
+  std::vector<int> failures(kThreads, 0);
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kFilesEach; ++i) {
+        const int answer = edits.Set(path(t, i), kFieldTitle, "title " + std::to_string(i),
+                                     setflags_first_attribute | setflags_last_attribute);
+        if (answer != S) ++failures[static_cast<size_t>(t)];
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(failures, std::vector<int>(kThreads, 0));
+  EXPECT_EQ(edits.Saves(), kThreads * kFilesEach);
+  for (int t = 0; t < kThreads; ++t) {
+    for (int i = 0; i < kFilesEach; ++i) {
+      TID3v2 tag;
+      ASSERT_TRUE(tag.Load(path(t, i)));
+      EXPECT_EQ(tag.TitleUtf8(), "title " + std::to_string(i));
+    }
   }
 }
 
