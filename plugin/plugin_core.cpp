@@ -59,6 +59,7 @@ void Plugin::FsStatusInfo(int32_t infoStartEnd, int32_t infoOperation) {
         player.WritePlaylist();
         // The listing goes on with the file the player wrote last.
         if (player.NotAnswering()) panel_.Platform().ShowInformation(kListingNotAnswering, kBoxCaption);
+        if (infoOperation != FS_STATUS_OP_LIST) get_.Open();
         break;
       }
       case FS_STATUS_OP_PUT_MULTI:
@@ -73,6 +74,7 @@ void Plugin::FsStatusInfo(int32_t infoStartEnd, int32_t infoOperation) {
   } else if (infoStartEnd == FS_STATUS_END) {
     if (infoOperation == FS_STATUS_OP_PUT_MULTI) add_.Finish();
     if (infoOperation == FS_STATUS_OP_DELETE) delete_.Finish();
+    if (infoOperation == FS_STATUS_OP_GET_SINGLE || infoOperation == FS_STATUS_OP_GET_MULTI) get_.Finish();
   }
 }
 
@@ -81,7 +83,17 @@ int32_t Plugin::FsPutFile(const std::string& localName) {
   return add_.PutFile(localName);
 }
 
-int32_t Plugin::FsGetFile() { return FS_FILE_NOTSUPPORTED; }
+int32_t Plugin::FsGetFile(const std::string& remoteName, const std::string& localName,
+                          int32_t copyFlags) {
+  return get_.GetFile(remoteName, localName, copyFlags);
+}
+
+std::optional<std::string> Plugin::FsGetLocalName(const std::string& remoteName) {
+  if (remoteName.size() < 2 || remoteName[0] != '\\') return std::nullopt;
+  const std::string path = EntryPath(remoteName);
+  if (listing_.PositionOf(path) == 0) return std::nullopt;
+  return path;
+}
 
 bool Plugin::FsDeleteFile(const std::string& remoteName) {
   panel_.Player().BeginCall();

@@ -19,9 +19,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "plugin/commands.h"
+#include "plugin/copy_out.h"
 #include "plugin/listing.h"
 #include "plugin/panel_context.h"
 #include "plugin/panel_fields.h"
@@ -45,7 +47,13 @@ class Plugin {
   int32_t FsFindClose();
   void FsStatusInfo(int32_t infoStartEnd, int32_t infoOperation);
   int32_t FsPutFile(const std::string& localName);
-  int32_t FsGetFile();
+  // Copies the entry's file to localName (flags: FS_COPYFLAGS_*); a move is
+  // refused (copy_out.h).
+  int32_t FsGetFile(const std::string& remoteName, const std::string& localName, int32_t copyFlags);
+  // The real file behind an entry of the last listing: its path; nullopt for
+  // the root and for any name not listed. Safe to call from another thread
+  // while a listing runs.
+  std::optional<std::string> FsGetLocalName(const std::string& remoteName);
   bool FsDeleteFile(const std::string& remoteName);
   int32_t FsExecuteFile(const std::string& remoteName, const std::string& verb);
 
@@ -72,6 +80,7 @@ class Plugin {
   PanelContext panel_;
   PlaylistAdd add_{panel_};
   PlaylistDelete delete_{panel_};
+  PlaylistGet get_{panel_};
   Commands commands_{panel_};
   Listing listing_;  // last: its workers are joined before the rest goes
 };

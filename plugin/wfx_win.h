@@ -36,6 +36,10 @@ int __stdcall FsPutFile(char* LocalName, char* RemoteName, int CopyFlags);
 // RemoteInfo points at the host's description of the remote file; never read.
 int __stdcall FsGetFile(char* RemoteName, char* LocalName, int CopyFlags, void* RemoteInfo);
 BOOL __stdcall FsDeleteFile(char* RemoteName);
+// The panel's entries are local files: the host may ask for their paths.
+BOOL __stdcall FsLinksToLocalFiles();
+// Rewrites RemoteName (a buffer of maxlen units) with the entry's local path.
+BOOL __stdcall FsGetLocalName(char* RemoteName, int maxlen);
 int __stdcall FsExecuteFile(HWND MainWin, char* RemoteName, char* Verb);
 
 // The Unicode forms: same meanings and results.
@@ -47,4 +51,5 @@ int __stdcall FsPutFileW(WCHAR* LocalName, WCHAR* RemoteName, int CopyFlags);
 int __stdcall FsGetFileW(WCHAR* RemoteName, WCHAR* LocalName, int CopyFlags, void* RemoteInfo);
 BOOL __stdcall FsDeleteFileW(WCHAR* RemoteName);
 int __stdcall FsExecuteFileW(HWND MainWin, WCHAR* RemoteName, WCHAR* Verb);
+BOOL __stdcall FsGetLocalNameW(WCHAR* RemoteName, int maxlen);
 }

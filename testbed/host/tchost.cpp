@@ -30,6 +30,19 @@
 //   quote TEXT           FsExecuteFile "quote TEXT" on the root
 //   exec VERB|REMOTE     FsExecuteFile with a verb and remote name as given
 //   get NAME|LOCAL       a copy of \NAME out to LOCAL (FS_STATUS_OP_GET_SINGLE)
+//   getfile NAME|LOCAL[|overwrite|move]
+//                        FsGetFile(W) of \NAME to LOCAL with those copy
+//                        flags, in its own FS_STATUS_OP_GET_SINGLE bracket;
+//                        prints the answer and whether LOCAL exists
+//   getfiles FOLDER|NAME|NAME...  a copy of several entries out to
+//                        FOLDER\<file name> (FS_STATUS_OP_GET_MULTI), with the
+//                        flags of the last "getflags"
+//   getflags [overwrite] [move]  the copy flags of the next "getfiles"
+//   stopat N             the progress callback asks to stop once PercentDone
+//                        reaches N (a copy's report; "stopat off": never)
+//   links                FsLinksToLocalFiles' answer
+//   localname NAME[|N]   FsGetLocalName(W) on \NAME in a buffer of N units
+//                        (default 1024); prints its answer and the buffer
 //   cancel N             the progress callback cancels at entry N (0: never)
 //   browse FOLDER        the next folder browser picks FOLDER and presses OK
 //                        (Wine's browser reliably selects only a folder right
@@ -153,6 +166,8 @@ typedef int(__stdcall* FsPutFileProc)(char*, char*, int);
 typedef int(__stdcall* FsGetFileProc)(char*, char*, int, void*);
 typedef BOOL(__stdcall* FsDeleteFileProc)(char*);
 typedef int(__stdcall* FsExecuteFileProc)(HWND, char*, char*);
+typedef BOOL(__stdcall* FsLinksToLocalFilesProc)();
+typedef BOOL(__stdcall* FsGetLocalNameProc)(char*, int);
 // ...and the Unicode one.
 typedef int(__stdcall* ProgressProcW)(int, WCHAR*, WCHAR*, int);
 typedef int(__stdcall* FsInitWProc)(int, ProgressProcW, void*, void*);
@@ -162,6 +177,7 @@ typedef int(__stdcall* FsPutFileWProc)(WCHAR*, WCHAR*, int);
 typedef int(__stdcall* FsGetFileWProc)(WCHAR*, WCHAR*, int, void*);
 typedef BOOL(__stdcall* FsDeleteFileWProc)(WCHAR*);
 typedef int(__stdcall* FsExecuteFileWProc)(HWND, WCHAR*, WCHAR*);
+typedef BOOL(__stdcall* FsGetLocalNameWProc)(WCHAR*, int);
 // The columns: the same functions with the prefix "Fs" in a file-system
 // plugin and without it in a content plugin; the default view only in the
 // first, the detect string and the default parameters only in the second.
@@ -183,7 +199,7 @@ struct ContentDefaultParams {
 typedef void(__stdcall* SetDefaultParamsProc)(ContentDefaultParams*);
 
 constexpr int kStart = 0, kEnd = 1;
-constexpr int kOpList = 1, kOpGetSingle = 2, kOpPutSingle = 4, kOpPutMulti = 5, kOpDelete = 8;
+constexpr int kOpList = 1, kOpGetSingle = 2, kOpGetMulti = 3, kOpPutSingle = 4, kOpPutMulti = 5, kOpDelete = 8;
 constexpr UINT kWmUserCommand = WM_USER + 51;
 constexpr WPARAM kCmRereadSource = 540;
 constexpr int kPluginNumber = 1;
@@ -207,6 +223,10 @@ struct Plugin {
   FsGetFileWProc getFileW = nullptr;
   FsDeleteFileWProc deleteFileW = nullptr;
   FsExecuteFileWProc executeFileW = nullptr;
+  // Optional: the real files behind the entries (null where not exported).
+  FsLinksToLocalFilesProc linksToLocalFiles = nullptr;
+  FsGetLocalNameProc getLocalName = nullptr;
+  FsGetLocalNameWProc getLocalNameW = nullptr;
 } plugin;
 
 // The column functions of one plugin; null where it lacks one (the W forms
@@ -232,6 +252,8 @@ HWND gMainWindow = nullptr;
 DWORD gMainThread = 0;
 bool gRefreshPosted = false;
 int gCancelAt = 0;          // entry at which the progress callback cancels
+int gStopAtPercent = -1;    // the percentage at which a copy is stopped; -1: never
+int gGetFlags = 0;          // the copy flags of "getfiles"
 int gListedEntries = 0;     // entries of the listing in progress
 std::vector<std::string> gListedNames;  // the names of the last listing, UTF-8
 std::mutex gOutput;
@@ -489,6 +511,10 @@ int ReportProgress(int pluginNr, const std::string& source, const std::string& t
     Print("cancelled\t" + std::to_string(entry));
     return 1;
   }
+  if (gStopAtPercent >= 0 && percent >= gStopAtPercent) {
+    Print("stopped\t" + std::to_string(percent));
+    return 1;
+  }
   return 0;
 }
 
@@ -605,6 +631,75 @@ void Get(const std::string& name, const std::string& local) {
   bool exists = GetFileAttributesW(Wide(local).c_str()) != INVALID_FILE_ATTRIBUTES;
   Print("get\t" + std::to_string(r) + "\t" + name + "\t" + (exists ? "yes" : "no"));
   plugin.statusInfo(Arg("\\").get(), kEnd, kOpGetSingle);
+}
+
+// The copy flags named in `words` (overwrite 1, move 4).
+int CopyFlags(const std::string& words) {
+  int flags = 0;
+  if (words.find("overwrite") != std::string::npos) flags |= 1;
+  if (words.find("move") != std::string::npos) flags |= 4;
+  return flags;
+}
+
+bool Exists(const std::string& path) {
+  return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// One FsGetFile(W) inside an operation the caller brackets.
+void GetOne(const std::string& name, const std::string& local, int flags) {
+  unsigned char remoteInfo[64] = {};  // the host's description of the remote file
+  const std::string remote = "\\" + name;
+  int r = plugin.getFileW ? plugin.getFileW(ArgW(remote).get(), ArgW(local).get(), flags, remoteInfo)
+                          : plugin.getFile(Arg(remote).get(), Arg(local).get(), flags, remoteInfo);
+  Print("getfile\t" + std::to_string(r) + "\t" + name + "\t" + (Exists(local) ? "yes" : "no"));
+}
+
+void GetFile(const std::vector<std::string>& parts) {
+  if (parts.size() < 2) {
+    Print("getfile\tusage: getfile NAME|LOCAL[|overwrite|move]");
+    return;
+  }
+  std::string words;
+  for (size_t i = 2; i < parts.size(); ++i) words += parts[i] + " ";
+  plugin.statusInfo(Arg("\\").get(), kStart, kOpGetSingle);
+  GetOne(parts[0], parts[1], CopyFlags(words));
+  plugin.statusInfo(Arg("\\").get(), kEnd, kOpGetSingle);
+}
+
+void GetFiles(const std::vector<std::string>& parts) {
+  plugin.statusInfo(Arg("\\").get(), kStart, kOpGetMulti);
+  for (size_t i = 1; i < parts.size(); ++i) {
+    const size_t slash = parts[i].find_last_of("\\/");
+    const std::string leaf = slash == std::string::npos ? parts[i] : parts[i].substr(slash + 1);
+    GetOne(parts[i], parts[0] + "\\" + leaf, gGetFlags);
+  }
+  plugin.statusInfo(Arg("\\").get(), kEnd, kOpGetMulti);
+}
+
+void LocalName(const std::string& name, int size) {
+  if (!plugin.getLocalName && !plugin.getLocalNameW) {
+    Print("localname\tnot exported");
+    return;
+  }
+  const std::string remote = "\\" + name;
+  std::string answer;
+  BOOL r;
+  if (plugin.getLocalNameW) {
+    std::vector<WCHAR> buffer(static_cast<size_t>(std::max(size, 1)) + 8, L'#');
+    const std::wstring wide = Wide(remote);
+    std::copy(wide.begin(), wide.end(), buffer.begin());
+    buffer[wide.size()] = L'\0';
+    r = plugin.getLocalNameW(buffer.data(), size);
+    answer = Utf8(std::wstring(buffer.data(), wcsnlen(buffer.data(), buffer.size())));
+  } else {
+    std::vector<char> buffer(static_cast<size_t>(std::max(size, 1)) + 8 + remote.size() * 2, '#');
+    const std::string ansi = Ansi(remote);
+    std::copy(ansi.begin(), ansi.end(), buffer.begin());
+    buffer[ansi.size()] = '\0';
+    r = plugin.getLocalName(buffer.data(), size);
+    answer = Utf8FromAnsi(std::string(buffer.data(), strnlen(buffer.data(), buffer.size())));
+  }
+  Print("localname\t" + std::string(r ? "true" : "false") + "\t" + answer);
 }
 
 void RootName(int size) {
@@ -1015,6 +1110,20 @@ bool Run(const std::string& line) {
   } else if (word == "get") {
     auto parts = Split(rest, '|');
     Get(parts[0], parts.size() > 1 ? parts[1] : "");
+  } else if (word == "getfile") {
+    GetFile(Split(rest, '|'));
+  } else if (word == "getfiles") {
+    GetFiles(Split(rest, '|'));
+  } else if (word == "getflags") {
+    gGetFlags = CopyFlags(rest);
+  } else if (word == "links") {
+    Print(plugin.linksToLocalFiles ? "links\t" + std::string(plugin.linksToLocalFiles() ? "true" : "false")
+                                   : "links\tnot exported");
+  } else if (word == "stopat") {
+    gStopAtPercent = rest == "off" ? -1 : std::atoi(rest.c_str());
+  } else if (word == "localname") {
+    auto parts = Split(rest, '|');
+    LocalName(parts[0], parts.size() > 1 ? std::atoi(parts[1].c_str()) : 1024);
   } else if (word == "cancel") {
     gCancelAt = std::atoi(rest.c_str());
   } else if (word == "browse") {
@@ -1183,6 +1292,9 @@ int main() {
     BindUnicode(module);
   }
   gAnsiOnly = ansiOnly;
+  plugin.linksToLocalFiles = Find<FsLinksToLocalFilesProc>(module, "FsLinksToLocalFiles");
+  plugin.getLocalName = Find<FsGetLocalNameProc>(module, "FsGetLocalName");
+  if (!ansiOnly) plugin.getLocalNameW = Find<FsGetLocalNameWProc>(module, "FsGetLocalNameW");
   panelContent = BindContent(module, "Fs");
   gGetDefaultView = Find<GetDefaultViewProc>(module, "FsContentGetDefaultView");
   gGetDefaultViewW = Find<GetDefaultViewWProc>(module, "FsContentGetDefaultViewW");
