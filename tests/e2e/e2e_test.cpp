@@ -342,12 +342,15 @@ TEST_F(EndToEnd, AboutShowsTheVersion) {
   EXPECT_EQ(Starting(out, "exec\t"), (Lines{"exec\t0\tquote about\t\\"}));
 }
 
-TEST_F(EndToEnd, CopyOutIsNotSupported) {
+TEST_F(EndToEnd, CopyOutOfAMissingFileCopiesNothing) {
   Playlist({"C:\\a.mp3"});
   const std::string local = dir.File("copied.mp3");
   Lines out = Host({"list", "get C:\\a.mp3|" + local});
-  EXPECT_EQ(Starting(out, "get\t"), (Lines{"get\t6\tC:\\a.mp3\tno"}));
+  EXPECT_EQ(Starting(out, "get\t"), (Lines{"get\t2\tC:\\a.mp3\tno"}));
   EXPECT_FALSE(FileExists(local));
+  EXPECT_EQ(Starting(out, "box\t"),
+            (Lines{"box\tLirobox\tThese files were not found and were not copied:\\nC:\\a.mp3"}))
+      << lastOutput;
 }
 
 TEST_F(EndToEnd, SlowPlayerIsWaitedFor) {
