@@ -2,7 +2,7 @@
 // The plugin's behaviour behind its exports: one Plugin binds the panel's
 // operations, each in its own file with its own state: the listing and its
 // workers (listing.h), the playlist edits, add and delete
-// (playlist_edits.h), the commands (commands.h), and the column values of
+// (playlist_edits.h), the copy out (copy_out.h), the commands (commands.h), and the column values of
 // the listed entries (columns/column_values.h). It is free of Win32: what touches
 // Windows (the settings file, file data, message boxes, the folder browser,
 // program starts, the panel refresh, the progress callback, the player link)
