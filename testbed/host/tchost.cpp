@@ -685,15 +685,15 @@ void LocalName(const std::string& name, int size) {
   std::string answer;
   BOOL r;
   if (plugin.getLocalNameW) {
-    std::vector<WCHAR> buffer(static_cast<size_t>(std::max(size, 1)) + 8, L'#');
     const std::wstring wide = Wide(remote);
+    std::vector<WCHAR> buffer(std::max(static_cast<size_t>(std::max(size, 1)), wide.size() + 1) + 8, L'#');
     std::copy(wide.begin(), wide.end(), buffer.begin());
     buffer[wide.size()] = L'\0';
     r = plugin.getLocalNameW(buffer.data(), size);
     answer = Utf8(std::wstring(buffer.data(), wcsnlen(buffer.data(), buffer.size())));
   } else {
-    std::vector<char> buffer(static_cast<size_t>(std::max(size, 1)) + 8 + remote.size() * 2, '#');
     const std::string ansi = Ansi(remote);
+    std::vector<char> buffer(std::max(static_cast<size_t>(std::max(size, 1)), ansi.size() + 1) + 8, '#');
     std::copy(ansi.begin(), ansi.end(), buffer.begin());
     buffer[ansi.size()] = '\0';
     r = plugin.getLocalName(buffer.data(), size);

@@ -190,6 +190,22 @@ TEST_P(CopyOut, LocalNames) {
   expected.push_back("localname\tfalse\t\\" + music + "other.mp3");  // no entry
   expected.push_back("localname\tfalse\t\\" + ascii);                // no room for the zero
   EXPECT_EQ(Starting(lines, "localname\t"), expected) << lastOutput;
+
+  // A path as long as the file manager's names go (its remote name, with the
+  // backslash, 1023 units and the zero): given whole in 1024 units and in
+  // 1023, refused in one unit less than it needs.
+  std::string deep = "C:\\";
+  while (deep.size() < 1022 - 8) deep += "d12345678\\";
+  deep = deep.substr(0, 1022 - 8) + "song.mp3";
+  ASSERT_EQ(deep.size(), 1022u);
+  CloseAllPlayers();  // the next player starts with the new playlist
+  StartPlaylist({ascii, deep});
+  lines = Host({"list", "localname " + deep + "|1024", "localname " + deep + "|1023",
+                "localname " + deep + "|1022"});
+  EXPECT_EQ(Starting(lines, "localname\t"),
+            (Lines{"localname\ttrue\t" + deep, "localname\ttrue\t" + deep,
+                   "localname\tfalse\t\\" + deep}))
+      << lastOutput;
 }
 
 INSTANTIATE_TEST_SUITE_P(EntrySets, CopyOut, ::testing::Values(EntrySet::Unicode, EntrySet::Ansi),
