@@ -24,6 +24,7 @@ void Search(const uint8_t* window, int length) {
   FUZZ_CHECK(frame.Position + frame.Size + 4 <= length);
   if (vbr.Found) {
     FUZZ_CHECK(std::memcmp(vbr.ID.data(), "Xing", 4) == 0 ||
+               std::memcmp(vbr.ID.data(), "Info", 4) == 0 ||
                std::memcmp(vbr.ID.data(), "VBRI", 4) == 0);
   }
 }

@@ -24,8 +24,6 @@ constexpr uint8_t kLatin1 = 0;
 constexpr uint8_t kUtf16 = 1;
 constexpr uint8_t kUtf8 = 3;
 
-bool IsAsciiText(std::string_view s) { return IsAscii(s); }
-
 // FF FE, then the units low byte first.
 void AppendUtf16(std::string& out, std::u16string_view units) {
   out.push_back('\xFF');
@@ -58,7 +56,7 @@ void AppendTerminator(std::string& out, uint8_t encoding) {
 
 // A text frame's content.
 std::string TextContent(std::string_view text, uint8_t major) {
-  const uint8_t encoding = EncodingFor(major, IsAsciiText(text));
+  const uint8_t encoding = EncodingFor(major, IsAscii(text));
   std::string out(1, static_cast<char>(encoding));
   AppendEncoded(out, text, encoding);
   return out;
@@ -73,7 +71,7 @@ std::string CommentContent(std::string_view text, const std::string* old_data, u
     language = old_data->substr(1, 3);
     description = CommentDescription(*old_data);
   }
-  const uint8_t encoding = EncodingFor(major, IsAsciiText(text) && IsAsciiText(description));
+  const uint8_t encoding = EncodingFor(major, IsAscii(text) && IsAscii(description));
   std::string out(1, static_cast<char>(encoding));
   out += language;
   if (encoding == kUtf16 && description.empty()) {
@@ -94,7 +92,7 @@ std::string CommentContent(std::string_view text, const std::string* old_data, u
 std::string UrlContent(std::string_view url, const std::string* old_data, uint8_t major) {
   std::string description;
   if (old_data != nullptr) description = DescriptionOf(*old_data, 0);
-  const uint8_t encoding = EncodingFor(major, IsAsciiText(description));
+  const uint8_t encoding = EncodingFor(major, IsAscii(description));
   std::string out(1, static_cast<char>(encoding));
   AppendEncoded(out, description, encoding);
   AppendTerminator(out, encoding);

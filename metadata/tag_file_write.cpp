@@ -241,7 +241,7 @@ bool CopyIntoTemp(const std::string& path, const std::string& temp, const TagInf
   int64_t content = 0;
   if (buffer != nullptr) {
     if (!out.Write(buffer->data(), static_cast<int64_t>(buffer->size()))) return false;
-    crc = Crc32(crc, buffer->data(), buffer->size());
+    if (redo) crc = Crc32(crc, buffer->data(), buffer->size());
     content += static_cast<int64_t>(buffer->size());
   }
   if (!in.Seek(start)) return false;
@@ -250,7 +250,9 @@ bool CopyIntoTemp(const std::string& path, const std::string& temp, const TagInf
   while (left > 0) {
     const int64_t n = std::min(left, kCopyChunk);
     if (!in.ReadExact(chunk.data(), n) || !out.Write(chunk.data(), n)) return false;
-    crc = Crc32(crc, chunk.data(), static_cast<size_t>(n));
+    // Only a redo journal carries a checksum: a plain copy costs no more
+    // than copying.
+    if (redo) crc = Crc32(crc, chunk.data(), static_cast<size_t>(n));
     content += n;
     left -= n;
   }

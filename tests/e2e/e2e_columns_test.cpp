@@ -149,7 +149,9 @@ std::map<std::string, std::string> Expected(const Oracle& o, int position, bool 
   out["Bitrate"] = audio ? number(mpeg["bit_rate"].Int()) : "fieldempty\t";
   out["Sample rate"] = audio ? number(mpeg["sample_rate"].Int()) : "fieldempty\t";
   out["Channels"] = audio ? text(mpeg["channel_mode"].Utf8()) : "fieldempty\t";
-  out["VBR"] = audio ? std::string("boolean\t") + (mpeg["vbr"]["found"].boolean ? "1" : "0") : "fieldempty\t";
+  // An "Info" header is the constant-rate form of the Xing header: no VBR.
+  const bool variable = mpeg["vbr"]["found"].boolean && mpeg["vbr"]["id"].Utf8() != "Info";
+  out["VBR"] = audio ? std::string("boolean\t") + (variable ? "1" : "0") : "fieldempty\t";
   out["Encoder"] = audio ? text(mpeg["encoder"].Utf8()) : "fieldempty\t";
   const JsonValue& exact = mpeg["exact_length"];
   out["Exact length"] = exact.kind == JsonValue::Kind::Number

@@ -333,7 +333,7 @@ TEST(ID3v1Load, EveryTextFieldEndsAtItsFirstZeroByte) {
   std::string path = dir.File("zeros.mp3");
   V1Fields f;
   f.title = std::string("Title\0old title", 15);
-  f.artist = std::string("Band\0\x1c\x01old", 12);
+  f.artist = std::string("Band\0\x1c\x01old", 10);
   f.album = std::string("\0Album", 6);
   f.year = std::string("19\0" "9", 4);
   f.comment = std::string("Note\0rest", 9);  // ID3v1.0: all 30 comment bytes

@@ -27,22 +27,7 @@ using testing::WriteAll;
 
 using testing::Audio;
 using testing::V1Block;
-
-// An ID3v2.3 tag of `total` bytes (at least 367) with a title, a picture and
-// lyrics.
-std::string V23Tag(size_t total) {
-  const Bytes frames =
-      Bytes()
-          .frame("TIT2", Bytes::Latin1Text("Old"))
-          .frame("APIC", Bytes().u8(0).ascii("image/png").u8({0, 3, 0}).fill(300, 0xA5))
-          .frame("USLT", Bytes().u8(0).ascii("eng").u8(0).ascii("words"));
-  if (frames.size() + 10 > total) std::abort();
-  return Bytes()
-      .id3v2Header(3, 0, 0, static_cast<uint32_t>(total - 10))
-      .append(frames)
-      .padTo(total)
-      .str();
-}
+using testing::V23Tag;
 
 bool SaveV2(const std::string& p) {
   TID3v2 t;

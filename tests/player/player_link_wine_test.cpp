@@ -127,15 +127,22 @@ TEST_F(PlayerLinkWine, AddWhenNotRunningBecomesThePlayer) {
   // longer than its bound and goes on.
   auto link = MakeWinampLink(exe_, {10000, 300});
   link->AddToPlaylist(m3u);
-  EXPECT_EQ(link->GetListLength(), 2);
+  // On a loaded machine the /ADD process may start after the plain one the
+  // link starts when no window came in time; it then hands its file to
+  // that one. Either way the file arrives, at once or a little later.
+  int length = link->GetListLength();
+  for (int i = 0; i < 50 && length != 2; ++i) {
+    Sleep(200);
+    length = link->GetListLength();
+  }
+  EXPECT_EQ(length, 2);
   Lines journal = FileLines(journal_);
   ASSERT_GE(journal.size(), 3u);
-  EXPECT_EQ(journal[0], "cmdline \"" + exe_ + "\" /ADD \"" + m3u + "\"");
-  EXPECT_EQ(journal[1], "show 1");
-  // When the window was not there yet the link started a second, plain
-  // process, which handed over to the first and ended; its lines may come
-  // anywhere after the first two.
-  EXPECT_NE(std::find(journal.begin(), journal.end(), "ipc 124 -> 2"), journal.end());
+  // The two processes' lines may interleave.
+  EXPECT_NE(std::find(journal.begin(), journal.end(),
+                      "cmdline \"" + exe_ + "\" /ADD \"" + m3u + "\""),
+            journal.end());
+  EXPECT_NE(std::find(journal.begin(), journal.end(), "show 1"), journal.end());
   EXPECT_EQ(std::count(journal.begin(), journal.end(), "ipc 124 -> 2"), 1);
 }
 
