@@ -149,7 +149,7 @@ template <class Char>
 BOOL GetDefaultView(Char* contents, Char* headers, Char* widths, Char* options, int maxlen) {
   return Guarded(BOOL(FALSE), [&] {
     using Unit = std::conditional_t<sizeof(Char) == 1, char, char16_t>;
-    const DefaultView view = PanelDefaultView(kRootName);
+    const DefaultView view = PanelDefaultView();
     const bool whole = CopyViewText(view.contents, reinterpret_cast<Unit*>(contents), maxlen) &&
                        CopyViewText(view.headers, reinterpret_cast<Unit*>(headers), maxlen) &&
                        CopyViewText(view.widths, reinterpret_cast<Unit*>(widths), maxlen) &&

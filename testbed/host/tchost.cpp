@@ -106,6 +106,8 @@
 //   field <index> <name> <type> <units> <flags>   (flags "-": not exported)
 //   fields <count>                   | fields not exported
 //   view <TRUE|FALSE> <contents> <headers> <widths> <options> | view not exported
+//   viewcolumn <header> <tc NAME | fs INDEX NAME | unresolved>
+//                                    after "view", each column as resolved
 //   column <name> <field> <fg|bg> <result> <value>
 //                                    one line per get, by entry, then field,
 //                                    the foreground get before the background
@@ -839,7 +841,39 @@ void PrintFields(const ContentFunctions& c) {
   Print("fields\t" + std::to_string(fields.size()));
 }
 
-void PrintDefaultView() {
+// Each column of a default view as the file manager reads it: "[=tc.<name>]"
+// is one of its own fields, "[=<fs>.<name>]" (optionally ".<unit>") the
+// plugin's field of that name. Any other form, the plugin's name among them,
+// resolves to nothing and shows an empty column.
+void ResolveViewColumns(const std::string& contents, const std::string& headers,
+                        const std::vector<FieldInfo>& fields) {
+  auto split = [](std::string text) {
+    std::vector<std::string> out;
+    for (size_t at; (at = text.find("\\n")) != std::string::npos; text.erase(0, at + 2)) {
+      out.push_back(text.substr(0, at));
+    }
+    out.push_back(text);
+    return out;
+  };
+  const std::vector<std::string> columns = split(contents), names = split(headers);
+  for (size_t i = 0; i < columns.size(); ++i) {
+    const std::string& c = columns[i];
+    std::string answer = "unresolved";
+    const bool bracketed = c.size() > 3 && c.compare(0, 2, "[=") == 0 && c.back() == ']';
+    const std::string inner = bracketed ? c.substr(2, c.size() - 3) : "";
+    if (inner.rfind("tc.", 0) == 0) {
+      answer = "tc " + inner.substr(3);
+    } else if (inner.rfind("<fs>.", 0) == 0) {
+      const std::string field = inner.substr(5, inner.find('.', 5) - 5);
+      for (size_t f = 0; f < fields.size(); ++f) {
+        if (fields[f].name == field) answer = "fs " + std::to_string(f) + " " + field;
+      }
+    }
+    Print("viewcolumn\t" + (i < names.size() ? names[i] : "") + "\t" + answer);
+  }
+}
+
+void PrintDefaultView(const std::vector<FieldInfo>& fields) {
   constexpr int kChars = 1024;
   std::string texts[4];
   BOOL r = FALSE;
@@ -859,6 +893,7 @@ void PrintDefaultView() {
   }
   Print(std::string("view\t") + (r ? "TRUE" : "FALSE") + "\t" + texts[0] + "\t" + texts[1] + "\t" + texts[2] + "\t" +
         texts[3]);
+  ResolveViewColumns(texts[0], texts[1], fields);
 }
 
 // One get's answer.
@@ -1138,7 +1173,7 @@ bool Run(const std::string& line) {
   } else if (word == "fields") {
     PrintFields(panelContent);
   } else if (word == "view") {
-    PrintDefaultView();
+    PrintDefaultView(panelContent.Exported() ? FieldsOf(panelContent) : std::vector<FieldInfo>{});
   } else if (word == "columns") {
     std::vector<std::string> remote;
     for (const auto& n : gListedNames) remote.push_back("\\" + n);

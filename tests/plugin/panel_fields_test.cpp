@@ -249,9 +249,9 @@ TEST_F(PanelColumns, AListingAgainAfterTheEntriesMoved) {
 }
 
 TEST(PanelFields, PanelDefaultView) {
-  const DefaultView v = PanelDefaultView("Lirobox");
+  const DefaultView v = PanelDefaultView();
   EXPECT_EQ(v.contents,
-            "[=tc.size]\\n[=Lirobox.Title]\\n[=Lirobox.Artist]\\n[=Lirobox.Album]\\n[=Lirobox.Length]");
+            "[=tc.size]\\n[=<fs>.Title]\\n[=<fs>.Artist]\\n[=<fs>.Album]\\n[=<fs>.Length]");
   EXPECT_EQ(v.headers, "Size\\nTitle\\nArtist\\nAlbum\\nLength");
   EXPECT_EQ(v.widths, "148,23,-60,150,120,120,-60");
   EXPECT_EQ(v.options, "-1|0");
