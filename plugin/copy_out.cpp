@@ -81,33 +81,42 @@ int32_t CopyFileOut(const std::string& source, const std::string& target, int32_
 }
 
 void PlaylistGet::Open() {
-  open_ = true;
-  moveRefused_ = false;
-  missing_.clear();
+  std::lock_guard lock(mutex_);
+  open_[std::this_thread::get_id()] = Operation{};
 }
 
 void PlaylistGet::Finish() {
+  Operation done;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = open_.find(std::this_thread::get_id());
+    if (it == open_.end()) return;
+    done = std::move(it->second);
+    open_.erase(it);
+  }
   PluginPlatform& platform = panel_.Platform();
-  if (moveRefused_) platform.ShowInformation(kMoveOutRefused, kBoxCaption);
-  if (!missing_.empty()) {
+  if (done.moveRefused) platform.ShowInformation(kMoveOutRefused, kBoxCaption);
+  if (!done.missing.empty()) {
     std::string text = kCopyOutMissing;
-    for (const std::string& path : missing_) text += "\n" + path;
+    for (const std::string& path : done.missing) text += "\n" + path;
     platform.ShowInformation(text, kBoxCaption);
   }
-  open_ = false;
-  moveRefused_ = false;
-  missing_.clear();
 }
 
 int32_t PlaylistGet::GetFile(const std::string& remoteName, const std::string& localName,
                              int32_t copyFlags) {
-  const bool single = !open_;
+  bool single;
+  {
+    std::lock_guard lock(mutex_);
+    single = open_.count(std::this_thread::get_id()) == 0;
+  }
   if (single) Open();
   const std::string source = EntryPath(remoteName);
   int32_t result;
+  bool moveRefused = false;
   if (copyFlags & FS_COPYFLAGS_MOVE) {
     // The user's song is never deleted by the panel.
-    moveRefused_ = true;
+    moveRefused = true;
     result = FS_FILE_NOTSUPPORTED;
   } else {
     PluginPlatform& platform = panel_.Platform();
@@ -115,7 +124,12 @@ int32_t PlaylistGet::GetFile(const std::string& remoteName, const std::string& l
     result = CopyFileOut(source, localName, copyFlags, [&](int32_t percent) {
       return platform.Progress(number, source, localName, percent) != 0;
     });
-    if (result == FS_FILE_NOTFOUND) missing_.push_back(source);
+  }
+  {
+    std::lock_guard lock(mutex_);
+    Operation& op = open_[std::this_thread::get_id()];
+    op.moveRefused = op.moveRefused || moveRefused;
+    if (result == FS_FILE_NOTFOUND) op.missing.push_back(source);
   }
   if (single) Finish();
   return result;

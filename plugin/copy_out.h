@@ -7,7 +7,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "plugin/panel_context.h"
@@ -39,7 +42,9 @@ int32_t CopyFileOut(const std::string& source, const std::string& target, int32_
 
 // The panel's copy out: one operation between FsStatusInfo's start and end,
 // or a single call outside them. Its boxes come at the end of the operation:
-// one for a refused move, one naming every file not found.
+// one for a refused move, one naming every file not found. The file manager
+// may run copies in the background, several at once: each thread's
+// operation is its own.
 class PlaylistGet {
  public:
   explicit PlaylistGet(PanelContext& panel) : panel_(panel) {}
@@ -52,10 +57,14 @@ class PlaylistGet {
   int32_t GetFile(const std::string& remoteName, const std::string& localName, int32_t copyFlags);
 
  private:
+  struct Operation {
+    bool moveRefused = false;
+    std::vector<std::string> missing;
+  };
+
   PanelContext& panel_;
-  bool open_ = false;
-  bool moveRefused_ = false;
-  std::vector<std::string> missing_;
+  std::mutex mutex_;
+  std::map<std::thread::id, Operation> open_;  // the operations open, by thread
 };
 
 }  // namespace lirobox

@@ -195,6 +195,31 @@ TEST_F(CopyOut, MissingFilesAreNamedInOneBoxAtTheEnd) {
   EXPECT_FALSE(FileExists(dir.File("3.mp3")));
 }
 
+TEST_F(CopyOut, ABackgroundCopyIsAnOperationOfItsOwn) {
+  // The file manager runs a copy in the background while another copy's
+  // operation is open on its main thread: each names only its own misses.
+  const std::string a = dir.File("a.mp3");
+  ASSERT_TRUE(WriteWholeFile(a, "a"));
+  Entries() = {dir.File("gone1.mp3"), a, dir.File("gone2.mp3")};
+  List();
+  plugin->FsStatusInfo(FS_STATUS_START, FS_STATUS_OP_GET_MULTI);
+  EXPECT_EQ(plugin->FsGetFile("\\" + dir.File("gone1.mp3"), dir.File("1.mp3"), 0), FS_FILE_NOTFOUND);
+  std::thread background([&] {
+    plugin->FsStatusInfo(FS_STATUS_START, FS_STATUS_OP_GET_MULTI);
+    EXPECT_EQ(plugin->FsGetFile("\\" + dir.File("gone2.mp3"), dir.File("2.mp3"), 0), FS_FILE_NOTFOUND);
+    EXPECT_EQ(plugin->FsGetFile("\\" + a, dir.File("3.mp3"), FS_COPYFLAGS_MOVE), FS_FILE_NOTSUPPORTED);
+    plugin->FsStatusInfo(FS_STATUS_END, FS_STATUS_OP_GET_MULTI);
+  });
+  background.join();
+  EXPECT_EQ(plugin->FsGetFile("\\" + a, dir.File("4.mp3"), 0), FS_FILE_OK);
+  plugin->FsStatusInfo(FS_STATUS_END, FS_STATUS_OP_GET_MULTI);
+  const std::string missing = std::string("Lirobox|") + kCopyOutMissing + "\n";
+  EXPECT_EQ(platform.boxes, (std::vector<std::string>{
+                                std::string("Lirobox|") + kMoveOutRefused, missing + dir.File("gone2.mp3"),
+                                missing + dir.File("gone1.mp3")}));
+  EXPECT_EQ(Read(dir.File("4.mp3")), "a");
+}
+
 TEST_F(CopyOut, MoveIsRefusedWithOneBoxAndKeepsTheSong) {
   const std::string a = dir.File("a.mp3"), b = dir.File("b.mp3");
   ASSERT_TRUE(WriteWholeFile(a, "a"));
