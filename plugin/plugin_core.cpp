@@ -18,6 +18,8 @@ int32_t Plugin::FsInit(int32_t pluginNr) {
 bool Plugin::FsFindFirst(const std::string& path, FindRecord& findData) {
   std::lock_guard lock(operationMutex_);
   panel_.Player().BeginCall();
+  // The tag editor may have saved since: its files are read again.
+  for (const std::string& edited : commands_.FilesGivenToEditor()) Columns.Forget(edited);
   return listing_.FindFirst(path, findData);
 }
 

@@ -158,6 +158,21 @@ BOOL GetDefaultView(Char* contents, Char* headers, Char* widths, Char* options, 
   });
 }
 
+template <class Char>
+int ExtractCustomIcon(Char* remoteName, int extractFlags, HICON* theIcon) {
+  return Guarded(FS_ICON_USEDEFAULT, [&] {
+    if (remoteName == nullptr || theIcon == nullptr) return FS_ICON_USEDEFAULT;
+    const EntryIcon icon = ThePlugin().FsExtractCustomIcon(
+        HostTextToUtf8(remoteName), (extractFlags & FS_ICONFLAG_BACKGROUND) != 0);
+    if (icon == EntryIcon::Delayed) return FS_ICON_DELAYED;
+    if (icon == EntryIcon::Default) return FS_ICON_USEDEFAULT;
+    HICON handle = EntryIconHandle(icon, (extractFlags & FS_ICONFLAG_SMALL) != 0);
+    if (handle == nullptr) return FS_ICON_USEDEFAULT;
+    *theIcon = handle;  // the plugin keeps it: the host must not destroy it
+    return FS_ICON_EXTRACTED;
+  });
+}
+
 }  // namespace
 }  // namespace lirobox
 
@@ -227,6 +242,16 @@ extern "C" BOOL __stdcall FsGetLocalName(char* RemoteName, int maxlen) {
 extern "C" BOOL __stdcall FsGetLocalNameW(WCHAR* RemoteName, int maxlen) {
   return GetLocalName(RemoteName, maxlen);
 }
+
+extern "C" int __stdcall FsExtractCustomIcon(char* RemoteName, int ExtractFlags, HICON* TheIcon) {
+  return ExtractCustomIcon(RemoteName, ExtractFlags, TheIcon);
+}
+
+extern "C" int __stdcall FsExtractCustomIconW(WCHAR* RemoteName, int ExtractFlags, HICON* TheIcon) {
+  return ExtractCustomIcon(RemoteName, ExtractFlags, TheIcon);
+}
+
+extern "C" int __stdcall FsGetBackgroundFlags() { return BG_DOWNLOAD; }
 
 extern "C" BOOL __stdcall FsDeleteFile(char* RemoteName) { return DeleteEntry(RemoteName); }
 

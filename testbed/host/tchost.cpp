@@ -36,13 +36,21 @@
 //                        prints the answer and whether LOCAL exists
 //   getfiles FOLDER|NAME|NAME...  a copy of several entries out to
 //                        FOLDER\<file name> (FS_STATUS_OP_GET_MULTI), with the
-//                        flags of the last "getflags"
+//                        flags of the last "getflags"; in a thread of its own
+//                        (first printing "getfiles background") when the
+//                        plugin lets copies run in the background
 //   getflags [overwrite] [move]  the copy flags of the next "getfiles"
 //   stopat N             the progress callback asks to stop once PercentDone
 //                        reaches N (a copy's report; "stopat off": never)
 //   links                FsLinksToLocalFiles' answer
 //   localname NAME[|N]   FsGetLocalName(W) on \NAME in a buffer of N units
 //                        (default 1024); prints its answer and the buffer
+//   icon NAME[|small]    FsExtractCustomIcon(W) on \NAME (large, or small), and
+//                        for a delayed answer again from a background thread
+//                        with the background flag; prints the answers, the
+//                        plugin's icon resource it showed (or "-"), its size
+//   icons [small]        "icon" for every entry of the last listing
+//   background           FsGetBackgroundFlags' answer ("-": not exported)
 //   cancel N             the progress callback cancels at entry N (0: never)
 //   browse FOLDER        the next folder browser picks FOLDER and presses OK
 //                        (Wine's browser reliably selects only a folder right
@@ -180,6 +188,9 @@ typedef int(__stdcall* FsGetFileWProc)(WCHAR*, WCHAR*, int, void*);
 typedef BOOL(__stdcall* FsDeleteFileWProc)(WCHAR*);
 typedef int(__stdcall* FsExecuteFileWProc)(HWND, WCHAR*, WCHAR*);
 typedef BOOL(__stdcall* FsGetLocalNameWProc)(WCHAR*, int);
+typedef int(__stdcall* FsExtractCustomIconProc)(char*, int, HICON*);
+typedef int(__stdcall* FsExtractCustomIconWProc)(WCHAR*, int, HICON*);
+typedef int(__stdcall* FsGetBackgroundFlagsProc)();
 // The columns: the same functions with the prefix "Fs" in a file-system
 // plugin and without it in a content plugin; the default view only in the
 // first, the detect string and the default parameters only in the second.
@@ -201,6 +212,9 @@ struct ContentDefaultParams {
 typedef void(__stdcall* SetDefaultParamsProc)(ContentDefaultParams*);
 
 constexpr int kStart = 0, kEnd = 1;
+constexpr int kIconFlagSmall = 1, kIconFlagBackground = 2;
+constexpr int kIconExtracted = 1, kIconExtractedDestroy = 2, kIconDelayed = 3;
+constexpr int kBackgroundDownload = 1;
 constexpr int kOpList = 1, kOpGetSingle = 2, kOpGetMulti = 3, kOpPutSingle = 4, kOpPutMulti = 5, kOpDelete = 8;
 constexpr UINT kWmUserCommand = WM_USER + 51;
 constexpr WPARAM kCmRereadSource = 540;
@@ -229,6 +243,10 @@ struct Plugin {
   FsLinksToLocalFilesProc linksToLocalFiles = nullptr;
   FsGetLocalNameProc getLocalName = nullptr;
   FsGetLocalNameWProc getLocalNameW = nullptr;
+  FsExtractCustomIconProc extractIcon = nullptr;
+  FsExtractCustomIconWProc extractIconW = nullptr;
+  FsGetBackgroundFlagsProc backgroundFlags = nullptr;
+  HMODULE module = nullptr;
 } plugin;
 
 // The column functions of one plugin; null where it lacks one (the W forms
@@ -668,14 +686,25 @@ void GetFile(const std::vector<std::string>& parts) {
   plugin.statusInfo(Arg("\\").get(), kEnd, kOpGetSingle);
 }
 
+// A copy of several entries: in a thread of its own when the plugin lets
+// copies out run in the background (FsGetBackgroundFlags), as the file
+// manager then does.
 void GetFiles(const std::vector<std::string>& parts) {
-  plugin.statusInfo(Arg("\\").get(), kStart, kOpGetMulti);
-  for (size_t i = 1; i < parts.size(); ++i) {
-    const size_t slash = parts[i].find_last_of("\\/");
-    const std::string leaf = slash == std::string::npos ? parts[i] : parts[i].substr(slash + 1);
-    GetOne(parts[i], parts[0] + "\\" + leaf, gGetFlags);
+  auto copy = [&] {
+    plugin.statusInfo(Arg("\\").get(), kStart, kOpGetMulti);
+    for (size_t i = 1; i < parts.size(); ++i) {
+      const size_t slash = parts[i].find_last_of("\\/");
+      const std::string leaf = slash == std::string::npos ? parts[i] : parts[i].substr(slash + 1);
+      GetOne(parts[i], parts[0] + "\\" + leaf, gGetFlags);
+    }
+    plugin.statusInfo(Arg("\\").get(), kEnd, kOpGetMulti);
+  };
+  if (plugin.backgroundFlags && (plugin.backgroundFlags() & kBackgroundDownload)) {
+    Print("getfiles\tbackground");
+    std::thread(copy).join();
+  } else {
+    copy();
   }
-  plugin.statusInfo(Arg("\\").get(), kEnd, kOpGetMulti);
 }
 
 void LocalName(const std::string& name, int size) {
@@ -702,6 +731,103 @@ void LocalName(const std::string& name, int size) {
     answer = Utf8FromAnsi(std::string(buffer.data(), strnlen(buffer.data(), buffer.size())));
   }
   Print("localname\t" + std::string(r ? "true" : "false") + "\t" + answer);
+}
+
+// The pixels of an icon's colour image at its own size, as 32-bit rows.
+std::vector<uint32_t> IconPixels(HICON icon, int& width, int& height) {
+  std::vector<uint32_t> pixels;
+  ICONINFO info{};
+  width = height = 0;
+  if (!GetIconInfo(icon, &info)) return pixels;
+  BITMAP bm{};
+  if (info.hbmColor && GetObjectW(info.hbmColor, sizeof bm, &bm)) {
+    width = bm.bmWidth;
+    height = bm.bmHeight;
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = width;
+    bi.bmiHeader.biHeight = -height;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    pixels.assign(static_cast<size_t>(width) * height, 0);
+    HDC dc = GetDC(nullptr);
+    if (!GetDIBits(dc, info.hbmColor, 0, height, pixels.data(), &bi, DIB_RGB_COLORS)) pixels.clear();
+    ReleaseDC(nullptr, dc);
+  }
+  if (info.hbmColor) DeleteObject(info.hbmColor);
+  if (info.hbmMask) DeleteObject(info.hbmMask);
+  return pixels;
+}
+
+// Which of the plugin's icon resources `icon` shows: its id, found by
+// loading each at the same size and comparing the pixels; "?" for none.
+std::string IconResourceOf(HICON icon) {
+  int w = 0, h = 0;
+  const std::vector<uint32_t> pixels = IconPixels(icon, w, h);
+  std::vector<ULONG_PTR> ids;
+  EnumResourceNamesW(
+      plugin.module, reinterpret_cast<LPCWSTR>(RT_GROUP_ICON),
+      [](HMODULE, LPCWSTR, LPWSTR name, LONG_PTR list) -> BOOL {
+        if (IS_INTRESOURCE(name)) reinterpret_cast<std::vector<ULONG_PTR>*>(list)->push_back(
+            reinterpret_cast<ULONG_PTR>(name));
+        return TRUE;
+      },
+      reinterpret_cast<LONG_PTR>(&ids));
+  for (ULONG_PTR id : ids) {
+    HICON candidate = static_cast<HICON>(
+        LoadImageW(plugin.module, MAKEINTRESOURCEW(id), IMAGE_ICON, w, h, 0));
+    if (candidate == nullptr) continue;
+    int cw = 0, ch = 0;
+    const bool same = IconPixels(candidate, cw, ch) == pixels && cw == w && ch == h;
+    DestroyIcon(candidate);
+    if (same && !pixels.empty()) return std::to_string(id);
+  }
+  return "?";
+}
+
+// One FsExtractCustomIcon(W) call; the icon it handed out, if any.
+int ExtractIcon(const std::string& remote, int flags, HICON& icon) {
+  icon = nullptr;
+  if (plugin.extractIconW) {
+    std::vector<WCHAR> buffer(MAX_PATH, L'\0');
+    const std::wstring wide = Wide(remote);
+    std::copy_n(wide.begin(), std::min<size_t>(wide.size(), MAX_PATH - 1), buffer.begin());
+    return plugin.extractIconW(buffer.data(), flags, &icon);
+  }
+  std::vector<char> buffer(MAX_PATH, '\0');
+  const std::string ansi = Ansi(remote);
+  std::copy_n(ansi.begin(), std::min<size_t>(ansi.size(), MAX_PATH - 1), buffer.begin());
+  return plugin.extractIcon(buffer.data(), flags, &icon);
+}
+
+// The icon of an entry as the file manager asks for it: in the foreground
+// and, for a delayed answer (3), again from a background thread with flag 2.
+// Prints "icon <results> <resource id|-> <width>x<height> <name>"; results
+// "3,1" for a delayed icon.
+void EntryIconOf(const std::string& name, bool small) {
+  if (!plugin.extractIcon && !plugin.extractIconW) {
+    Print("icon\tnot exported");
+    return;
+  }
+  const std::string remote = "\\" + name;
+  const int flags = small ? kIconFlagSmall : 0;
+  HICON icon = nullptr;
+  int result = ExtractIcon(remote, flags, icon);
+  std::string results = std::to_string(result);
+  if (result == kIconDelayed) {
+    std::thread([&] { result = ExtractIcon(remote, flags | kIconFlagBackground, icon); }).join();
+    results += "," + std::to_string(result);
+  }
+  std::string which = "-", size = "-";
+  if ((result == kIconExtracted || result == kIconExtractedDestroy) && icon != nullptr) {
+    int w = 0, h = 0;
+    IconPixels(icon, w, h);
+    which = IconResourceOf(icon);
+    size = std::to_string(w) + "x" + std::to_string(h);
+    if (result == kIconExtractedDestroy) DestroyIcon(icon);
+  }
+  Print("icon\t" + results + "\t" + which + "\t" + size + "\t" + name);
 }
 
 void RootName(int size) {
@@ -1159,6 +1285,13 @@ bool Run(const std::string& line) {
   } else if (word == "localname") {
     auto parts = Split(rest, '|');
     LocalName(parts[0], parts.size() > 1 ? std::atoi(parts[1].c_str()) : 1024);
+  } else if (word == "icon") {
+    auto parts = Split(rest, '|');
+    EntryIconOf(parts[0], parts.size() > 1 && parts[1] == "small");
+  } else if (word == "icons") {
+    for (const auto& n : gListedNames) EntryIconOf(n, rest == "small");
+  } else if (word == "background") {
+    Print("background\t" + (plugin.backgroundFlags ? std::to_string(plugin.backgroundFlags()) : "-"));
   } else if (word == "cancel") {
     gCancelAt = std::atoi(rest.c_str());
   } else if (word == "browse") {
@@ -1330,6 +1463,10 @@ int main() {
   plugin.linksToLocalFiles = Find<FsLinksToLocalFilesProc>(module, "FsLinksToLocalFiles");
   plugin.getLocalName = Find<FsGetLocalNameProc>(module, "FsGetLocalName");
   if (!ansiOnly) plugin.getLocalNameW = Find<FsGetLocalNameWProc>(module, "FsGetLocalNameW");
+  plugin.extractIcon = Find<FsExtractCustomIconProc>(module, "FsExtractCustomIcon");
+  if (!ansiOnly) plugin.extractIconW = Find<FsExtractCustomIconWProc>(module, "FsExtractCustomIconW");
+  plugin.backgroundFlags = Find<FsGetBackgroundFlagsProc>(module, "FsGetBackgroundFlags");
+  plugin.module = module;
   panelContent = BindContent(module, "Fs");
   gGetDefaultView = Find<GetDefaultViewProc>(module, "FsContentGetDefaultView");
   gGetDefaultViewW = Find<GetDefaultViewWProc>(module, "FsContentGetDefaultViewW");

@@ -1,7 +1,8 @@
-// Copying entries out of the panel and their real files, end to end under
-// Wine: the stand-in file manager copies entries out (FsGetFile) with the
-// stand-in player's playlist, and asks for the entries' local paths
-// (FsGetLocalName), through the Unicode and through the ANSI entry points.
+// The panel as a folder of real files, end to end under Wine: the stand-in
+// file manager copies entries out (FsGetFile) with the stand-in player's
+// playlist, asks for the entries' local paths (FsGetLocalName) and for their
+// icons (FsExtractCustomIcon), through the Unicode and through the ANSI entry
+// points.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@
 
 #include "base/codepage.h"
 #include "base/file_io.h"
+#include "plugin/panel_icons.h"
+#include "player/winamp_messages.h"
 #include "tests/e2e/end_to_end_win.h"
 
 namespace lirobox {
@@ -206,6 +209,77 @@ TEST_P(CopyOut, LocalNames) {
             (Lines{"localname\ttrue\t" + deep, "localname\ttrue\t" + deep,
                    "localname\tfalse\t\\" + deep}))
       << lastOutput;
+}
+
+TEST_P(CopyOut, AnyNameInTheBackground) {
+  // Copies run in a thread of the host's own, as the plugin allows; a name
+  // outside the code page reaches the plugin only through the Unicode set.
+  const std::string cyrillic = Song("\xD0\x9F\xD0\xB5\xD1\x81\xD0\xBD\xD1\x8F.mp3", SongBytes(70000, 13));
+  const std::string japanese = Song("\xE6\x97\xA5\xE6\x9C\xAC\xE3\x81\xAE\xE6\xAD\x8C.mp3", SongBytes(90000, 14));
+  StartPlaylist({cyrillic, japanese});
+  const std::string cyrillicListed = ansiOnly ? AnsiToUtf8(Utf8ToAnsi(cyrillic)) : cyrillic;
+  const std::string japaneseListed = ansiOnly ? AnsiToUtf8(Utf8ToAnsi(japanese)) : japanese;
+  Lines lines = Host({"background", "list", "getfiles " + out + "|" + cyrillicListed + "|" + japaneseListed});
+  EXPECT_EQ(Starting(lines, "background\t"), (Lines{"background\t1"}));
+  EXPECT_EQ(Starting(lines, "getfiles\t"), (Lines{"getfiles\tbackground"})) << lastOutput;
+  const std::string cyrillicCopy = out + cyrillic.substr(cyrillic.find_last_of('\\'));
+  const std::string japaneseCopy = out + japanese.substr(japanese.find_last_of('\\'));
+  if (ansiOnly) {
+    EXPECT_EQ(Starting(lines, "getfile\t"),
+              (Lines{"getfile\t2\t" + cyrillicListed + "\tno", "getfile\t2\t" + japaneseListed + "\tno"}))
+        << lastOutput;
+    EXPECT_EQ(Boxes(lines).size(), 1u) << lastOutput;
+  } else {
+    EXPECT_EQ(Starting(lines, "getfile\t"),
+              (Lines{"getfile\t0\t" + cyrillic + "\tyes", "getfile\t0\t" + japanese + "\tyes"}))
+        << lastOutput;
+    EXPECT_EQ(ReadAll(cyrillicCopy), ReadAll(cyrillic));
+    EXPECT_EQ(ReadAll(japaneseCopy), ReadAll(japanese));
+    EXPECT_TRUE(Boxes(lines).empty()) << lastOutput;
+  }
+}
+
+TEST_P(CopyOut, IconsShowWhatPlaysAndWhatIsMissing) {
+  Ini("DisplayMode=1\r\n");
+  const std::string plain = Song("plain.mp3", SongBytes(1000, 15));
+  const std::string cyrillic = Song("\xD0\x9F\xD0\xB5\xD1\x81\xD0\xBD\xD1\x8F.mp3", SongBytes(1000, 16));
+  const std::string japanese = Song("\xE6\x97\xA5\xE6\x9C\xAC\xE3\x81\xAE\xE6\xAD\x8C.mp3", SongBytes(1000, 17));
+  const std::string gone = music + "gone.mp3";
+  StartPlaylist({plain, cyrillic, japanese, gone});
+  const std::string cyrillicListed = ansiOnly ? AnsiToUtf8(Utf8ToAnsi(cyrillic)) : cyrillic;
+  const std::string japaneseListed = ansiOnly ? AnsiToUtf8(Utf8ToAnsi(japanese)) : japanese;
+  // The entry played: one the entry set can name.
+  const std::string played = ansiOnly ? plain : japanese;
+  const std::string playing = std::to_string(IDI_ENTRY_PLAYING), paused = std::to_string(IDI_ENTRY_PAUSED),
+                    missing = std::to_string(IDI_ENTRY_MISSING);
+  auto expect = [&](const std::string& size, const std::string& marked, bool namesOnly) {
+    // A name the code page cannot hold names no entry: the default icon.
+    auto icon = [&](const std::string& path, const std::string& listed) {
+      if (path == played) return "1\t" + marked + "\t" + size + "\t" + listed;
+      if (path == gone) return std::string(namesOnly ? "3,1" : "1") + "\t" + missing + "\t" + size + "\t" + listed;
+      if (listed != path) return "0\t-\t-\t" + listed;
+      return std::string(namesOnly ? "3,0" : "0") + "\t-\t-\t" + listed;
+    };
+    return Lines{"icon\t" + icon(plain, plain), "icon\t" + icon(cyrillic, cyrillicListed),
+                 "icon\t" + icon(japanese, japaneseListed), "icon\t" + icon(gone, gone)};
+  };
+  Lines lines = Host({"list", "open " + played, "list", "icons", "icons small"});
+  Lines icons = Starting(lines, "icon\t");
+  ASSERT_EQ(icons.size(), 8u) << lastOutput;
+  EXPECT_EQ(Lines(icons.begin(), icons.begin() + 4), expect("32x32", playing, false)) << lastOutput;
+  EXPECT_EQ(Lines(icons.begin() + 4, icons.end()), expect("16x16", playing, false)) << lastOutput;
+
+  // The user pauses the player: the next listing shows it.
+  DWORD_PTR answer = 0;
+  ASSERT_TRUE(SendMessageTimeoutA(PlayerWindow(), WM_COMMAND, WINAMP_BUTTON3, 0, SMTO_NORMAL, 5000, &answer));
+  lines = Host({"list", "icons"});
+  EXPECT_EQ(Starting(lines, "icon\t"), expect("32x32", paused, false)) << lastOutput;
+
+  // Names only: the listing read no file data, so an ordinary entry's icon
+  // is looked for in the background; the player's entry is known at once.
+  Ini("DisplayMode=0\r\n");
+  lines = Host({"list", "icons"});
+  EXPECT_EQ(Starting(lines, "icon\t"), expect("32x32", paused, true)) << lastOutput;
 }
 
 INSTANTIATE_TEST_SUITE_P(EntrySets, CopyOut, ::testing::Values(EntrySet::Unicode, EntrySet::Ansi),

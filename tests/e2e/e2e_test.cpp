@@ -48,7 +48,7 @@ TEST_F(EndToEnd, ModeZeroListsNamesOnly) {
   ASSERT_GE(journal.size(), 4u);
   EXPECT_EQ(journal[0], "cmdline \"" + playerFolder + "winamp.exe\"");
   EXPECT_EQ(journal[1], "show 5");
-  EXPECT_EQ(PlayerMessages(), (Lines{"ipc 120 -> 0", "ipc 124 -> 3"}));
+  EXPECT_EQ(PlayerMessages(), (Lines{"ipc 120 -> 0", "ipc 124 -> 3", "ipc 104 -> 0"}));
 }
 
 TEST_F(EndToEnd, ModeOneShowsEachFilesData) {
@@ -269,7 +269,7 @@ TEST_F(EndToEnd, OpenPlaysTheEntry) {
   Playlist({"C:\\a.mp3", "C:\\b.mp3", "C:\\c.mp3"});
   Lines out = Host({"list", "open C:\\b.mp3"});
   EXPECT_EQ(Starting(out, "exec\t"), (Lines{"exec\t0\topen\t\\C:\\b.mp3"}));
-  EXPECT_EQ(PlayerMessages(), (Lines{"ipc 120 -> 0", "ipc 124 -> 3", "ipc 120 -> 0",
+  EXPECT_EQ(PlayerMessages(), (Lines{"ipc 120 -> 0", "ipc 124 -> 3", "ipc 104 -> 0", "ipc 120 -> 0",
                                      "ipc 121 wparam=1", "command 40047", "command 40045"}));
 }
 
@@ -359,7 +359,7 @@ TEST_F(EndToEnd, SlowPlayerIsWaitedFor) {
   auto listings = Listings(Host({"list"}));
   ASSERT_EQ(listings.size(), 1u) << lastOutput;
   EXPECT_EQ(NamesOf(listings[0]), (std::vector<std::string>{"C:\\a.mp3", "C:\\b.mp3"}));
-  EXPECT_EQ(PlayerMessages(), (Lines{"ipc 120 -> 0", "ipc 124 -> 2"}));
+  EXPECT_EQ(PlayerMessages(), (Lines{"ipc 120 -> 0", "ipc 124 -> 2", "ipc 104 -> 0"}));
 }
 
 // ---- Bad input ----

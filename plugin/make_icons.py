@@ -1,13 +1,13 @@
 #!/usr/bin/env python3
-"""Draws the panel's entry icons and writes them as .ico files (16 and 32
-pixels, 32-bit with alpha) beside this script:
+"""Draws the panel's entry icons into the folder given: .ico files of a 16 and
+a 32 pixel image, 32-bit with alpha. The build runs it.
   playing.ico  a green triangle pointing right
   paused.ico   two amber bars
-  missing.ico  a red disc with a white cross
-Run it again after changing a drawing; the .ico files are kept in the tree."""
+  missing.ico  a red disc with a white cross"""
 import math
 import os
 import struct
+import sys
 
 
 def coverage(inside, size, x, y, n=4):
@@ -61,7 +61,7 @@ def draw(size, layers):
                 b = lb * c + b * (1 - c)
                 a = c + a * (1 - c)
             if a > 0:
-                row += bytes((round(b / a * 1), round(g / a * 1), round(r / a * 1), round(a * 255)))
+                row += bytes((round(b / a), round(g / a), round(r / a), round(a * 255)))
             else:
                 row += bytes(4)
         rows.append(row)
@@ -93,7 +93,8 @@ ICONS = {
 }
 
 if __name__ == "__main__":
-    here = os.path.dirname(os.path.abspath(__file__))
+    if len(sys.argv) != 2:
+        sys.exit("usage: make_icons.py FOLDER")
     for name, layers in ICONS.items():
-        with open(os.path.join(here, name), "wb") as f:
+        with open(os.path.join(sys.argv[1], name), "wb") as f:
             f.write(ico(layers))
