@@ -686,6 +686,28 @@ void GetFile(const std::vector<std::string>& parts) {
   plugin.statusInfo(Arg("\\").get(), kEnd, kOpGetSingle);
 }
 
+// Runs `work` on a thread of its own while this (the main) thread goes on
+// handling its window's messages, as the file manager's does during a
+// background operation: a box the plugin shows from that thread, owned by
+// the main window, needs them.
+template <class Work>
+void InBackground(Work work) {
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    work();
+    done = true;
+  });
+  while (!done) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+  }
+  worker.join();
+}
+
 // A copy of several entries: in a thread of its own when the plugin lets
 // copies out run in the background (FsGetBackgroundFlags), as the file
 // manager then does.
@@ -701,7 +723,7 @@ void GetFiles(const std::vector<std::string>& parts) {
   };
   if (plugin.backgroundFlags && (plugin.backgroundFlags() & kBackgroundDownload)) {
     Print("getfiles\tbackground");
-    std::thread(copy).join();
+    InBackground(copy);
   } else {
     copy();
   }
@@ -816,7 +838,7 @@ void EntryIconOf(const std::string& name, bool small) {
   int result = ExtractIcon(remote, flags, icon);
   std::string results = std::to_string(result);
   if (result == kIconDelayed) {
-    std::thread([&] { result = ExtractIcon(remote, flags | kIconFlagBackground, icon); }).join();
+    InBackground([&] { result = ExtractIcon(remote, flags | kIconFlagBackground, icon); });
     results += "," + std::to_string(result);
   }
   std::string which = "-", size = "-";
