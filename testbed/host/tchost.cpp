@@ -50,6 +50,8 @@
 //                        with the background flag; prints the answers, the
 //                        plugin's icon resource it showed (or "-"), its size
 //   icons [small]        "icon" for every entry of the last listing
+//   iconsave FOLDER      from then on each icon handed out is also drawn over
+//                        white into FOLDER\<resource id>-<w>x<h>.bmp
 //   background           FsGetBackgroundFlags' answer ("-": not exported)
 //   cancel N             the progress callback cancels at entry N (0: never)
 //   browse FOLDER        the next folder browser picks FOLDER and presses OK
@@ -269,7 +271,6 @@ GetDefaultViewWProc gGetDefaultViewW = nullptr;
 bool gAnsiOnly = false;
 
 HWND gMainWindow = nullptr;
-DWORD gMainThread = 0;
 bool gRefreshPosted = false;
 int gCancelAt = 0;          // entry at which the progress callback cancels
 int gStopAtPercent = -1;    // the percentage at which a copy is stopped; -1: never
@@ -434,9 +435,10 @@ struct Dialogs {
 };
 
 BOOL CALLBACK FindDialog(HWND w, LPARAM param) {
+  // Any thread of this process: a background copy shows its boxes from its own.
   DWORD pid = 0;
-  DWORD thread = GetWindowThreadProcessId(w, &pid);
-  if (thread == gMainThread && IsWindowVisible(w) && ClassOf(w) == "#32770") {
+  GetWindowThreadProcessId(w, &pid);
+  if (pid == GetCurrentProcessId() && IsWindowVisible(w) && ClassOf(w) == "#32770") {
     reinterpret_cast<Dialogs*>(param)->found.push_back(w);
   }
   return TRUE;
@@ -808,6 +810,47 @@ std::string IconResourceOf(HICON icon) {
   return "?";
 }
 
+std::string gIconFolder;  // "iconsave": where the icons handed out are drawn
+
+// Draws an icon's pixels over white into FOLDER\<name>.bmp (24-bit), for
+// pictures of what the plugin hands the file manager.
+void SaveIconPicture(HICON icon, const std::string& name) {
+  int w = 0, h = 0;
+  const std::vector<uint32_t> pixels = IconPixels(icon, w, h);
+  if (pixels.empty() || gIconFolder.empty()) return;
+  const int rowBytes = (w * 3 + 3) & ~3;
+  std::string bmp(54 + static_cast<size_t>(rowBytes) * h, '\0');
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) bmp[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  bmp[0] = 'B';
+  bmp[1] = 'M';
+  put32(2, static_cast<uint32_t>(bmp.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, static_cast<uint32_t>(w));
+  put32(22, static_cast<uint32_t>(h));
+  bmp[26] = 1;
+  bmp[28] = 24;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const uint32_t p = pixels[static_cast<size_t>(y) * w + x];  // top-down rows
+      const uint32_t a = p >> 24;
+      const size_t at = 54 + static_cast<size_t>(h - 1 - y) * rowBytes + static_cast<size_t>(x) * 3;
+      for (int c = 0; c < 3; ++c) {
+        const uint32_t v = (p >> (8 * c)) & 0xFF;
+        bmp[at + c] = static_cast<char>((v * a + 255 * (255 - a)) / 255);
+      }
+    }
+  }
+  HANDLE f = CreateFileW(Wide(gIconFolder + "\\" + name + ".bmp").c_str(), GENERIC_WRITE, 0, nullptr,
+                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  WriteFile(f, bmp.data(), static_cast<DWORD>(bmp.size()), &written, nullptr);
+  CloseHandle(f);
+}
+
 // One FsExtractCustomIcon(W) call; the icon it handed out, if any.
 int ExtractIcon(const std::string& remote, int flags, HICON& icon) {
   icon = nullptr;
@@ -847,6 +890,7 @@ void EntryIconOf(const std::string& name, bool small) {
     IconPixels(icon, w, h);
     which = IconResourceOf(icon);
     size = std::to_string(w) + "x" + std::to_string(h);
+    SaveIconPicture(icon, which + "-" + size);
     if (result == kIconExtractedDestroy) DestroyIcon(icon);
   }
   Print("icon\t" + results + "\t" + which + "\t" + size + "\t" + name);
@@ -1312,6 +1356,8 @@ bool Run(const std::string& line) {
     EntryIconOf(parts[0], parts.size() > 1 && parts[1] == "small");
   } else if (word == "icons") {
     for (const auto& n : gListedNames) EntryIconOf(n, rest == "small");
+  } else if (word == "iconsave") {
+    gIconFolder = rest;
   } else if (word == "background") {
     Print("background\t" + (plugin.backgroundFlags ? std::to_string(plugin.backgroundFlags()) : "-"));
   } else if (word == "cancel") {
@@ -1457,7 +1503,6 @@ int main() {
   // The file manager sets this for its plugins before it loads them.
   SetEnvironmentVariableW(L"commander_path", Wide(commanderPath).c_str());
   OleInitialize(nullptr);  // the shell's folder browser needs it on this thread
-  gMainThread = GetCurrentThreadId();
   if (!MakeMainWindow(GetModuleHandleA(nullptr))) {
     std::fprintf(stderr, "tchost: cannot make the main window\n");
     return 2;
