@@ -264,14 +264,14 @@ render_playing() {
     name=${name//\\/\\\\}
     convert "$icon" -background white -gravity center -extent 22x18 \
       \( -background white -fill black -font DejaVu-Sans-Mono -pointsize 13 \
-         label:"$(printf '%-44s %6s' "$name" "$secs")" \) +append "$tmp/row$i.png"
+         label:"$(printf '%-44s %6s' "$name" "$secs")" \) +append +repage "$tmp/row$i.png"
     rows+=("$tmp/row$i.png")
     i=$((i + 1))
   done < <(awk -F '\t' '$1 == "list" { n = 0; delete e } $1 == "entry" { e[++n] = $2 "\t" $5 }
                         END { for (i = 1; i <= n; ++i) print e[i] }' "$host")
-  convert -background white "${rows[@]}" -append -bordercolor white -border 8x6 \
+  convert -background white "${rows[@]}" -append +repage -bordercolor white -border 8x6 \
     -gravity north -background '#d4d0c8' -splice 0x24 -font DejaVu-Sans -pointsize 13 \
-    -annotate +0+5 'Lirobox   (the icons: the entry the player is on, and a file that is gone)' \
+    -annotate +0+5 'Lirobox   (what plays, and what is gone)' \
     -bordercolor '#808080' -border 1 -strip -colors 32 "PNG8:$out"
   rm -rf "$tmp"
 }

@@ -44,7 +44,18 @@ struct Reports {
   }
 };
 
-class CopyOut : public PanelTest {};
+class CopyOut : public PanelTest {
+ protected:
+  // Lists a.mp3 (holding "a") between gone1.mp3 and gone2.mp3, which are
+  // missing; the path of a.mp3.
+  std::string ListBetweenTwoMissing() {
+    const std::string a = dir.File("a.mp3");
+    EXPECT_TRUE(WriteWholeFile(a, "a"));
+    Entries() = {dir.File("gone1.mp3"), a, dir.File("gone2.mp3")};
+    List();
+    return a;
+  }
+};
 
 TEST_F(CopyOut, CopiesBytesAndTimeWithProgress) {
   const std::string source = dir.File("song.mp3");
@@ -178,10 +189,7 @@ TEST_F(CopyOut, GetFileCopiesEntriesOfAnOperation) {
 }
 
 TEST_F(CopyOut, MissingFilesAreNamedInOneBoxAtTheEnd) {
-  const std::string a = dir.File("a.mp3");
-  ASSERT_TRUE(WriteWholeFile(a, "a"));
-  Entries() = {dir.File("gone1.mp3"), a, dir.File("gone2.mp3")};
-  List();
+  const std::string a = ListBetweenTwoMissing();
   plugin->FsStatusInfo(FS_STATUS_START, FS_STATUS_OP_GET_MULTI);
   EXPECT_EQ(plugin->FsGetFile("\\" + dir.File("gone1.mp3"), dir.File("1.mp3"), 0), FS_FILE_NOTFOUND);
   EXPECT_EQ(plugin->FsGetFile("\\" + a, dir.File("2.mp3"), 0), FS_FILE_OK);
@@ -198,10 +206,7 @@ TEST_F(CopyOut, MissingFilesAreNamedInOneBoxAtTheEnd) {
 TEST_F(CopyOut, ABackgroundCopyIsAnOperationOfItsOwn) {
   // The file manager runs a copy in the background while another copy's
   // operation is open on its main thread: each names only its own misses.
-  const std::string a = dir.File("a.mp3");
-  ASSERT_TRUE(WriteWholeFile(a, "a"));
-  Entries() = {dir.File("gone1.mp3"), a, dir.File("gone2.mp3")};
-  List();
+  const std::string a = ListBetweenTwoMissing();
   plugin->FsStatusInfo(FS_STATUS_START, FS_STATUS_OP_GET_MULTI);
   EXPECT_EQ(plugin->FsGetFile("\\" + dir.File("gone1.mp3"), dir.File("1.mp3"), 0), FS_FILE_NOTFOUND);
   std::thread background([&] {
