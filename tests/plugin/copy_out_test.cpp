@@ -61,7 +61,12 @@ TEST_F(CopyOut, CopiesBytesAndTimeWithProgress) {
   const std::string source = dir.File("song.mp3");
   const std::string data = Bytes(5 * 1024 * 1024 + 123);
   ASSERT_TRUE(WriteWholeFile(source, data));
+  // 2017-07-14 02:40 UTC in the stamp's own form: FILETIME counts from 1601.
+#ifdef _WIN32
+  const int64_t time = (int64_t{1500000000} + int64_t{11644473600}) * kStampTicksPerSecond;
+#else
   const int64_t time = int64_t{1500000000} * kStampTicksPerSecond;
+#endif
   ASSERT_TRUE(SetWriteTime(source, time));
   Reports reports;
   EXPECT_EQ(CopyFileOut(source, dir.File("copy.mp3"), 0, reports.Callback()), FS_FILE_OK);
