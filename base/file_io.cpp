@@ -254,6 +254,10 @@ bool FileStampOf(const std::string& path, FileStamp& stamp) {
   return !fault::Hit() && file_system::Stamp(path, stamp);
 }
 
+bool SetWriteTime(const std::string& path, int64_t write_time) {
+  return !fault::Hit() && file_system::SetWriteTime(path, write_time);
+}
+
 bool ClearAttributes(const std::string& path) {
   return !fault::Hit() && file_system::ClearAttributes(path);
 }

@@ -99,6 +99,9 @@ struct FileStamp {
 };
 // False (and `stamp` untouched) when `path` is missing or a folder.
 bool FileStampOf(const std::string& path, FileStamp& stamp);
+// Sets the file's last-write time to `write_time` (the unit of
+// FileStamp::write_time); the last-access time is left as it is.
+bool SetWriteTime(const std::string& path, int64_t write_time);
 bool ClearAttributes(const std::string& path);   // read-only, hidden, system, archive off
 // The file is marked read-only (POSIX: its owner may not write it), whoever
 // asks: the writers lift the mark, so a caller that must leave such a file

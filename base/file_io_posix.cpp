@@ -140,6 +140,19 @@ bool Stamp(const std::string& path, FileStamp& stamp) {
   return true;
 }
 
+bool SetWriteTime(const std::string& path, int64_t write_time) {
+  struct timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;  // the last access stays
+  times[1].tv_sec = static_cast<time_t>(write_time / 1000000000);
+  times[1].tv_nsec = static_cast<long>(write_time % 1000000000);
+  if (times[1].tv_nsec < 0) {
+    times[1].tv_nsec += 1000000000;
+    --times[1].tv_sec;
+  }
+  return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+}
+
 bool ClearAttributes(const std::string& path) {
   // The nearest POSIX form of "no attributes": writable by its owner.
   struct stat st;

@@ -46,6 +46,7 @@ bool ResolveLinks(const std::string& path, std::string& target);
 int64_t LinkCount(const std::string& path);
 bool FlushFolderOf(const std::string& path);
 bool Stamp(const std::string& path, FileStamp& stamp);  // a file only
+bool SetWriteTime(const std::string& path, int64_t write_time);
 bool ClearAttributes(const std::string& path);
 bool GetAttributes(const std::string& path, uint32_t& attributes);
 bool SetAttributes(const std::string& path, uint32_t attributes);

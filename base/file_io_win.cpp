@@ -164,6 +164,18 @@ bool Stamp(const std::string& path, FileStamp& stamp) {
   return true;
 }
 
+bool SetWriteTime(const std::string& path, int64_t write_time) {
+  HANDLE h = CreateFileW(Utf8ToWchar(path).c_str(), FILE_WRITE_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  FILETIME time;
+  time.dwLowDateTime = static_cast<DWORD>(static_cast<uint64_t>(write_time));
+  time.dwHighDateTime = static_cast<DWORD>(static_cast<uint64_t>(write_time) >> 32);
+  const bool ok = SetFileTime(h, nullptr, nullptr, &time) != 0;
+  return CloseHandle(h) != 0 && ok;
+}
+
 bool ClearAttributes(const std::string& path) {
   return SetFileAttributesW(Utf8ToWchar(path).c_str(), FILE_ATTRIBUTE_NORMAL) != 0;
 }

@@ -163,4 +163,13 @@ void AnalysisCache::Clear() {
   }
 }
 
+void AnalysisCache::Forget(const std::string& path) {
+  Shard& shard = ShardOf(path);
+  std::lock_guard lock(shard.mutex);
+  auto it = shard.entries.find(path);
+  if (it == shard.entries.end()) return;
+  shard.uses.erase(it->second.use);
+  shard.entries.erase(it);
+}
+
 }  // namespace lirobox

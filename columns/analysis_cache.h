@@ -85,6 +85,9 @@ class AnalysisCache {
   int Analyses() const { return analyses_.load(); }
   std::size_t Size() const;
   void Clear();
+  // Drops what is kept of one file: the next get analyses it again, even
+  // within the time its stamp is trusted (a program of ours changed it).
+  void Forget(const std::string& path);
 
  private:
   // One analysis being made or made. Those who ask while it is made wait on

@@ -84,4 +84,15 @@ void ColumnValues::StopAll() {
   for (auto& [path, stop] : walking_) stop->store(true);
 }
 
+void ColumnValues::Forget(const std::string& path) {
+  {
+    std::lock_guard lock(recent_mutex_);
+    if (recent_path_ == path) {
+      recent_path_.clear();
+      recent_.reset();
+    }
+  }
+  cache_.Forget(path);
+}
+
 }  // namespace lirobox

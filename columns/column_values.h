@@ -44,6 +44,9 @@ class ColumnValues {
   void StopAll();
 
   AnalysisCache& Cache() { return cache_; }
+  // Drops what is kept of the file, here and in the cache: the next get
+  // reads it again at once.
+  void Forget(const std::string& path);
   // Exact walks done to the end since construction.
   int FrameWalks() const { return walks_.load(); }
 

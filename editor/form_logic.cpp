@@ -59,6 +59,10 @@ std::string PathFromCommandLine(std::string_view command_line) {
   return std::string(rest);
 }
 
+bool StartedByPanel(std::string_view command_line) {
+  return !command_line.empty() && command_line[0] == '\\';
+}
+
 TForm1::TForm1(TagView& view, std::string command_line)
     : view_(view), command_line_(std::move(command_line)) {}
 
@@ -201,6 +205,8 @@ void TForm1::UpdateClick() {
   }
   bool ok1 = WriteID3v1(keep1);
   bool ok2 = WriteID3v2(keep2);
+  // The panel's player shows titles from the tags: it reads them again.
+  if ((ok1 || ok2) && StartedByPanel(command_line_)) view_.AskPlayerToReadTitles();
   if (ok1 && ok2) {
     view_.Close();
     return;

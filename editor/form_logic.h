@@ -43,6 +43,9 @@ class TagView {
   virtual void ShowError(std::u16string_view caption, std::u16string_view text) = 0;
   // A question with Yes and No; true for Yes.
   virtual bool AskYesNo(std::u16string_view caption, std::u16string_view text) = 0;
+  // Asks the media player, when it runs, to read its playlist's titles
+  // again (after a save of tags it may show).
+  virtual void AskPlayerToReadTitles() = 0;
   // Ends the program once control returns to the event loop.
   virtual void Close() = 0;
 };
@@ -53,6 +56,10 @@ class TagView {
 // character. Covers `"C:\prog.exe" C:\My Song.mp3` and the plugin's
 // `\C:\My Song.mp3`. The path is UTF-8, the file layer's path form.
 std::string PathFromCommandLine(std::string_view command_line);
+
+// Whether the command line is the panel's: the entry's remote name alone,
+// `\C:\My Song.mp3` (a program started any other way has its own name first).
+bool StartedByPanel(std::string_view command_line);
 
 // The window TForm1: the handlers of its controls.
 class TForm1 {

@@ -14,6 +14,7 @@
 #include "editor/resource.h"
 #include "base/codepage.h"
 #include "base/window_text_win.h"
+#include "player/winamp_messages.h"
 
 namespace lirobox {
 namespace {
@@ -74,6 +75,14 @@ class DialogView final : public TagView {
                        MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
   }
   void Close() override { EndDialog(dialog_, 0); }
+  void AskPlayerToReadTitles() override {
+    HWND player = FindWindowA(kWinampWindowClass, nullptr);
+    DWORD_PTR ignored = 0;
+    // A player that does not answer within the limit is left as it is.
+    if (player != nullptr) {
+      SendMessageTimeoutW(player, WM_WA_IPC, 0, IPC_REFRESHPLCACHE, SMTO_ABORTIFHUNG, 3000, &ignored);
+    }
+  }
 
  private:
   HWND dialog_ = nullptr;

@@ -135,6 +135,12 @@ std::optional<int32_t> PlayerLink::CurrentIndex() {
   return static_cast<int32_t>(*i);
 }
 
+std::optional<int32_t> PlayerLink::PlayState() {
+  std::optional<int64_t> state = Send(PlayerWindow::Main, WM_WA_IPC, 0, IPC_ISPLAYING);
+  if (!state) return std::nullopt;
+  return static_cast<int32_t>(*state);
+}
+
 bool PlayerLink::AppendFile(const std::string& utf8Path) {
   std::u16string wide = Utf8ToWide(utf8Path);
   wide.push_back(u'\0');

@@ -114,6 +114,9 @@ class PlayerLink {
   bool ClearChangedMark();
   // The current entry (0-based), asked of the main window.
   std::optional<int32_t> CurrentIndex();
+  // Whether the player plays (kPlayStatePlaying), is paused
+  // (kPlayStatePaused) or stopped (0); nullopt when not answered.
+  std::optional<int32_t> PlayState();
   // Appends one file, any name and length, without starting a process
   // (WM_COPYDATA 1100 with the UTF-16 name). Whether the player answered
   // true; a player that does not know the message answers false.

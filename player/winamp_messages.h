@@ -37,6 +37,7 @@ inline constexpr int32_t IPC_GETM3UDIRECTORYW = 338;  // wchar_t*: the same fold
 
 // wParam values of WM_COMMAND.
 inline constexpr int32_t WINAMP_BUTTON2 = 40045;  // play
+inline constexpr int32_t WINAMP_BUTTON3 = 40046;  // pause (again: play on)
 inline constexpr int32_t WINAMP_BUTTON4 = 40047;  // stop
 
 // The player's version question, its playlist window and its in-place
@@ -44,6 +45,8 @@ inline constexpr int32_t WINAMP_BUTTON4 = 40047;  // stop
 // FALSE to 1100).
 inline constexpr int32_t IPC_GETVERSION = 0;         // result: the player's version (0x5666: 5.666)
 inline constexpr int32_t IPC_ISPLAYING = 104;        // result: 1 playing, 3 paused, 0 stopped
+inline constexpr int32_t kPlayStatePlaying = 1;     // IPC_ISPLAYING's answers
+inline constexpr int32_t kPlayStatePaused = 3;
 inline constexpr int32_t IPC_GETLISTPOS = 125;       // result: the current position (0-based)
 inline constexpr int32_t IPC_REFRESHPLCACHE = 247;   // wParam 0: read the entries' titles again
 inline constexpr int32_t IPC_GETWND = 260;           // wParam: which window; result: its handle or 0

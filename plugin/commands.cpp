@@ -85,7 +85,11 @@ int32_t Commands::Execute(const std::string& remoteName, const std::string& verb
     player.Play();
   } else if (verb == "properties") {
     // The editor takes the remote name itself, leading backslash included.
-    if (!settings.EditorPath.empty()) platform.StartProgram(settings.EditorPath, remoteName);
+    if (!settings.EditorPath.empty()) {
+      platform.StartProgram(settings.EditorPath, remoteName);
+      givenToEditor_.push_back(EntryPath(remoteName));
+      if (givenToEditor_.size() > kEditedKept) givenToEditor_.pop_front();
+    }
   }
   return result;
 }

@@ -6,6 +6,7 @@
 // file through its own view of it.
 
 #include <cstdint>
+#include <deque>
 #include <string>
 
 #include "plugin/panel_context.h"
@@ -25,8 +26,14 @@ class Commands {
   // The text of the "about" box.
   static std::string AboutText();
 
+  // The files last handed to the tag editor ("properties"), newest last, at
+  // most kEditedKept: a save there changes what the columns show.
+  const std::deque<std::string>& FilesGivenToEditor() const { return givenToEditor_; }
+  static constexpr std::size_t kEditedKept = 32;
+
  private:
   PanelContext& panel_;
+  std::deque<std::string> givenToEditor_;
 };
 
 }  // namespace lirobox

@@ -5,6 +5,7 @@
 
 #include "metadata/mpeg_audio.h"
 #include "ini/lirobox_ini.h"
+#include "player/winamp_messages.h"
 #include "plugin/panel_rules.h"
 
 namespace lirobox {
@@ -33,7 +34,7 @@ bool Listing::NextEntry(PlaylistReader& playlist, std::string& path) {
     path.resize(std::min(path.size(), path.find('\0')));
     if (!path.empty()) {
       std::lock_guard lock(positionsMutex_);
-      positions_.emplace(path, ++entriesRead_);
+      positions_.try_emplace(path, KnownEntry{++entriesRead_});
       return true;
     }
   }
@@ -42,13 +43,27 @@ bool Listing::NextEntry(PlaylistReader& playlist, std::string& path) {
 int32_t Listing::PositionOf(const std::string& path) {
   std::lock_guard lock(positionsMutex_);
   auto it = positions_.find(path);
-  return it == positions_.end() ? 0 : it->second;
+  return it == positions_.end() ? 0 : it->second.position;
+}
+
+EntryState Listing::StateOf(const std::string& path) {
+  std::lock_guard lock(positionsMutex_);
+  auto it = positions_.find(path);
+  if (it == positions_.end()) return {};
+  return {it->second.position, it->second.file, path == playingPath_ ? playMark_ : PlayMark::None};
+}
+
+void Listing::SetFileKnown(const std::string& path, bool exists) {
+  std::lock_guard lock(positionsMutex_);
+  auto it = positions_.find(path);
+  if (it != positions_.end()) it->second.file = exists ? FileKnown::Present : FileKnown::Missing;
 }
 
 void Listing::PrepareEntry(std::size_t index) {
   ListedEntry& entry = listed_[index];
   FindRecord facts;
-  if (panel_.Platform().FillFindData(entry.path, facts)) {
+  entry.found = panel_.Platform().FillFindData(entry.path, facts);
+  if (entry.found) {
     entry.stamp.size = static_cast<int64_t>((uint64_t{facts.SizeHigh} << 32) | facts.SizeLow);
     entry.stamp.write_time = static_cast<int64_t>(facts.LastWriteTime);
   } else {
@@ -92,6 +107,7 @@ void Listing::FillEntry(std::size_t index, FindRecord& findData, bool report) {
   FindRecord record;
   if (mode == 1 || mode == 2) {
     ahead_.Await(index);
+    SetFileKnown(entry.path, entry.found);
     if (mode == 2 && !entry.playSeconds) entry.playSeconds = PlaySeconds(index);
     record = std::move(entry.facts);
     record.FromFile = true;
@@ -136,6 +152,8 @@ bool Listing::FindFirst(const std::string& path, FindRecord& findData) {
     std::lock_guard lock(positionsMutex_);
     positions_.clear();
     entriesRead_ = 0;
+    playingPath_.clear();
+    playMark_ = PlayMark::None;
   }
   PlaylistReader playlist;
   playlist.Bind(file);
@@ -153,6 +171,7 @@ bool Listing::FindFirst(const std::string& path, FindRecord& findData) {
                  [this](std::size_t index) { PrepareEntry(index); });
   }
   listLength_ = panel_.Player().GetListLength();
+  MarkPlayingEntry();
   listedCount_ = 1;
   if (listed_.empty()) return false;  // an empty playlist
   FillEntry(nextListed_++, findData, false);
@@ -166,5 +185,18 @@ bool Listing::FindNext(FindRecord& findData) {
 }
 
 void Listing::FindClose() { EndListing(); }
+
+// The player's current entry and whether it plays: two questions per
+// listing, none per entry. A stopped player marks nothing.
+void Listing::MarkPlayingEntry() {
+  PlayerLink& player = panel_.Player();
+  const std::optional<int32_t> state = player.PlayState();
+  if (!state || (*state != kPlayStatePlaying && *state != kPlayStatePaused)) return;
+  const std::optional<int32_t> current = player.CurrentIndex();
+  if (!current || *current < 0 || static_cast<std::size_t>(*current) >= listed_.size()) return;
+  std::lock_guard lock(positionsMutex_);
+  playingPath_ = listed_[static_cast<std::size_t>(*current)].path;
+  playMark_ = *state == kPlayStatePlaying ? PlayMark::Playing : PlayMark::Paused;
+}
 
 }  // namespace lirobox

@@ -23,6 +23,21 @@
 
 namespace lirobox {
 
+// What the last listing learnt of an entry's file, for its icon.
+enum class FileKnown : int8_t { Unknown, Present, Missing };
+// The player's state at the last listing, for the entry it was on.
+enum class PlayMark : int8_t { None, Playing, Paused };
+
+// One listed entry as the last listing saw it: its first 1-based position (0:
+// not listed), whether its file was found (known in display modes 1 and 2,
+// which read the file data) and, for the player's current entry, whether it
+// was playing or paused.
+struct EntryState {
+  int32_t position = 0;
+  FileKnown file = FileKnown::Unknown;
+  PlayMark play = PlayMark::None;
+};
+
 class Listing {
  public:
   // workers: threads that prepare entries in modes 1 and 2 ahead of
@@ -49,6 +64,11 @@ class Listing {
   // The 1-based index of the entry in the last listing; 0 when not listed.
   // Safe to call from another thread while a listing runs.
   int32_t PositionOf(const std::string& path);
+  // The entry's state at the last listing, from memory only; safe to call
+  // from another thread while a listing runs.
+  EntryState StateOf(const std::string& path);
+  // Records what a later look found of a listed entry's file.
+  void SetFileKnown(const std::string& path, bool exists);
   // Drops the last play-time listing's analyses (not while a listing is open).
   void ForgetAnalyses() { lastTimed_.clear(); }
 
@@ -57,6 +77,7 @@ class Listing {
   struct ListedEntry {
     std::string path;
     FindRecord facts;                     // the file data; all zero when not found
+    bool found = false;                   // the file data was read
     FileStamp stamp;                      // the version of the file the data is of
     std::optional<uint32_t> playSeconds;  // mode 2: the play time, once known
     std::shared_ptr<const Analysis> analysis;  // mode 2: where the play time came from
@@ -77,6 +98,8 @@ class Listing {
   uint32_t PlaySeconds(std::size_t index);
   // Hands out entry `index` of the open listing.
   void FillEntry(std::size_t index, FindRecord& findData, bool report);
+  // Asks the player which entry it is on and whether it plays.
+  void MarkPlayingEntry();
   // Joins the listing's workers and drops its entries.
   void EndListing();
 
@@ -89,10 +112,17 @@ class Listing {
   uint8_t mode_ = 0;
   int32_t listLength_ = 0;  // the player's answer, for the progress
   int32_t listedCount_ = 0;
-  // The entries of the last listing and their first positions, for the
-  // Position column (asked from the file manager's background thread too).
+  // The entries of the last listing: their first positions, for the
+  // Position column, and their files and play marks, for the icons (asked
+  // from the file manager's background threads too).
+  struct KnownEntry {
+    int32_t position = 0;
+    FileKnown file = FileKnown::Unknown;
+  };
   std::mutex positionsMutex_;
-  std::unordered_map<std::string, int32_t> positions_;
+  std::unordered_map<std::string, KnownEntry> positions_;
+  std::string playingPath_;  // the player's current entry at the last listing
+  PlayMark playMark_ = PlayMark::None;
   int32_t entriesRead_ = 0;
   // The open listing: its entries in playlist order, the next one to hand
   // out, and the workers preparing them.

@@ -37,15 +37,14 @@ int GetPanelValue(ColumnValues& columns, const std::string& path, int index, Tex
   return columns.Get(path, index, units, buffer, maxlen, flags);
 }
 
-DefaultView PanelDefaultView(std::string_view fs_name) {
+DefaultView PanelDefaultView() {
   static constexpr int kColumns[] = {kFieldTitle, kFieldArtist, kFieldAlbum, kFieldLength};
-  const std::string fs(fs_name);
   DefaultView view;
   view.contents = "[=tc.size]";
   view.headers = "Size";
   for (int field : kColumns) {
     const char* name = FieldAt(field)->name;
-    view.contents += "\\n[=" + fs + "." + name + "]";
+    view.contents += std::string("\\n[=<fs>.") + name + "]";
     view.headers += std::string("\\n") + name;
   }
   view.widths = "148,23,-60,150,120,120,-60";

@@ -36,8 +36,9 @@ struct PanelEntry {
 int GetPanelValue(ColumnValues& columns, const std::string& path, int index, TextUnits units,
                   void* buffer, int maxlen, int flags, const PanelEntry& entry);
 
-// The panel's default column view for a plugin whose file-system name is
-// `fs_name`; the fields are separated by the two characters '\' 'n':
+// The panel's default column view; the fields are separated by the two
+// characters '\' 'n'. The file manager reads "<fs>" as "this file system's own
+// fields", whatever name the plugin was installed under, and "tc" as its own:
 //   contents  [=tc.size]\n[=<fs>.Title]\n[=<fs>.Artist]\n[=<fs>.Album]\n[=<fs>.Length]
 //   headers   Size\nTitle\nArtist\nAlbum\nLength
 //   widths    148,23,-60,150,120,120,-60   (name, extension, then each column;
@@ -46,7 +47,7 @@ int GetPanelValue(ColumnValues& columns, const std::string& path, int index, Tex
 struct DefaultView {
   std::string contents, headers, widths, options;
 };
-DefaultView PanelDefaultView(std::string_view fs_name);
+DefaultView PanelDefaultView();
 
 // Copies a view text into a buffer of `maxlen` units with its terminator;
 // false (and the buffer left empty) when it does not fit whole: a cut view

@@ -1,5 +1,6 @@
 #include "plugin/plugin_core.h"
 
+#include "base/file_io.h"
 #include "plugin/wfx_constants.h"
 
 namespace lirobox {
@@ -15,7 +16,10 @@ int32_t Plugin::FsInit(int32_t pluginNr) {
 // ---- Listing ----
 
 bool Plugin::FsFindFirst(const std::string& path, FindRecord& findData) {
+  std::lock_guard lock(operationMutex_);
   panel_.Player().BeginCall();
+  // The tag editor may have saved since: its files are read again.
+  for (const std::string& edited : commands_.FilesGivenToEditor()) Columns.Forget(edited);
   return listing_.FindFirst(path, findData);
 }
 
@@ -48,6 +52,12 @@ void Plugin::ForgetAnalyses() {
 // ---- Add and delete ----
 
 void Plugin::FsStatusInfo(int32_t infoStartEnd, int32_t infoOperation) {
+  const bool copyOut = infoOperation == FS_STATUS_OP_GET_SINGLE || infoOperation == FS_STATUS_OP_GET_MULTI;
+  if (copyOut && infoStartEnd == FS_STATUS_END) {
+    get_.Finish();  // its boxes may wait for the user: no other operation waits for them
+    return;
+  }
+  std::lock_guard lock(operationMutex_);
   panel_.Player().BeginCall();
   if (infoStartEnd == FS_STATUS_START) {
     switch (infoOperation) {
@@ -59,6 +69,7 @@ void Plugin::FsStatusInfo(int32_t infoStartEnd, int32_t infoOperation) {
         player.WritePlaylist();
         // The listing goes on with the file the player wrote last.
         if (player.NotAnswering()) panel_.Platform().ShowInformation(kListingNotAnswering, kBoxCaption);
+        if (infoOperation != FS_STATUS_OP_LIST) get_.Open();
         break;
       }
       case FS_STATUS_OP_PUT_MULTI:
@@ -77,13 +88,42 @@ void Plugin::FsStatusInfo(int32_t infoStartEnd, int32_t infoOperation) {
 }
 
 int32_t Plugin::FsPutFile(const std::string& localName) {
+  std::lock_guard lock(operationMutex_);
   panel_.Player().BeginCall();
   return add_.PutFile(localName);
 }
 
-int32_t Plugin::FsGetFile() { return FS_FILE_NOTSUPPORTED; }
+int32_t Plugin::FsGetFile(const std::string& remoteName, const std::string& localName,
+                          int32_t copyFlags) {
+  return get_.GetFile(remoteName, localName, copyFlags);
+}
+
+std::optional<std::string> Plugin::FsGetLocalName(const std::string& remoteName) {
+  if (remoteName.size() < 2 || remoteName[0] != '\\') return std::nullopt;
+  const std::string path = EntryPath(remoteName);
+  if (listing_.PositionOf(path) == 0) return std::nullopt;
+  return path;
+}
+
+EntryIcon Plugin::FsExtractCustomIcon(const std::string& remoteName, bool background) {
+  if (remoteName.size() < 2 || remoteName[0] != '\\') return EntryIcon::Default;
+  const std::string path = EntryPath(remoteName);
+  const EntryState state = listing_.StateOf(path);
+  if (state.position == 0) return EntryIcon::Default;
+  if (state.play == PlayMark::Playing) return EntryIcon::Playing;
+  if (state.play == PlayMark::Paused) return EntryIcon::Paused;
+  FileKnown file = state.file;
+  if (file == FileKnown::Unknown) {
+    if (!background) return EntryIcon::Delayed;
+    const bool exists = FileExists(path);
+    listing_.SetFileKnown(path, exists);
+    file = exists ? FileKnown::Present : FileKnown::Missing;
+  }
+  return file == FileKnown::Missing ? EntryIcon::Missing : EntryIcon::Default;
+}
 
 bool Plugin::FsDeleteFile(const std::string& remoteName) {
+  std::lock_guard lock(operationMutex_);
   panel_.Player().BeginCall();
   return delete_.DeleteEntry(remoteName);
 }
@@ -91,6 +131,7 @@ bool Plugin::FsDeleteFile(const std::string& remoteName) {
 // ---- Commands ----
 
 int32_t Plugin::FsExecuteFile(const std::string& remoteName, const std::string& verb) {
+  std::lock_guard lock(operationMutex_);
   panel_.Player().BeginOperation();
   return commands_.Execute(remoteName, verb, listing_.ListedRoot());
 }

@@ -2,7 +2,7 @@
 // The plugin's behaviour behind its exports: one Plugin binds the panel's
 // operations, each in its own file with its own state: the listing and its
 // workers (listing.h), the playlist edits, add and delete
-// (playlist_edits.h), the commands (commands.h), and the column values of
+// (playlist_edits.h), the copy out (copy_out.h), the commands (commands.h), and the column values of
 // the listed entries (columns/column_values.h). It is free of Win32: what touches
 // Windows (the settings file, file data, message boxes, the folder browser,
 // program starts, the panel refresh, the progress callback, the player link)
@@ -19,9 +19,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
+#include <optional>
 #include <string>
 
 #include "plugin/commands.h"
+#include "plugin/copy_out.h"
 #include "plugin/listing.h"
 #include "plugin/panel_context.h"
 #include "plugin/panel_fields.h"
@@ -29,6 +32,11 @@
 #include "plugin/plugin_platform.h"
 
 namespace lirobox {
+
+// The icon an entry shows: the player's current entry playing or paused, an
+// entry whose file is missing, or the file manager's own; Delayed: not known
+// without a look at the disk, to be asked again from a background thread.
+enum class EntryIcon { Default, Playing, Paused, Missing, Delayed };
 
 class Plugin {
  public:
@@ -45,7 +53,19 @@ class Plugin {
   int32_t FsFindClose();
   void FsStatusInfo(int32_t infoStartEnd, int32_t infoOperation);
   int32_t FsPutFile(const std::string& localName);
-  int32_t FsGetFile();
+  // Copies the entry's file to localName (flags: FS_COPYFLAGS_*); a move is
+  // refused (copy_out.h).
+  // Safe to call from a background thread while the panel lists.
+  int32_t FsGetFile(const std::string& remoteName, const std::string& localName, int32_t copyFlags);
+  // The real file behind an entry of the last listing: its path; nullopt for
+  // the root and for any name not listed. Safe to call from another thread
+  // while a listing runs.
+  std::optional<std::string> FsGetLocalName(const std::string& remoteName);
+  // The entry's icon from what the last listing learnt. Only an entry whose
+  // file the listing did not look at (display mode 0) needs the disk: Delayed
+  // in the foreground, looked at (once) when `background`. Safe to call from
+  // another thread while a listing runs.
+  EntryIcon FsExtractCustomIcon(const std::string& remoteName, bool background);
   bool FsDeleteFile(const std::string& remoteName);
   int32_t FsExecuteFile(const std::string& remoteName, const std::string& verb);
 
@@ -69,9 +89,13 @@ class Plugin {
   ColumnValues Columns{kKeptAnalyses};
 
  private:
+  // The player link and the settings serve one operation at a time: the
+  // file manager may run a copy out in the background while the panel lists.
+  std::mutex operationMutex_;
   PanelContext panel_;
   PlaylistAdd add_{panel_};
   PlaylistDelete delete_{panel_};
+  PlaylistGet get_{panel_};
   Commands commands_{panel_};
   Listing listing_;  // last: its workers are joined before the rest goes
 };

@@ -12,10 +12,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <type_traits>
 
 #include "base/codepage.h"
+#include "base/utf.h"
 #include "columns/export_support_win.h"
 #include "columns/host_buffer.h"
 #include "plugin/find_data_win.h"
@@ -80,8 +82,38 @@ int PutFile(const Char* localName) {
   return Guarded(FS_FILE_WRITEERROR, [&] { return ThePlugin().FsPutFile(HostTextToUtf8(localName)); });
 }
 
-int GetFile() {
-  return Guarded(FS_FILE_NOTSUPPORTED, [&] { return ThePlugin().FsGetFile(); });
+template <class Char>
+int GetFile(const Char* remoteName, const Char* localName, int copyFlags) {
+  return Guarded(FS_FILE_READERROR, [&] {
+    if (remoteName == nullptr || localName == nullptr) return FS_FILE_NOTFOUND;
+    return ThePlugin().FsGetFile(HostTextToUtf8(remoteName), HostTextToUtf8(localName), copyFlags);
+  });
+}
+
+// The entry's path written over remoteName in the export's form, when it
+// fits maxlen units with the terminating zero; the buffer is left otherwise.
+BOOL WriteLocalName(const std::string& path, char* remoteName, int maxlen) {
+  if (!FitsCodePage(path)) return FALSE;  // the code page cannot name the file
+  const std::string ansi = Utf8ToAnsi(path);
+  if (ansi.find('\0') != std::string::npos || ansi.size() + 1 > static_cast<std::size_t>(maxlen)) return FALSE;
+  std::memcpy(remoteName, ansi.c_str(), ansi.size() + 1);
+  return kTrue;
+}
+
+BOOL WriteLocalName(const std::string& path, WCHAR* remoteName, int maxlen) {
+  const std::u16string wide = Utf8ToWide(path);
+  if (wide.size() + 1 > static_cast<std::size_t>(maxlen)) return FALSE;
+  std::memcpy(remoteName, wide.c_str(), (wide.size() + 1) * sizeof(char16_t));
+  return kTrue;
+}
+
+template <class Char>
+BOOL GetLocalName(Char* remoteName, int maxlen) {
+  return Guarded(BOOL(FALSE), [&] {
+    if (remoteName == nullptr || maxlen <= 0) return BOOL(FALSE);
+    const std::optional<std::string> path = ThePlugin().FsGetLocalName(HostTextToUtf8(remoteName));
+    return path ? WriteLocalName(*path, remoteName, maxlen) : BOOL(FALSE);
+  });
 }
 
 template <class Char>
@@ -117,12 +149,27 @@ template <class Char>
 BOOL GetDefaultView(Char* contents, Char* headers, Char* widths, Char* options, int maxlen) {
   return Guarded(BOOL(FALSE), [&] {
     using Unit = std::conditional_t<sizeof(Char) == 1, char, char16_t>;
-    const DefaultView view = PanelDefaultView(kRootName);
+    const DefaultView view = PanelDefaultView();
     const bool whole = CopyViewText(view.contents, reinterpret_cast<Unit*>(contents), maxlen) &&
                        CopyViewText(view.headers, reinterpret_cast<Unit*>(headers), maxlen) &&
                        CopyViewText(view.widths, reinterpret_cast<Unit*>(widths), maxlen) &&
                        CopyViewText(view.options, reinterpret_cast<Unit*>(options), maxlen);
     return whole ? kTrue : BOOL(FALSE);
+  });
+}
+
+template <class Char>
+int ExtractCustomIcon(Char* remoteName, int extractFlags, HICON* theIcon) {
+  return Guarded(FS_ICON_USEDEFAULT, [&] {
+    if (remoteName == nullptr || theIcon == nullptr) return FS_ICON_USEDEFAULT;
+    const EntryIcon icon = ThePlugin().FsExtractCustomIcon(
+        HostTextToUtf8(remoteName), (extractFlags & FS_ICONFLAG_BACKGROUND) != 0);
+    if (icon == EntryIcon::Delayed) return FS_ICON_DELAYED;
+    if (icon == EntryIcon::Default) return FS_ICON_USEDEFAULT;
+    HICON handle = EntryIconHandle(icon, (extractFlags & FS_ICONFLAG_SMALL) != 0);
+    if (handle == nullptr) return FS_ICON_USEDEFAULT;
+    *theIcon = handle;  // the plugin keeps it: the host must not destroy it
+    return FS_ICON_EXTRACTED;
   });
 }
 
@@ -178,9 +225,33 @@ extern "C" int __stdcall FsPutFile(char* LocalName, char*, int) { return PutFile
 
 extern "C" int __stdcall FsPutFileW(WCHAR* LocalName, WCHAR*, int) { return PutFile(LocalName); }
 
-extern "C" int __stdcall FsGetFile(char*, char*, int, void*) { return GetFile(); }
+extern "C" int __stdcall FsGetFile(char* RemoteName, char* LocalName, int CopyFlags, void*) {
+  return GetFile(RemoteName, LocalName, CopyFlags);
+}
 
-extern "C" int __stdcall FsGetFileW(WCHAR*, WCHAR*, int, void*) { return GetFile(); }
+extern "C" int __stdcall FsGetFileW(WCHAR* RemoteName, WCHAR* LocalName, int CopyFlags, void*) {
+  return GetFile(RemoteName, LocalName, CopyFlags);
+}
+
+extern "C" BOOL __stdcall FsLinksToLocalFiles() { return kTrue; }
+
+extern "C" BOOL __stdcall FsGetLocalName(char* RemoteName, int maxlen) {
+  return GetLocalName(RemoteName, maxlen);
+}
+
+extern "C" BOOL __stdcall FsGetLocalNameW(WCHAR* RemoteName, int maxlen) {
+  return GetLocalName(RemoteName, maxlen);
+}
+
+extern "C" int __stdcall FsExtractCustomIcon(char* RemoteName, int ExtractFlags, HICON* TheIcon) {
+  return ExtractCustomIcon(RemoteName, ExtractFlags, TheIcon);
+}
+
+extern "C" int __stdcall FsExtractCustomIconW(WCHAR* RemoteName, int ExtractFlags, HICON* TheIcon) {
+  return ExtractCustomIcon(RemoteName, ExtractFlags, TheIcon);
+}
+
+extern "C" int __stdcall FsGetBackgroundFlags() { return BG_DOWNLOAD; }
 
 extern "C" BOOL __stdcall FsDeleteFile(char* RemoteName) { return DeleteEntry(RemoteName); }
 

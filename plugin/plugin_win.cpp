@@ -1,12 +1,14 @@
 #include "plugin/plugin_win.h"
 
 #include <cwchar>
+#include <mutex>
 #include <vector>
 
 #include "base/codepage.h"
 #include "base/folder_browser_win.h"
 #include "base/path_parts.h"
 #include "plugin/find_data_win.h"
+#include "plugin/panel_icons.h"
 #include "player/start_process_win.h"
 
 namespace lirobox {
@@ -40,13 +42,38 @@ std::vector<Char> Mutable(const std::basic_string<Char>& text) {
 
 }  // namespace
 
+HINSTANCE gModule;
+
 void RecordLoad(HINSTANCE module) {
+  gModule = module;
   DWORD n = GetModuleFileNameW(module, gPluginPath, kBufferSize);
   if (n >= kBufferSize) n = kBufferSize - 1;
   gPluginPath[n] = '\0';
   n = GetEnvironmentVariableA("commander_path", gCommanderPath, kBufferSize);
   if (n >= kBufferSize) n = 0;  // too long for the buffer: taken as not set
   gCommanderPath[n] = '\0';
+}
+
+HICON EntryIconHandle(EntryIcon icon, bool small) {
+  int id;
+  switch (icon) {
+    case EntryIcon::Playing: id = 0; break;
+    case EntryIcon::Paused: id = 1; break;
+    case EntryIcon::Missing: id = 2; break;
+    default: return nullptr;
+  }
+  static constexpr int kIds[] = {IDI_ENTRY_PLAYING, IDI_ENTRY_PAUSED, IDI_ENTRY_MISSING};
+  // Loaded on first use by any thread; a handle is written once and kept.
+  static std::mutex mutex;
+  static HICON loaded[3][2] = {};
+  std::lock_guard lock(mutex);
+  HICON& h = loaded[id][small ? 1 : 0];
+  if (h == nullptr) {
+    const int cx = GetSystemMetrics(small ? SM_CXSMICON : SM_CXICON);
+    const int cy = GetSystemMetrics(small ? SM_CYSMICON : SM_CYICON);
+    h = static_cast<HICON>(LoadImageW(gModule, MAKEINTRESOURCEW(kIds[id]), IMAGE_ICON, cx, cy, 0));
+  }
+  return h;
 }
 
 TSettings LoadSettings() {

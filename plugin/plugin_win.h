@@ -17,6 +17,11 @@ namespace lirobox {
 // DLL's code). Read by PluginPath and LoadSettings.
 void RecordLoad(HINSTANCE module);
 
+// The plugin's icon for an entry (not Default or Delayed), small (the system's
+// small icon size) or large; loaded once from the DLL's resources and kept
+// for the life of the process. 0 when it cannot be loaded.
+HICON EntryIconHandle(EntryIcon icon, bool small);
+
 // lirobox.ini beside the plugin, read afresh; its values (ANSI) in UTF-8.
 TSettings LoadSettings();
 // The file manager's main window, or 0 when it is not found.

@@ -5,8 +5,28 @@
 
 // Results of FsPutFile and FsGetFile.
 inline constexpr int FS_FILE_OK = 0;
+inline constexpr int FS_FILE_EXISTS = 1;
+inline constexpr int FS_FILE_NOTFOUND = 2;
+inline constexpr int FS_FILE_READERROR = 3;
 inline constexpr int FS_FILE_WRITEERROR = 4;
+inline constexpr int FS_FILE_USERABORT = 5;
 inline constexpr int FS_FILE_NOTSUPPORTED = 6;
+
+// FsGetFile: CopyFlags.
+inline constexpr int FS_COPYFLAGS_OVERWRITE = 1;
+inline constexpr int FS_COPYFLAGS_RESUME = 2;
+inline constexpr int FS_COPYFLAGS_MOVE = 4;
+
+// FsExtractCustomIcon: ExtractFlags, and its results.
+inline constexpr int FS_ICONFLAG_SMALL = 1;
+inline constexpr int FS_ICONFLAG_BACKGROUND = 2;
+inline constexpr int FS_ICON_USEDEFAULT = 0;
+inline constexpr int FS_ICON_EXTRACTED = 1;
+inline constexpr int FS_ICON_EXTRACTED_DESTROY = 2;
+inline constexpr int FS_ICON_DELAYED = 3;
+
+// FsGetBackgroundFlags: copies out (FsGetFile) may run in the background.
+inline constexpr int BG_DOWNLOAD = 1;
 
 // Results of FsExecuteFile.
 inline constexpr int FS_EXEC_OK = 0;

@@ -36,7 +36,16 @@ int __stdcall FsPutFile(char* LocalName, char* RemoteName, int CopyFlags);
 // RemoteInfo points at the host's description of the remote file; never read.
 int __stdcall FsGetFile(char* RemoteName, char* LocalName, int CopyFlags, void* RemoteInfo);
 BOOL __stdcall FsDeleteFile(char* RemoteName);
+// The panel's entries are local files: the host may ask for their paths.
+BOOL __stdcall FsLinksToLocalFiles();
+// Rewrites RemoteName (a buffer of maxlen units) with the entry's local path.
+BOOL __stdcall FsGetLocalName(char* RemoteName, int maxlen);
 int __stdcall FsExecuteFile(HWND MainWin, char* RemoteName, char* Verb);
+// The icon of an entry. ExtractFlags: FS_ICONFLAG_*. Answers FS_ICON_*; with
+// FS_ICON_EXTRACTED the plugin keeps the icon it put in *TheIcon.
+int __stdcall FsExtractCustomIcon(char* RemoteName, int ExtractFlags, HICON* TheIcon);
+// Which operations the host may run in a background thread: BG_* or-ed.
+int __stdcall FsGetBackgroundFlags();
 
 // The Unicode forms: same meanings and results.
 int __stdcall FsInitW(int PluginNr, tProgressProcW pProgressProcW, tLogProc pLogProcW,
@@ -44,7 +53,9 @@ int __stdcall FsInitW(int PluginNr, tProgressProcW pProgressProcW, tLogProc pLog
 HANDLE __stdcall FsFindFirstW(WCHAR* Path, WIN32_FIND_DATAW* FindData);
 BOOL __stdcall FsFindNextW(HANDLE Hdl, WIN32_FIND_DATAW* FindData);
 int __stdcall FsPutFileW(WCHAR* LocalName, WCHAR* RemoteName, int CopyFlags);
+int __stdcall FsExtractCustomIconW(WCHAR* RemoteName, int ExtractFlags, HICON* TheIcon);
 int __stdcall FsGetFileW(WCHAR* RemoteName, WCHAR* LocalName, int CopyFlags, void* RemoteInfo);
 BOOL __stdcall FsDeleteFileW(WCHAR* RemoteName);
 int __stdcall FsExecuteFileW(HWND MainWin, WCHAR* RemoteName, WCHAR* Verb);
+BOOL __stdcall FsGetLocalNameW(WCHAR* RemoteName, int maxlen);
 }

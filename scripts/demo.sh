@@ -8,7 +8,8 @@
 # stand-in player with a playlist, and goes through a session with the 32-bit
 # plugin and then the 64-bit one, each loaded by the stand-in file manager:
 # a listing with play times, three files copied in, two entries deleted, one
-# opened (the player plays it), "properties" on one (the tag editor opens; a
+# opened (the player plays it), three copied out (compared with cmp) and the
+# icons with the playing mark, "properties" on one (the tag editor opens; a
 # screenshot is saved), "save", "about". It ends with a liroinfo report.
 #
 # On a machine that cannot run 32-bit programs (scripts/machine.sh) it runs
@@ -132,6 +133,13 @@ show_host() {  # [skip listings before the command]
     }
     $1 == "list failed" { printf "      (empty: %s)\n", $2; next }
     $1 == "put"     { printf "    copy in %-40s -> %s\n", $3, ($2 == 0 ? "FS_FILE_OK" : "error " $2); next }
+    $1 == "getfiles" { print "    (Total Commander runs the copy in the background, as the plugin allows)"; next }
+    $1 == "getfile" { printf "    copy out %-39s -> %s\n", $3, ($2 == 0 ? "FS_FILE_OK" : "error " $2); next }
+    $1 == "icon" {
+      mark = ($3 == "201") ? "playing" : ($3 == "202") ? "paused" : ($3 == "203") ? "missing" : "the file manager'"'"'s own"
+      printf "    icon of %-40s: %s\n", $5, mark
+      next
+    }
     $1 == "delete"  { printf "    delete  %-40s -> %s\n", $3, ($2 != 0 ? "done" : "failed"); next }
     $1 == "refresh" { print "    the plugin asks the panel to re-read the folder:"; next }
     $1 == "exec" {
@@ -236,6 +244,23 @@ session() {  # bits; the songs of the steps
   for i in $listed; do [ "$i" = "$open" ] && break; index=$((index + 1)); done
   journal_since $((before + 1)) | grep -q "ipc 121 wparam=$index " || fail "open: the player was not moved to entry $index"
   journal_since $((before + 1)) | grep -q "^ *command 40045 " || fail "open: the player was not told to play"
+
+  step "[$bits-bit] The user copies three entries out to D:\\out$bits (F5 to the other panel); the icons mark what plays"
+  local out="D:\\out$bits" picks=() leaf
+  rm -rf "$work/out$bits"
+  mkdir -p "$work/out$bits"
+  for i in $listed; do [ "${#picks[@]}" -lt 3 ] && picks+=("$i"); done
+  files=()
+  for i in "${picks[@]}"; do files+=("$(song "$i")"); done
+  run_host "$bits" list "getfiles $out|$(IFS='|'; echo "${files[*]}")" "icons small"
+  show_host 1
+  for i in "${picks[@]}"; do
+    expect_line "copy out" $'getfile\t0\t'"$(song "$i")"$'\tyes'
+    leaf="$(cut -d'|' -f1 <<<"${songs[$i - 1]}").mp3"
+    cmp "$work/music/$leaf" "$work/out$bits/$leaf" || fail "copy out: $leaf differs from its source"
+  done
+  echo "    cmp: the three copies in build/demo/out$bits are byte for byte their sources"
+  expect_line "icons" $'icon\t1\t201\t16x16\t'"$(song "$open")"
 
   editor_step "$bits" "$props"
 

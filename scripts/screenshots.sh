@@ -200,6 +200,20 @@ take_screenshots() {
   render_listing "$work/host.txt" "$out/listing.png"
   render_columns "$work/host.txt" "$out/columns.png"
 
+  # What plays: a playlist entry whose file is gone is added (BlockDead off),
+  # the player plays the second song, and the folder is read again; the
+  # host draws each icon the plugin hands it.
+  sed -i 's/^BlockDead=1/BlockDead=0/' "$plugin/lirobox.ini"
+  local second
+  second="C:\\Music\\$(cut -d'|' -f1 <<<"${songs[1]}") - $(cut -d'|' -f2 <<<"${songs[1]}").mp3"
+  mkdir -p "$work/icons"
+  (cd "$work" && timeout 120 "$wine" 'C:\totalcmd\tchost.exe' "C:\\totalcmd\\plugins\\wfx\\lirobox\\$wfx" \
+    "put C:\\Music\\Lost Song.mp3" "open $second" list "iconsave $(winepath_of "$work/icons")" "icons small" \
+    </dev/null >"$work/host2.crlf" 2>/dev/null) || true
+  tr -d '\r' <"$work/host2.crlf" >"$work/host2.txt"
+  grep -q '^done$' "$work/host2.txt" || { cat "$work/host2.txt" >&2; echo "the host did not finish" >&2; return 1; }
+  render_playing "$work/host2.txt" "$work/icons" "$out/playing.png"
+
   # The player's window, with its playlist.
   w=$(x_window winamp.exe)
   capture_window "$w" "$out/player.png"
@@ -225,6 +239,41 @@ render_listing() {
     -font DejaVu-Sans -pointsize 13 \
     -annotate +0+5 'Lirobox   (display mode 2: the Size column shows play times in seconds)' \
     -bordercolor '#808080' -border 1 -strip -colors 16 "PNG8:$2"
+}
+
+# The Windows path of a Unix path in the prefix (drive Z: is the root).
+winepath_of() {
+  local p=$1
+  printf 'Z:%s' "${p//\//\\}"
+}
+
+# Draws the last listing of the host's output with the icon the plugin handed
+# for each entry (the "icon" lines; the icons drawn in ICONS): the mark of
+# the entry the player is on, the missing mark, else a plain file icon as the
+# file manager's own; then the name and the play time.
+render_playing() {
+  local host=$1 icons=$2 out=$3 rows=() i=0 name secs id icon
+  local tmp
+  tmp=$(mktemp -d)
+  convert -size 16x16 xc:white -fill white -stroke '#808080' -draw 'rectangle 3,1 12,14' \
+    -stroke '#b0b0b0' -draw 'line 5,5 10,5' -draw 'line 5,8 10,8' -draw 'line 5,11 10,11' "$tmp/plain.png"
+  while IFS=$'\t' read -r secs name; do
+    id=$(awk -F '\t' -v n="$name" '$1 == "icon" && $5 == n { print $3 }' "$host" | tail -n 1)
+    icon="$tmp/plain.png"
+    [ -n "$id" ] && [ "$id" != - ] && icon="$icons/$id-16x16.bmp"
+    name=${name//\\/\\\\}
+    convert "$icon" -background white -gravity center -extent 22x18 \
+      \( -background white -fill black -font DejaVu-Sans-Mono -pointsize 13 \
+         label:"$(printf '%-44s %6s' "$name" "$secs")" \) +append +repage "$tmp/row$i.png"
+    rows+=("$tmp/row$i.png")
+    i=$((i + 1))
+  done < <(awk -F '\t' '$1 == "list" { n = 0; delete e } $1 == "entry" { e[++n] = $2 "\t" $5 }
+                        END { for (i = 1; i <= n; ++i) print e[i] }' "$host")
+  convert -background white "${rows[@]}" -append +repage -bordercolor white -border 8x6 \
+    -gravity north -background '#d4d0c8' -splice 0x24 -font DejaVu-Sans -pointsize 13 \
+    -annotate +0+5 'Lirobox   (what plays, and what is gone)' \
+    -bordercolor '#808080' -border 1 -strip -colors 32 "PNG8:$out"
+  rm -rf "$tmp"
 }
 
 # Draws the host's "columns" answers as a custom column view shows them: the
@@ -281,7 +330,7 @@ if [ "${BASH_SOURCE[0]}" = "$0" ]; then
     export SHOT_BITS SHOT_BUILD
     # One X display and one wineserver for the whole run.
     LIROBOX_SCREENSHOTS_SESSION=1 timeout 900 xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$out"
-    for f in "$out"/{lirotag,settings,listing,columns,player}.png; do
+    for f in "$out"/{lirotag,settings,listing,columns,playing,player}.png; do
       echo "$(realpath --relative-to=. "$f")  $(stat -c %s "$f") bytes"
     done
     exit 0

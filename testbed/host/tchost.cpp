@@ -30,6 +30,29 @@
 //   quote TEXT           FsExecuteFile "quote TEXT" on the root
 //   exec VERB|REMOTE     FsExecuteFile with a verb and remote name as given
 //   get NAME|LOCAL       a copy of \NAME out to LOCAL (FS_STATUS_OP_GET_SINGLE)
+//   getfile NAME|LOCAL[|overwrite|move]
+//                        FsGetFile(W) of \NAME to LOCAL with those copy
+//                        flags, in its own FS_STATUS_OP_GET_SINGLE bracket;
+//                        prints the answer and whether LOCAL exists
+//   getfiles FOLDER|NAME|NAME...  a copy of several entries out to
+//                        FOLDER\<file name> (FS_STATUS_OP_GET_MULTI), with the
+//                        flags of the last "getflags"; in a thread of its own
+//                        (first printing "getfiles background") when the
+//                        plugin lets copies run in the background
+//   getflags [overwrite] [move]  the copy flags of the next "getfiles"
+//   stopat N             the progress callback asks to stop once PercentDone
+//                        reaches N (a copy's report; "stopat off": never)
+//   links                FsLinksToLocalFiles' answer
+//   localname NAME[|N]   FsGetLocalName(W) on \NAME in a buffer of N units
+//                        (default 1024); prints its answer and the buffer
+//   icon NAME[|small]    FsExtractCustomIcon(W) on \NAME (large, or small), and
+//                        for a delayed answer again from a background thread
+//                        with the background flag; prints the answers, the
+//                        plugin's icon resource it showed (or "-"), its size
+//   icons [small]        "icon" for every entry of the last listing
+//   iconsave FOLDER      from then on each icon handed out is also drawn over
+//                        white into FOLDER\<resource id>-<w>x<h>.bmp
+//   background           FsGetBackgroundFlags' answer ("-": not exported)
 //   cancel N             the progress callback cancels at entry N (0: never)
 //   browse FOLDER        the next folder browser picks FOLDER and presses OK
 //                        (Wine's browser reliably selects only a folder right
@@ -93,6 +116,8 @@
 //   field <index> <name> <type> <units> <flags>   (flags "-": not exported)
 //   fields <count>                   | fields not exported
 //   view <TRUE|FALSE> <contents> <headers> <widths> <options> | view not exported
+//   viewcolumn <header> <tc NAME | fs INDEX NAME | unresolved>
+//                                    after "view", each column as resolved
 //   column <name> <field> <fg|bg> <result> <value>
 //                                    one line per get, by entry, then field,
 //                                    the foreground get before the background
@@ -153,6 +178,8 @@ typedef int(__stdcall* FsPutFileProc)(char*, char*, int);
 typedef int(__stdcall* FsGetFileProc)(char*, char*, int, void*);
 typedef BOOL(__stdcall* FsDeleteFileProc)(char*);
 typedef int(__stdcall* FsExecuteFileProc)(HWND, char*, char*);
+typedef BOOL(__stdcall* FsLinksToLocalFilesProc)();
+typedef BOOL(__stdcall* FsGetLocalNameProc)(char*, int);
 // ...and the Unicode one.
 typedef int(__stdcall* ProgressProcW)(int, WCHAR*, WCHAR*, int);
 typedef int(__stdcall* FsInitWProc)(int, ProgressProcW, void*, void*);
@@ -162,6 +189,10 @@ typedef int(__stdcall* FsPutFileWProc)(WCHAR*, WCHAR*, int);
 typedef int(__stdcall* FsGetFileWProc)(WCHAR*, WCHAR*, int, void*);
 typedef BOOL(__stdcall* FsDeleteFileWProc)(WCHAR*);
 typedef int(__stdcall* FsExecuteFileWProc)(HWND, WCHAR*, WCHAR*);
+typedef BOOL(__stdcall* FsGetLocalNameWProc)(WCHAR*, int);
+typedef int(__stdcall* FsExtractCustomIconProc)(char*, int, HICON*);
+typedef int(__stdcall* FsExtractCustomIconWProc)(WCHAR*, int, HICON*);
+typedef int(__stdcall* FsGetBackgroundFlagsProc)();
 // The columns: the same functions with the prefix "Fs" in a file-system
 // plugin and without it in a content plugin; the default view only in the
 // first, the detect string and the default parameters only in the second.
@@ -183,7 +214,10 @@ struct ContentDefaultParams {
 typedef void(__stdcall* SetDefaultParamsProc)(ContentDefaultParams*);
 
 constexpr int kStart = 0, kEnd = 1;
-constexpr int kOpList = 1, kOpGetSingle = 2, kOpPutSingle = 4, kOpPutMulti = 5, kOpDelete = 8;
+constexpr int kIconFlagSmall = 1, kIconFlagBackground = 2;
+constexpr int kIconExtracted = 1, kIconExtractedDestroy = 2, kIconDelayed = 3;
+constexpr int kBackgroundDownload = 1;
+constexpr int kOpList = 1, kOpGetSingle = 2, kOpGetMulti = 3, kOpPutSingle = 4, kOpPutMulti = 5, kOpDelete = 8;
 constexpr UINT kWmUserCommand = WM_USER + 51;
 constexpr WPARAM kCmRereadSource = 540;
 constexpr int kPluginNumber = 1;
@@ -207,6 +241,14 @@ struct Plugin {
   FsGetFileWProc getFileW = nullptr;
   FsDeleteFileWProc deleteFileW = nullptr;
   FsExecuteFileWProc executeFileW = nullptr;
+  // Optional: the real files behind the entries (null where not exported).
+  FsLinksToLocalFilesProc linksToLocalFiles = nullptr;
+  FsGetLocalNameProc getLocalName = nullptr;
+  FsGetLocalNameWProc getLocalNameW = nullptr;
+  FsExtractCustomIconProc extractIcon = nullptr;
+  FsExtractCustomIconWProc extractIconW = nullptr;
+  FsGetBackgroundFlagsProc backgroundFlags = nullptr;
+  HMODULE module = nullptr;
 } plugin;
 
 // The column functions of one plugin; null where it lacks one (the W forms
@@ -229,9 +271,10 @@ GetDefaultViewWProc gGetDefaultViewW = nullptr;
 bool gAnsiOnly = false;
 
 HWND gMainWindow = nullptr;
-DWORD gMainThread = 0;
 bool gRefreshPosted = false;
 int gCancelAt = 0;          // entry at which the progress callback cancels
+int gStopAtPercent = -1;    // the percentage at which a copy is stopped; -1: never
+int gGetFlags = 0;          // the copy flags of "getfiles"
 int gListedEntries = 0;     // entries of the listing in progress
 std::vector<std::string> gListedNames;  // the names of the last listing, UTF-8
 std::mutex gOutput;
@@ -392,9 +435,10 @@ struct Dialogs {
 };
 
 BOOL CALLBACK FindDialog(HWND w, LPARAM param) {
+  // Any thread of this process: a background copy shows its boxes from its own.
   DWORD pid = 0;
-  DWORD thread = GetWindowThreadProcessId(w, &pid);
-  if (thread == gMainThread && IsWindowVisible(w) && ClassOf(w) == "#32770") {
+  GetWindowThreadProcessId(w, &pid);
+  if (pid == GetCurrentProcessId() && IsWindowVisible(w) && ClassOf(w) == "#32770") {
     reinterpret_cast<Dialogs*>(param)->found.push_back(w);
   }
   return TRUE;
@@ -487,6 +531,10 @@ int ReportProgress(int pluginNr, const std::string& source, const std::string& t
         "\tplugin=" + std::to_string(pluginNr));
   if (gCancelAt > 0 && entry == gCancelAt) {
     Print("cancelled\t" + std::to_string(entry));
+    return 1;
+  }
+  if (gStopAtPercent >= 0 && percent >= gStopAtPercent) {
+    Print("stopped\t" + std::to_string(percent));
     return 1;
   }
   return 0;
@@ -605,6 +653,247 @@ void Get(const std::string& name, const std::string& local) {
   bool exists = GetFileAttributesW(Wide(local).c_str()) != INVALID_FILE_ATTRIBUTES;
   Print("get\t" + std::to_string(r) + "\t" + name + "\t" + (exists ? "yes" : "no"));
   plugin.statusInfo(Arg("\\").get(), kEnd, kOpGetSingle);
+}
+
+// The copy flags named in `words` (overwrite 1, move 4).
+int CopyFlags(const std::string& words) {
+  int flags = 0;
+  if (words.find("overwrite") != std::string::npos) flags |= 1;
+  if (words.find("move") != std::string::npos) flags |= 4;
+  return flags;
+}
+
+bool Exists(const std::string& path) {
+  return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// One FsGetFile(W) inside an operation the caller brackets.
+void GetOne(const std::string& name, const std::string& local, int flags) {
+  unsigned char remoteInfo[64] = {};  // the host's description of the remote file
+  const std::string remote = "\\" + name;
+  int r = plugin.getFileW ? plugin.getFileW(ArgW(remote).get(), ArgW(local).get(), flags, remoteInfo)
+                          : plugin.getFile(Arg(remote).get(), Arg(local).get(), flags, remoteInfo);
+  Print("getfile\t" + std::to_string(r) + "\t" + name + "\t" + (Exists(local) ? "yes" : "no"));
+}
+
+void GetFile(const std::vector<std::string>& parts) {
+  if (parts.size() < 2) {
+    Print("getfile\tusage: getfile NAME|LOCAL[|overwrite|move]");
+    return;
+  }
+  std::string words;
+  for (size_t i = 2; i < parts.size(); ++i) words += parts[i] + " ";
+  plugin.statusInfo(Arg("\\").get(), kStart, kOpGetSingle);
+  GetOne(parts[0], parts[1], CopyFlags(words));
+  plugin.statusInfo(Arg("\\").get(), kEnd, kOpGetSingle);
+}
+
+// Runs `work` on a thread of its own while this (the main) thread goes on
+// handling its window's messages, as the file manager's does during a
+// background operation: a box the plugin shows from that thread, owned by
+// the main window, needs them.
+template <class Work>
+void InBackground(Work work) {
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    work();
+    done = true;
+  });
+  while (!done) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+  }
+  worker.join();
+}
+
+// A copy of several entries: in a thread of its own when the plugin lets
+// copies out run in the background (FsGetBackgroundFlags), as the file
+// manager then does.
+void GetFiles(const std::vector<std::string>& parts) {
+  auto copy = [&] {
+    plugin.statusInfo(Arg("\\").get(), kStart, kOpGetMulti);
+    for (size_t i = 1; i < parts.size(); ++i) {
+      const size_t slash = parts[i].find_last_of("\\/");
+      const std::string leaf = slash == std::string::npos ? parts[i] : parts[i].substr(slash + 1);
+      GetOne(parts[i], parts[0] + "\\" + leaf, gGetFlags);
+    }
+    plugin.statusInfo(Arg("\\").get(), kEnd, kOpGetMulti);
+  };
+  if (plugin.backgroundFlags && (plugin.backgroundFlags() & kBackgroundDownload)) {
+    Print("getfiles\tbackground");
+    InBackground(copy);
+  } else {
+    copy();
+  }
+}
+
+void LocalName(const std::string& name, int size) {
+  if (!plugin.getLocalName && !plugin.getLocalNameW) {
+    Print("localname\tnot exported");
+    return;
+  }
+  const std::string remote = "\\" + name;
+  std::string answer;
+  BOOL r;
+  if (plugin.getLocalNameW) {
+    const std::wstring wide = Wide(remote);
+    std::vector<WCHAR> buffer(std::max(static_cast<size_t>(std::max(size, 1)), wide.size() + 1) + 8, L'#');
+    std::copy(wide.begin(), wide.end(), buffer.begin());
+    buffer[wide.size()] = L'\0';
+    r = plugin.getLocalNameW(buffer.data(), size);
+    answer = Utf8(std::wstring(buffer.data(), wcsnlen(buffer.data(), buffer.size())));
+  } else {
+    const std::string ansi = Ansi(remote);
+    std::vector<char> buffer(std::max(static_cast<size_t>(std::max(size, 1)), ansi.size() + 1) + 8, '#');
+    std::copy(ansi.begin(), ansi.end(), buffer.begin());
+    buffer[ansi.size()] = '\0';
+    r = plugin.getLocalName(buffer.data(), size);
+    answer = Utf8FromAnsi(std::string(buffer.data(), strnlen(buffer.data(), buffer.size())));
+  }
+  Print("localname\t" + std::string(r ? "true" : "false") + "\t" + answer);
+}
+
+// The pixels of an icon's colour image at its own size, as 32-bit rows.
+std::vector<uint32_t> IconPixels(HICON icon, int& width, int& height) {
+  std::vector<uint32_t> pixels;
+  ICONINFO info{};
+  width = height = 0;
+  if (!GetIconInfo(icon, &info)) return pixels;
+  BITMAP bm{};
+  if (info.hbmColor && GetObjectW(info.hbmColor, sizeof bm, &bm)) {
+    width = bm.bmWidth;
+    height = bm.bmHeight;
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = width;
+    bi.bmiHeader.biHeight = -height;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    pixels.assign(static_cast<size_t>(width) * height, 0);
+    HDC dc = GetDC(nullptr);
+    if (!GetDIBits(dc, info.hbmColor, 0, height, pixels.data(), &bi, DIB_RGB_COLORS)) pixels.clear();
+    ReleaseDC(nullptr, dc);
+  }
+  if (info.hbmColor) DeleteObject(info.hbmColor);
+  if (info.hbmMask) DeleteObject(info.hbmMask);
+  return pixels;
+}
+
+// Which of the plugin's icon resources `icon` shows: its id, found by
+// loading each at the same size and comparing the pixels; "?" for none.
+std::string IconResourceOf(HICON icon) {
+  int w = 0, h = 0;
+  const std::vector<uint32_t> pixels = IconPixels(icon, w, h);
+  std::vector<ULONG_PTR> ids;
+  EnumResourceNamesW(
+      plugin.module, reinterpret_cast<LPCWSTR>(RT_GROUP_ICON),
+      [](HMODULE, LPCWSTR, LPWSTR name, LONG_PTR list) -> BOOL {
+        if (IS_INTRESOURCE(name)) reinterpret_cast<std::vector<ULONG_PTR>*>(list)->push_back(
+            reinterpret_cast<ULONG_PTR>(name));
+        return TRUE;
+      },
+      reinterpret_cast<LONG_PTR>(&ids));
+  for (ULONG_PTR id : ids) {
+    HICON candidate = static_cast<HICON>(
+        LoadImageW(plugin.module, MAKEINTRESOURCEW(id), IMAGE_ICON, w, h, 0));
+    if (candidate == nullptr) continue;
+    int cw = 0, ch = 0;
+    const bool same = IconPixels(candidate, cw, ch) == pixels && cw == w && ch == h;
+    DestroyIcon(candidate);
+    if (same && !pixels.empty()) return std::to_string(id);
+  }
+  return "?";
+}
+
+std::string gIconFolder;  // "iconsave": where the icons handed out are drawn
+
+// Draws an icon's pixels over white into FOLDER\<name>.bmp (24-bit), for
+// pictures of what the plugin hands the file manager.
+void SaveIconPicture(HICON icon, const std::string& name) {
+  int w = 0, h = 0;
+  const std::vector<uint32_t> pixels = IconPixels(icon, w, h);
+  if (pixels.empty() || gIconFolder.empty()) return;
+  const int rowBytes = (w * 3 + 3) & ~3;
+  std::string bmp(54 + static_cast<size_t>(rowBytes) * h, '\0');
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) bmp[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  bmp[0] = 'B';
+  bmp[1] = 'M';
+  put32(2, static_cast<uint32_t>(bmp.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, static_cast<uint32_t>(w));
+  put32(22, static_cast<uint32_t>(h));
+  bmp[26] = 1;
+  bmp[28] = 24;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const uint32_t p = pixels[static_cast<size_t>(y) * w + x];  // top-down rows
+      const uint32_t a = p >> 24;
+      const size_t at = 54 + static_cast<size_t>(h - 1 - y) * rowBytes + static_cast<size_t>(x) * 3;
+      for (int c = 0; c < 3; ++c) {
+        const uint32_t v = (p >> (8 * c)) & 0xFF;
+        bmp[at + c] = static_cast<char>((v * a + 255 * (255 - a)) / 255);
+      }
+    }
+  }
+  HANDLE f = CreateFileW(Wide(gIconFolder + "\\" + name + ".bmp").c_str(), GENERIC_WRITE, 0, nullptr,
+                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  WriteFile(f, bmp.data(), static_cast<DWORD>(bmp.size()), &written, nullptr);
+  CloseHandle(f);
+}
+
+// One FsExtractCustomIcon(W) call; the icon it handed out, if any.
+int ExtractIcon(const std::string& remote, int flags, HICON& icon) {
+  icon = nullptr;
+  if (plugin.extractIconW) {
+    std::vector<WCHAR> buffer(MAX_PATH, L'\0');
+    const std::wstring wide = Wide(remote);
+    std::copy_n(wide.begin(), std::min<size_t>(wide.size(), MAX_PATH - 1), buffer.begin());
+    return plugin.extractIconW(buffer.data(), flags, &icon);
+  }
+  std::vector<char> buffer(MAX_PATH, '\0');
+  const std::string ansi = Ansi(remote);
+  std::copy_n(ansi.begin(), std::min<size_t>(ansi.size(), MAX_PATH - 1), buffer.begin());
+  return plugin.extractIcon(buffer.data(), flags, &icon);
+}
+
+// The icon of an entry as the file manager asks for it: in the foreground
+// and, for a delayed answer (3), again from a background thread with flag 2.
+// Prints "icon <results> <resource id|-> <width>x<height> <name>"; results
+// "3,1" for a delayed icon.
+void EntryIconOf(const std::string& name, bool small) {
+  if (!plugin.extractIcon && !plugin.extractIconW) {
+    Print("icon\tnot exported");
+    return;
+  }
+  const std::string remote = "\\" + name;
+  const int flags = small ? kIconFlagSmall : 0;
+  HICON icon = nullptr;
+  int result = ExtractIcon(remote, flags, icon);
+  std::string results = std::to_string(result);
+  if (result == kIconDelayed) {
+    InBackground([&] { result = ExtractIcon(remote, flags | kIconFlagBackground, icon); });
+    results += "," + std::to_string(result);
+  }
+  std::string which = "-", size = "-";
+  if ((result == kIconExtracted || result == kIconExtractedDestroy) && icon != nullptr) {
+    int w = 0, h = 0;
+    IconPixels(icon, w, h);
+    which = IconResourceOf(icon);
+    size = std::to_string(w) + "x" + std::to_string(h);
+    SaveIconPicture(icon, which + "-" + size);
+    if (result == kIconExtractedDestroy) DestroyIcon(icon);
+  }
+  Print("icon\t" + results + "\t" + which + "\t" + size + "\t" + name);
 }
 
 void RootName(int size) {
@@ -744,7 +1033,39 @@ void PrintFields(const ContentFunctions& c) {
   Print("fields\t" + std::to_string(fields.size()));
 }
 
-void PrintDefaultView() {
+// Each column of a default view as the file manager reads it: "[=tc.<name>]"
+// is one of its own fields, "[=<fs>.<name>]" (optionally ".<unit>") the
+// plugin's field of that name. Any other form, the plugin's name among them,
+// resolves to nothing and shows an empty column.
+void ResolveViewColumns(const std::string& contents, const std::string& headers,
+                        const std::vector<FieldInfo>& fields) {
+  auto split = [](std::string text) {
+    std::vector<std::string> out;
+    for (size_t at; (at = text.find("\\n")) != std::string::npos; text.erase(0, at + 2)) {
+      out.push_back(text.substr(0, at));
+    }
+    out.push_back(text);
+    return out;
+  };
+  const std::vector<std::string> columns = split(contents), names = split(headers);
+  for (size_t i = 0; i < columns.size(); ++i) {
+    const std::string& c = columns[i];
+    std::string answer = "unresolved";
+    const bool bracketed = c.size() > 3 && c.compare(0, 2, "[=") == 0 && c.back() == ']';
+    const std::string inner = bracketed ? c.substr(2, c.size() - 3) : "";
+    if (inner.rfind("tc.", 0) == 0) {
+      answer = "tc " + inner.substr(3);
+    } else if (inner.rfind("<fs>.", 0) == 0) {
+      const std::string field = inner.substr(5, inner.find('.', 5) - 5);
+      for (size_t f = 0; f < fields.size(); ++f) {
+        if (fields[f].name == field) answer = "fs " + std::to_string(f) + " " + field;
+      }
+    }
+    Print("viewcolumn\t" + (i < names.size() ? names[i] : "") + "\t" + answer);
+  }
+}
+
+void PrintDefaultView(const std::vector<FieldInfo>& fields) {
   constexpr int kChars = 1024;
   std::string texts[4];
   BOOL r = FALSE;
@@ -764,6 +1085,7 @@ void PrintDefaultView() {
   }
   Print(std::string("view\t") + (r ? "TRUE" : "FALSE") + "\t" + texts[0] + "\t" + texts[1] + "\t" + texts[2] + "\t" +
         texts[3]);
+  ResolveViewColumns(texts[0], texts[1], fields);
 }
 
 // One get's answer.
@@ -1015,6 +1337,29 @@ bool Run(const std::string& line) {
   } else if (word == "get") {
     auto parts = Split(rest, '|');
     Get(parts[0], parts.size() > 1 ? parts[1] : "");
+  } else if (word == "getfile") {
+    GetFile(Split(rest, '|'));
+  } else if (word == "getfiles") {
+    GetFiles(Split(rest, '|'));
+  } else if (word == "getflags") {
+    gGetFlags = CopyFlags(rest);
+  } else if (word == "links") {
+    Print(plugin.linksToLocalFiles ? "links\t" + std::string(plugin.linksToLocalFiles() ? "true" : "false")
+                                   : "links\tnot exported");
+  } else if (word == "stopat") {
+    gStopAtPercent = rest == "off" ? -1 : std::atoi(rest.c_str());
+  } else if (word == "localname") {
+    auto parts = Split(rest, '|');
+    LocalName(parts[0], parts.size() > 1 ? std::atoi(parts[1].c_str()) : 1024);
+  } else if (word == "icon") {
+    auto parts = Split(rest, '|');
+    EntryIconOf(parts[0], parts.size() > 1 && parts[1] == "small");
+  } else if (word == "icons") {
+    for (const auto& n : gListedNames) EntryIconOf(n, rest == "small");
+  } else if (word == "iconsave") {
+    gIconFolder = rest;
+  } else if (word == "background") {
+    Print("background\t" + (plugin.backgroundFlags ? std::to_string(plugin.backgroundFlags()) : "-"));
   } else if (word == "cancel") {
     gCancelAt = std::atoi(rest.c_str());
   } else if (word == "browse") {
@@ -1029,7 +1374,7 @@ bool Run(const std::string& line) {
   } else if (word == "fields") {
     PrintFields(panelContent);
   } else if (word == "view") {
-    PrintDefaultView();
+    PrintDefaultView(panelContent.Exported() ? FieldsOf(panelContent) : std::vector<FieldInfo>{});
   } else if (word == "columns") {
     std::vector<std::string> remote;
     for (const auto& n : gListedNames) remote.push_back("\\" + n);
@@ -1158,7 +1503,6 @@ int main() {
   // The file manager sets this for its plugins before it loads them.
   SetEnvironmentVariableW(L"commander_path", Wide(commanderPath).c_str());
   OleInitialize(nullptr);  // the shell's folder browser needs it on this thread
-  gMainThread = GetCurrentThreadId();
   if (!MakeMainWindow(GetModuleHandleA(nullptr))) {
     std::fprintf(stderr, "tchost: cannot make the main window\n");
     return 2;
@@ -1183,6 +1527,13 @@ int main() {
     BindUnicode(module);
   }
   gAnsiOnly = ansiOnly;
+  plugin.linksToLocalFiles = Find<FsLinksToLocalFilesProc>(module, "FsLinksToLocalFiles");
+  plugin.getLocalName = Find<FsGetLocalNameProc>(module, "FsGetLocalName");
+  if (!ansiOnly) plugin.getLocalNameW = Find<FsGetLocalNameWProc>(module, "FsGetLocalNameW");
+  plugin.extractIcon = Find<FsExtractCustomIconProc>(module, "FsExtractCustomIcon");
+  if (!ansiOnly) plugin.extractIconW = Find<FsExtractCustomIconWProc>(module, "FsExtractCustomIconW");
+  plugin.backgroundFlags = Find<FsGetBackgroundFlagsProc>(module, "FsGetBackgroundFlags");
+  plugin.module = module;
   panelContent = BindContent(module, "Fs");
   gGetDefaultView = Find<GetDefaultViewProc>(module, "FsContentGetDefaultView");
   gGetDefaultViewW = Find<GetDefaultViewWProc>(module, "FsContentGetDefaultViewW");

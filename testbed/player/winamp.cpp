@@ -36,7 +36,7 @@
 //     120 write the playlist files, result the current position (0-based; 0
 //         for an empty playlist)
 //     101 empty the playlist; the current position becomes 0
-//     104 result 1 when playing, 0 when stopped
+//     104 result 1 when playing, 3 when paused, 0 when stopped
 //     121 the current position becomes (int32)wParam when that names an
 //         entry; other values are journaled and ignored
 //     124 result the number of entries
@@ -50,7 +50,8 @@
 //     any other command: journaled, result 0
 //   WM_COPYDATA dwData 1100: a zero-terminated UTF-16 path (any length) is
 //   appended as one entry, result TRUE (FALSE in "old" and "classic").
-//   WM_COMMAND 40045 play, 40047 stop (any id is journaled).
+//   WM_COMMAND 40045 play, 40046 pause (again: play on), 40047 stop (any id
+//   is journaled).
 // - Playlist window messages (WM_USER, 1024, the command in wParam, its
 //   argument in lParam):
 //     100 result the current index
@@ -192,6 +193,7 @@ struct Player {
   std::vector<Track> playlist;
   int32_t position = 0;
   bool playing = false;
+  bool paused = false;   // while playing
   bool changed = false;  // since the last IPC_PE_SETCLEAN
   HWND list = nullptr;
   HWND playlistWindow = nullptr;
@@ -348,9 +350,11 @@ LRESULT OnIpc(WPARAM wParam, LPARAM lParam) {
     case IPC_GETVERSION:
       Journal("ipc 0 -> " + std::to_string(kVersion));
       return kVersion;
-    case IPC_ISPLAYING:
-      Journal("ipc 104 -> " + std::to_string(g.playing ? 1 : 0));
-      return g.playing ? 1 : 0;
+    case IPC_ISPLAYING: {
+      const int state = !g.playing ? 0 : g.paused ? 3 : 1;
+      Journal("ipc 104 -> " + std::to_string(state));
+      return state;
+    }
     case IPC_GETLISTPOS:
       Journal("ipc 125 -> " + std::to_string(g.position));
       return g.position;
@@ -408,8 +412,9 @@ LRESULT CALLBACK WindowProc(HWND w, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (lParam != 0) break;  // a notification from the list box
       CountMessage();
       Journal("command " + std::to_string(LOWORD(wParam)));
-      if (LOWORD(wParam) == WINAMP_BUTTON2) g.playing = true;
-      if (LOWORD(wParam) == WINAMP_BUTTON4) g.playing = false;
+      if (LOWORD(wParam) == WINAMP_BUTTON2) g.playing = true, g.paused = false;
+      if (LOWORD(wParam) == WINAMP_BUTTON3) g.paused = g.playing && !g.paused;
+      if (LOWORD(wParam) == WINAMP_BUTTON4) g.playing = false, g.paused = false;
       return 0;
     case WM_COPYDATA: {
       CountMessage();

@@ -261,6 +261,28 @@ TEST(Columns, ARowOfGetsTrustsTheStampOnlyForItsTime) {
   fault::Disarm();
 }
 
+TEST(Columns, AForgottenFileIsReadAgainAtOnce) {
+  // A program of ours saved new tags: within the stamp's trusted time the
+  // next get still reads the file again, in this file's row and the
+  // cache alike; other files keep their analyses.
+  TempDir dir;
+  const std::string a = dir.File("a.mp3"), b = dir.File("b.mp3");
+  WriteAll(a, CbrMp3(16000));
+  WriteAll(b, CbrMp3(32000));
+  SetTitle(a, "Old");
+  SetTitle(b, "Other");
+  ColumnValues columns(16, std::chrono::hours(1));
+  EXPECT_EQ(Get(columns, b, kFieldTitle).Text(), "Other");
+  EXPECT_EQ(Get(columns, a, kFieldTitle).Text(), "Old");
+  SetTitle(a, "New");
+  EXPECT_EQ(Get(columns, a, kFieldTitle).Text(), "Old") << "trusted";
+  columns.Forget(a);
+  EXPECT_EQ(Get(columns, a, kFieldTitle).Text(), "New");
+  columns.Forget(dir.File("never asked.mp3"));
+  EXPECT_EQ(Get(columns, b, kFieldTitle).Text(), "Other");
+  EXPECT_EQ(columns.Cache().Analyses(), 3);
+}
+
 TEST(Columns, EveryFieldOfAFileTakesOneOpenAndTheWalkOneMore) {
   TempDir dir;
   const std::string path = dir.File("tagged.mp3");

@@ -241,9 +241,15 @@ TEST_F(Columns, FieldsAndDefaultView) {
     EXPECT_EQ(Starting(out, "field\t"), want);
     EXPECT_EQ(Starting(out, "fields\t"), (Lines{"fields\t18"}));
     EXPECT_EQ(Starting(out, "view\t"),
-              (Lines{"view\tTRUE\t[=tc.size]\\n[=Lirobox.Title]\\n[=Lirobox.Artist]\\n[=Lirobox.Album]\\n"
-                     "[=Lirobox.Length]\tSize\\nTitle\\nArtist\\nAlbum\\nLength\t"
+              (Lines{"view\tTRUE\t[=tc.size]\\n[=<fs>.Title]\\n[=<fs>.Artist]\\n[=<fs>.Album]\\n"
+                     "[=<fs>.Length]\tSize\\nTitle\\nArtist\\nAlbum\\nLength\t"
                      "148,23,-60,150,120,120,-60\t-1|0"}));
+    // The file manager finds every column: its own size and the plugin's
+    // fields by their names, whatever name the plugin was installed under.
+    EXPECT_EQ(Starting(out, "viewcolumn\t"),
+              (Lines{"viewcolumn\tSize\ttc size", "viewcolumn\tTitle\tfs 0 Title",
+                     "viewcolumn\tArtist\tfs 1 Artist", "viewcolumn\tAlbum\tfs 2 Album",
+                     "viewcolumn\tLength\tfs 7 Length"}));
   }
 }
 

@@ -48,7 +48,7 @@ TEST_F(EndToEnd, ModeZeroListsNamesOnly) {
   ASSERT_GE(journal.size(), 4u);
   EXPECT_EQ(journal[0], "cmdline \"" + playerFolder + "winamp.exe\"");
   EXPECT_EQ(journal[1], "show 5");
-  EXPECT_EQ(PlayerMessages(), (Lines{"ipc 120 -> 0", "ipc 124 -> 3"}));
+  EXPECT_EQ(PlayerMessages(), (Lines{"ipc 120 -> 0", "ipc 124 -> 3", "ipc 104 -> 0"}));
 }
 
 TEST_F(EndToEnd, ModeOneShowsEachFilesData) {
@@ -269,7 +269,7 @@ TEST_F(EndToEnd, OpenPlaysTheEntry) {
   Playlist({"C:\\a.mp3", "C:\\b.mp3", "C:\\c.mp3"});
   Lines out = Host({"list", "open C:\\b.mp3"});
   EXPECT_EQ(Starting(out, "exec\t"), (Lines{"exec\t0\topen\t\\C:\\b.mp3"}));
-  EXPECT_EQ(PlayerMessages(), (Lines{"ipc 120 -> 0", "ipc 124 -> 3", "ipc 120 -> 0",
+  EXPECT_EQ(PlayerMessages(), (Lines{"ipc 120 -> 0", "ipc 124 -> 3", "ipc 104 -> 0", "ipc 120 -> 0",
                                      "ipc 121 wparam=1", "command 40047", "command 40045"}));
 }
 
@@ -342,12 +342,15 @@ TEST_F(EndToEnd, AboutShowsTheVersion) {
   EXPECT_EQ(Starting(out, "exec\t"), (Lines{"exec\t0\tquote about\t\\"}));
 }
 
-TEST_F(EndToEnd, CopyOutIsNotSupported) {
+TEST_F(EndToEnd, CopyOutOfAMissingFileCopiesNothing) {
   Playlist({"C:\\a.mp3"});
   const std::string local = dir.File("copied.mp3");
   Lines out = Host({"list", "get C:\\a.mp3|" + local});
-  EXPECT_EQ(Starting(out, "get\t"), (Lines{"get\t6\tC:\\a.mp3\tno"}));
+  EXPECT_EQ(Starting(out, "get\t"), (Lines{"get\t2\tC:\\a.mp3\tno"}));
   EXPECT_FALSE(FileExists(local));
+  EXPECT_EQ(Starting(out, "box\t"),
+            (Lines{"box\tLirobox\tThese files were not found and were not copied:\\nC:\\a.mp3"}))
+      << lastOutput;
 }
 
 TEST_F(EndToEnd, SlowPlayerIsWaitedFor) {
@@ -356,7 +359,7 @@ TEST_F(EndToEnd, SlowPlayerIsWaitedFor) {
   auto listings = Listings(Host({"list"}));
   ASSERT_EQ(listings.size(), 1u) << lastOutput;
   EXPECT_EQ(NamesOf(listings[0]), (std::vector<std::string>{"C:\\a.mp3", "C:\\b.mp3"}));
-  EXPECT_EQ(PlayerMessages(), (Lines{"ipc 120 -> 0", "ipc 124 -> 2"}));
+  EXPECT_EQ(PlayerMessages(), (Lines{"ipc 120 -> 0", "ipc 124 -> 2", "ipc 104 -> 0"}));
 }
 
 // ---- Bad input ----

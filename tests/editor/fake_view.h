@@ -53,6 +53,7 @@ class FakeView final : public TagView {
     return answer_yes;
   }
   void Close() override { ++closed; }
+  void AskPlayerToReadTitles() override { ++titlesAsked; }
 
   // A click on a check box as the window delivers it: the state flips first.
   void Toggle(int id) { controls[id].checked = !controls[id].checked; }
@@ -63,6 +64,7 @@ class FakeView final : public TagView {
   std::vector<Box> questions;
   bool answer_yes = false;  // the answer to every question
   int closed = 0;
+  int titlesAsked = 0;
 
  private:
   const Control& At(int id) const {

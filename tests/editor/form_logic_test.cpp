@@ -868,6 +868,36 @@ TEST(UpdateClick, BadID3v1TrackStopsBeforeWriting) {
   }
 }
 
+TEST(UpdateClick, ThePanelsPlayerReadsItsTitlesAgainAfterASave) {
+  // The panel starts the editor with the entry's remote name alone; a user
+  // starts it with the program's name first. Only a save started from the
+  // panel asks the player, once, and a save that wrote nothing does not.
+  struct Case {
+    const char* name;
+    bool fromPanel;
+    bool writable;
+    int asked;
+  } cases[] = {{"from the panel", true, true, 1},
+               {"from a shell", false, true, 0},
+               {"from the panel, nothing written", true, false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.File("a.mp3");
+    WriteAll(path, TaggedFile());
+    FakeView view;
+    TForm1 form(view, c.fromPanel ? "\\" + path : "\"C:\\tools\\lirotag.exe\" " + path);
+    form.FormCreate();
+    view.SetText(IDC_ETitle2, "New title");
+    if (!c.writable) std::filesystem::remove(path);
+    form.UpdateClick();
+    EXPECT_EQ(view.titlesAsked, c.asked);
+  }
+  EXPECT_TRUE(StartedByPanel("\\C:\\a.mp3"));
+  EXPECT_FALSE(StartedByPanel("\"C:\\lirotag.exe\" C:\\a.mp3"));
+  EXPECT_FALSE(StartedByPanel(""));
+}
+
 TEST(UpdateClick, BadTrackCorrectedThenUpdateWrites) {
   TempDir dir;
   std::string path = dir.File("a.mp3");

@@ -10,9 +10,11 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "editor/resource.h"
@@ -20,6 +22,7 @@
 #include "base/file_io.h"
 #include "metadata/id3v1.h"
 #include "metadata/id3v2.h"
+#include "player/winamp_messages.h"
 #include "tests/editor/mp3_fixture.h"
 #include "tests/support/other_process_win.h"
 #include "tests/support/temp_dir.h"
@@ -469,6 +472,70 @@ TEST_F(LirotagWindow, UpdateWritesWhatTheWindowShows) {
   EXPECT_EQ(v2.Comment, "first line\r\nsecond line");
   EXPECT_EQ(v2.Genre, "Free Genre");
   EXPECT_EQ(v2.TrackText, "3/12") << "the track was not edited: its text stays whole";
+}
+
+// A window of the media player's class on a thread of its own that handles
+// its messages, counting the requests to read the playlist's titles again.
+class PlayerWindowStandIn {
+ public:
+  PlayerWindowStandIn() {
+    thread_ = std::thread([this] { Run(); });
+    while (!ready_) Sleep(5);
+  }
+  ~PlayerWindowStandIn() {
+    PostThreadMessageA(threadId_, WM_QUIT, 0, 0);
+    thread_.join();
+  }
+  int Asked() const { return asked_; }
+
+ private:
+  static LRESULT CALLBACK Proc(HWND w, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_WA_IPC && wParam == 0 && lParam == IPC_REFRESHPLCACHE) {
+      ++asked_;
+      return 0;
+    }
+    return DefWindowProcA(w, msg, wParam, lParam);
+  }
+  void Run() {
+    threadId_ = GetCurrentThreadId();
+    WNDCLASSA c = {};
+    c.lpfnWndProc = Proc;
+    c.hInstance = GetModuleHandleA(nullptr);
+    c.lpszClassName = kWinampWindowClass;
+    RegisterClassA(&c);
+    HWND w = CreateWindowA(kWinampWindowClass, "player", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+                           c.hInstance, nullptr);
+    MSG msg;
+    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);  // the thread's queue, for WM_QUIT
+    ready_ = true;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+    DestroyWindow(w);
+    UnregisterClassA(kWinampWindowClass, c.hInstance);
+  }
+
+  static inline std::atomic<int> asked_{0};
+  std::atomic<bool> ready_{false};
+  DWORD threadId_ = 0;
+  std::thread thread_;
+};
+
+// The panel starts the editor: after Update has saved, the player is asked
+// once to read its titles again; Cancel asks nothing.
+TEST_F(LirotagWindow, UpdateAsksThePlayerToReadItsTitlesAgain) {
+  PlayerWindowStandIn player;
+  const int before = player.Asked();
+  Open(TaggedFile());
+  ASSERT_NE(w, nullptr);
+  SetText(w, IDC_ETitle2, "New title");
+  Click(w, IDC_Update);
+  ASSERT_TRUE(program->Ended());
+  EXPECT_EQ(LoadID3v2(path).Title, "New title");
+  EXPECT_EQ(player.Asked(), before + 1);
+  Open(TaggedFile());
+  ASSERT_NE(w, nullptr);
+  Click(w, IDC_Cancel);
+  ASSERT_TRUE(program->Ended());
+  EXPECT_EQ(player.Asked(), before + 1);
 }
 
 std::wstring WideText(std::u16string_view text) { return std::wstring(text.begin(), text.end()); }

@@ -51,6 +51,7 @@ SHIPPED = {
 EXPORTS = [
     "FsInit", "FsGetDefRootName", "FsFindFirst", "FsFindNext", "FsFindClose",
     "FsStatusInfo", "FsPutFile", "FsGetFile", "FsDeleteFile", "FsExecuteFile",
+    "FsLinksToLocalFiles", "FsGetLocalName", "FsGetLocalNameW",
     # The Unicode forms, which the file manager calls instead when they are there.
     "FsInitW", "FsFindFirstW", "FsFindNextW", "FsPutFileW", "FsGetFileW",
     "FsDeleteFileW", "FsExecuteFileW",

@@ -37,6 +37,7 @@ class FakePlayer final : public PlayerLink {
   std::map<std::string, uint64_t> writeTimes;
   uint64_t clock = 1000;
   int32_t position = 0;
+  int32_t playState = 0;     // 104's answer: 1 playing, 3 paused, 0 stopped
   bool running = true;
   bool startable = true;     // a message starts a player that is not running
   bool writes = true;        // "write playlist" really writes the file
@@ -220,6 +221,9 @@ class FakePlayer final : public PlayerLink {
       case IPC_GETLISTLENGTH:
         journal.push_back("124");
         return static_cast<int32_t>(entries.size());
+      case IPC_ISPLAYING:
+        journal.push_back("104");
+        return playState;
       default:
         journal.push_back("? " + std::to_string(lParam));
         return 0;

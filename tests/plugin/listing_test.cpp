@@ -26,8 +26,9 @@ TEST_F(PanelListing, ModeZeroListsNamesInOrderWithZeroFields) {
     EXPECT_EQ(r.LastWriteTime, 0u);
     EXPECT_FALSE(r.FromFile);
   }
-  // The start asks for a fresh file; the first entry asks for the length.
-  EXPECT_EQ(PlayerJournal(), (Journal{"120", "124"}));
+  // The start asks for a fresh file; the first entry asks for the length and
+  // whether the player plays (a stopped player is not asked for its entry).
+  EXPECT_EQ(PlayerJournal(), (Journal{"120", "124", "104"}));
   EXPECT_FALSE(PlaylistHeldOpen());
   // The progress of a play-time listing counts against the length asked.
   Settings().DisplayMode = 2;

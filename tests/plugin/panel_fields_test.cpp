@@ -222,6 +222,30 @@ TEST_F(PanelColumns, TheListingAndTheColumnsShareOneAnalysisPerFile) {
   EXPECT_EQ(listed, static_cast<int>(files.size()));
 }
 
+// The tag editor started on an entry ("properties") may save new tags: the
+// next listing reads that file's columns again at once, however recently
+// they were asked for.
+TEST_F(PanelColumns, AFileGivenToTheEditorIsReadAgainAtTheNextListing) {
+  const std::string a = dir.File("a.mp3"), b = dir.File("b.mp3");
+  WriteAll(a, CbrMp3(16000 * 3));
+  WriteAll(b, CbrMp3(16000 * 5));
+  SetTitle(a, "Old");
+  SetTitle(b, "Other");
+  platform.settings.EditorPath = "C:\\tools\\lirotag.exe";
+  platform.settings.DisplayMode = 0;  // the listing itself analyses nothing
+  platform.player.entries = {a, b};
+  List();
+  EXPECT_EQ(Get(a, kFieldTitle).Text(), "Old");
+  EXPECT_EQ(Get(b, kFieldTitle).Text(), "Other");
+  const int before = plugin.Columns.Cache().Analyses();
+  EXPECT_EQ(plugin.FsExecuteFile("\\" + a, "properties"), FS_EXEC_OK);
+  SetTitle(a, "New");  // what the editor's save does
+  List();
+  EXPECT_EQ(Get(a, kFieldTitle).Text(), "New");
+  EXPECT_EQ(Get(b, kFieldTitle).Text(), "Other");
+  EXPECT_EQ(plugin.Columns.Cache().Analyses(), before + 1);
+}
+
 // A listing again takes an unchanged entry's play time from the last
 // listing's entry at the same place; a moved or changed entry is looked up
 // or analysed again, never taken from the place it left.
@@ -249,9 +273,9 @@ TEST_F(PanelColumns, AListingAgainAfterTheEntriesMoved) {
 }
 
 TEST(PanelFields, PanelDefaultView) {
-  const DefaultView v = PanelDefaultView("Lirobox");
+  const DefaultView v = PanelDefaultView();
   EXPECT_EQ(v.contents,
-            "[=tc.size]\\n[=Lirobox.Title]\\n[=Lirobox.Artist]\\n[=Lirobox.Album]\\n[=Lirobox.Length]");
+            "[=tc.size]\\n[=<fs>.Title]\\n[=<fs>.Artist]\\n[=<fs>.Album]\\n[=<fs>.Length]");
   EXPECT_EQ(v.headers, "Size\\nTitle\\nArtist\\nAlbum\\nLength");
   EXPECT_EQ(v.widths, "148,23,-60,150,120,120,-60");
   EXPECT_EQ(v.options, "-1|0");

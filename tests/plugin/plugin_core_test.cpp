@@ -1,5 +1,5 @@
 // The binding of the operations for the exports: FsInit, the brackets
-// without meaning, FsGetFile, and the test fixture's own check.
+// without meaning, FsGetFile of no entry, and the test fixture's own check.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -36,8 +36,10 @@ TEST_F(PluginCore, StatusPairsWithoutMeaningDoNothing) {
   EXPECT_FALSE(FileExists(Settings().TempPlaylist));
 }
 
-TEST_F(PluginCore, GetFileCopiesNothing) {
-  EXPECT_EQ(plugin->FsGetFile(), FS_FILE_NOTSUPPORTED);
+TEST_F(PluginCore, GetFileOfNoEntryCopiesNothing) {
+  EXPECT_EQ(plugin->FsGetFile("\\", dir.File("copy.mp3"), 0), FS_FILE_NOTFOUND);
+  EXPECT_EQ(plugin->FsGetFile("", dir.File("copy.mp3"), 0), FS_FILE_NOTFOUND);
+  EXPECT_FALSE(FileExists(dir.File("copy.mp3")));
 }
 
 TEST_F(PluginCore, HeldOpenSeesAnOpenPlaylist) {
