@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "base/codepage.h"
@@ -55,6 +57,39 @@ void GuardedContentStop(const Char* fileName, Stop stop) {
   Guarded(0, [&] {
     if (fileName != nullptr) stop(HostTextToUtf8(fileName));
     return 0;
+  });
+}
+
+// The value of a set as text (UTF-8), by the type the host passes: a
+// single-byte string in the ANSI code page, a wide one in UTF-16, a number
+// as its decimal digits; nullopt for a type no settable field has.
+inline std::optional<std::string> SetValueText(int fieldType, const void* fieldValue) {
+  switch (fieldType) {
+    case ft_string:
+      return HostTextToUtf8(static_cast<const char*>(fieldValue));
+    case ft_stringw:
+      return HostTextToUtf8(static_cast<const WCHAR*>(fieldValue));
+    case ft_numeric_32:
+      return fieldValue ? std::to_string(*static_cast<const int32_t*>(fieldValue)) : std::string();
+    case ft_numeric_64:
+      return fieldValue ? std::to_string(*static_cast<const int64_t*>(fieldValue)) : std::string();
+    default:
+      return std::nullopt;
+  }
+}
+
+// The body of a content set (ContentSetValue[W], FsContentSetValue[W]):
+// `set(path, field, valueUtf8, flags)` for the file's name in UTF-8; the end
+// call (no file name, field -1) reaches it with an empty path. A value of a
+// type no settable field has is ft_nosuchfield.
+template <class Char, class Set>
+int GuardedContentSet(const Char* fileName, int fieldIndex, int fieldType, const void* fieldValue,
+                      int flags, Set set) {
+  return Guarded(ft_fileerror, [&] {
+    if (fileName == nullptr) return fieldIndex == -1 ? set(std::string(), -1, std::string(), flags) : ft_fileerror;
+    const std::optional<std::string> value = SetValueText(fieldType, fieldValue);
+    if (!value) return ft_nosuchfield;
+    return set(HostTextToUtf8(fileName), fieldIndex, *value, flags);
   });
 }
 

@@ -135,6 +135,8 @@ std::optional<int32_t> PlayerLink::CurrentIndex() {
   return static_cast<int32_t>(*i);
 }
 
+void PlayerLink::ReadTitlesAgain() { Send(PlayerWindow::Main, WM_WA_IPC, 0, IPC_REFRESHPLCACHE); }
+
 std::optional<int32_t> PlayerLink::PlayState() {
   std::optional<int64_t> state = Send(PlayerWindow::Main, WM_WA_IPC, 0, IPC_ISPLAYING);
   if (!state) return std::nullopt;

@@ -112,6 +112,9 @@ class PlayerLink {
   // Whether the list changed since the last ClearChangedMark.
   std::optional<bool> ChangedSinceMark();
   bool ClearChangedMark();
+  // Asks a running player to read its entries' titles again (247); a player
+  // that is not running is not started for it.
+  void ReadTitlesAgain();
   // The current entry (0-based), asked of the main window.
   std::optional<int32_t> CurrentIndex();
   // Whether the player plays (kPlayStatePlaying), is paused

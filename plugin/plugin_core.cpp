@@ -40,6 +40,24 @@ int32_t Plugin::FsContentGetValue(const std::string& remoteName, int32_t fieldIn
                        PanelEntry{listing_.PositionOf(path)});
 }
 
+int32_t Plugin::FsContentSetValue(const std::string& remoteName, int32_t fieldIndex,
+                                  const std::string& valueUtf8, int32_t flags) {
+  if (!remoteName.empty()) {
+    if (remoteName.size() < 2 || remoteName[0] != '\\') return ft_fileerror;
+    return Edits.Set(EntryPath(remoteName), fieldIndex, valueUtf8, flags);
+  }
+  const int32_t result = Edits.Set(std::string(), -1, std::string(), flags);
+  const int saves = Edits.Saves();
+  if (saves != savesAtLastEnd_) {
+    savesAtLastEnd_ = saves;
+    // The player shows titles from the tags: it reads them again.
+    std::lock_guard lock(operationMutex_);
+    panel_.Player().BeginOperation();
+    panel_.Player().ReadTitlesAgain();
+  }
+  return result;
+}
+
 void Plugin::FsContentStopGetValue(const std::string& remoteName) {
   Columns.Stop(EntryPath(remoteName));
 }

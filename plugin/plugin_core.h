@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 
+#include "columns/column_edits.h"
 #include "plugin/commands.h"
 #include "plugin/copy_out.h"
 #include "plugin/listing.h"
@@ -75,6 +76,11 @@ class Plugin {
                             TextUnits units, void* fieldValue, int32_t maxlen, int32_t flags);
   // Ends a slow get running for the entry.
   void FsContentStopGetValue(const std::string& remoteName);
+  // A set of "Change attributes" on an entry's tag text (ColumnEdits: each
+  // file written once); remoteName empty: the end call, after which the
+  // player reads its titles again when a file was written.
+  int32_t FsContentSetValue(const std::string& remoteName, int32_t fieldIndex,
+                            const std::string& valueUtf8, int32_t flags);
 
   // Drops every analysis kept: the cache's and the last play-time listing's
   // (not while a listing is open).
@@ -87,6 +93,9 @@ class Plugin {
   // One analysis per file version, shared by the listing and the columns;
   // the panel's column engine.
   ColumnValues Columns{kKeptAnalyses};
+  // The sets of the panel's tag texts; a written file's analysis is
+  // forgotten at once.
+  ColumnEdits Edits{[this](const std::string& path) { Columns.Forget(path); }};
 
  private:
   // The player link and the settings serve one operation at a time: the
@@ -97,6 +106,7 @@ class Plugin {
   PlaylistDelete delete_{panel_};
   PlaylistGet get_{panel_};
   Commands commands_{panel_};
+  int savesAtLastEnd_ = 0;  // Edits.Saves() at the last end call of a set
   Listing listing_;  // last: its workers are joined before the rest goes
 };
 

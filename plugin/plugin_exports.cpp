@@ -159,6 +159,15 @@ BOOL GetDefaultView(Char* contents, Char* headers, Char* widths, Char* options, 
 }
 
 template <class Char>
+int ContentSetValue(const Char* remoteName, int fieldIndex, int fieldType, const void* fieldValue,
+                    int flags) {
+  return GuardedContentSet(remoteName, fieldIndex, fieldType, fieldValue, flags,
+                           [](const std::string& name, int field, const std::string& value, int f) {
+                             return ThePlugin().FsContentSetValue(name, field, value, f);
+                           });
+}
+
+template <class Char>
 int ExtractCustomIcon(Char* remoteName, int extractFlags, HICON* theIcon) {
   return Guarded(FS_ICON_USEDEFAULT, [&] {
     if (remoteName == nullptr || theIcon == nullptr) return FS_ICON_USEDEFAULT;
@@ -272,7 +281,27 @@ extern "C" int __stdcall FsContentGetSupportedField(int FieldIndex, char* FieldN
   });
 }
 
-extern "C" int __stdcall FsContentGetSupportedFieldFlags(int) { return 0; }
+extern "C" int __stdcall FsContentGetSupportedFieldFlags(int FieldIndex) {
+  // The panel's own fields (Position, Exists) cannot be set.
+  return Guarded(0, [&] { return FieldIndex < kContentFieldCount ? FieldFlags(FieldIndex) : 0; });
+}
+
+extern "C" int __stdcall FsContentSetValue(char* FileName, int FieldIndex, int, int FieldType,
+                                           void* FieldValue, int flags) {
+  return ContentSetValue(FileName, FieldIndex, FieldType, FieldValue, flags);
+}
+
+extern "C" int __stdcall FsContentSetValueW(WCHAR* FileName, int FieldIndex, int, int FieldType,
+                                            void* FieldValue, int flags) {
+  return ContentSetValue(FileName, FieldIndex, FieldType, FieldValue, flags);
+}
+
+// The file manager offers the plugin's fields in "Change attributes" only to
+// a plugin with this function. The entries' attributes are their files' own:
+// the panel does not change them.
+extern "C" BOOL __stdcall FsSetAttr(char*, int) { return FALSE; }
+
+extern "C" BOOL __stdcall FsSetAttrW(WCHAR*, int) { return FALSE; }
 
 extern "C" int __stdcall FsContentGetValue(char* FileName, int FieldIndex, int, void* FieldValue,
                                            int maxlen, int flags) {

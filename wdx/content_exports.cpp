@@ -1,5 +1,5 @@
 // The content plugin's exported functions: the column engine's fields for MP3
-// files in any folder. The file manager calls the gets from its foreground and
+// files in any folder, and the sets of its tag texts. The file manager calls the gets from its foreground and
 // from a background thread at once; one process-wide ColumnValues answers both.
 //
 // Each body runs inside one guard (Guarded) and answers with the export's
@@ -14,6 +14,7 @@
 
 #include <string>
 
+#include "columns/column_edits.h"
 #include "columns/column_values.h"
 #include "columns/export_support_win.h"
 #include "columns/host_buffer.h"
@@ -38,6 +39,21 @@ const char kDetectString[] = "EXT=\"MP3\"";
 ColumnValues& Columns() {
   static ColumnValues columns(kKeptFiles);
   return columns;
+}
+
+// The sets of the file manager's "Change attributes": each file written
+// once, and its analysis forgotten at once so that the next get reads it.
+ColumnEdits& Edits() {
+  static ColumnEdits edits([](const std::string& path) { Columns().Forget(path); });
+  return edits;
+}
+
+template <class Char>
+int SetValue(const Char* fileName, int fieldIndex, int fieldType, const void* fieldValue, int flags) {
+  return GuardedContentSet(fileName, fieldIndex, fieldType, fieldValue, flags,
+                           [](const std::string& path, int field, const std::string& value, int f) {
+                             return Edits().Set(path, field, value, f);
+                           });
 }
 
 // A get: single-byte strings for ContentGetValue, UTF-16 for the W form.
@@ -69,7 +85,9 @@ extern "C" int __stdcall ContentGetSupportedField(int FieldIndex, char* FieldNam
   });
 }
 
-extern "C" int __stdcall ContentGetSupportedFieldFlags(int) { return 0; }
+extern "C" int __stdcall ContentGetSupportedFieldFlags(int FieldIndex) {
+  return Guarded(0, [&] { return FieldFlags(FieldIndex); });
+}
 
 extern "C" int __stdcall ContentGetValue(char* FileName, int FieldIndex, int, void* FieldValue,
                                          int maxlen, int flags) {
@@ -79,6 +97,16 @@ extern "C" int __stdcall ContentGetValue(char* FileName, int FieldIndex, int, vo
 extern "C" int __stdcall ContentGetValueW(WCHAR* FileName, int FieldIndex, int, void* FieldValue,
                                           int maxlen, int flags) {
   return GetValue(FileName, FieldIndex, FieldValue, maxlen, flags);
+}
+
+extern "C" int __stdcall ContentSetValue(char* FileName, int FieldIndex, int, int FieldType,
+                                         void* FieldValue, int flags) {
+  return SetValue(FileName, FieldIndex, FieldType, FieldValue, flags);
+}
+
+extern "C" int __stdcall ContentSetValueW(WCHAR* FileName, int FieldIndex, int, int FieldType,
+                                          void* FieldValue, int flags) {
+  return SetValue(FileName, FieldIndex, FieldType, FieldValue, flags);
 }
 
 extern "C" void __stdcall ContentStopGetValue(char* FileName) { StopGetValue(FileName); }

@@ -53,6 +53,13 @@
 //   iconsave FOLDER      from then on each icon handed out is also drawn over
 //                        white into FOLDER\<resource id>-<w>x<h>.bmp
 //   background           FsGetBackgroundFlags' answer ("-": not exported)
+//   setfield NAME=VALUE  a field and its value for the next "setfiles" (in
+//                        order; "setfield" alone forgets them)
+//   setfiles NAME|NAME...  "Change attributes" with those fields on the
+//                        entries \NAME (FsContentSetValue(W); not offered
+//                        without FsSetAttr): per file the fields in order,
+//                        the first flagged 1, the last 2, then the end call
+//   wdxsetfiles FILE|FILE...  the same through the loaded content plugin
 //   cancel N             the progress callback cancels at entry N (0: never)
 //   browse FOLDER        the next folder browser picks FOLDER and presses OK
 //                        (Wine's browser reliably selects only a folder right
@@ -202,6 +209,9 @@ typedef int(__stdcall* GetValueProc)(char*, int, int, void*, int, int);
 typedef int(__stdcall* GetValueWProc)(WCHAR*, int, int, void*, int, int);
 typedef void(__stdcall* StopGetValueProc)(char*);
 typedef void(__stdcall* StopGetValueWProc)(WCHAR*);
+typedef int(__stdcall* SetValueProc)(char*, int, int, int, void*, int);
+typedef int(__stdcall* SetValueWProc)(WCHAR*, int, int, int, void*, int);
+typedef BOOL(__stdcall* FsSetAttrProc)(char*, int);
 typedef BOOL(__stdcall* GetDefaultViewProc)(char*, char*, char*, char*, int);
 typedef BOOL(__stdcall* GetDefaultViewWProc)(WCHAR*, WCHAR*, WCHAR*, WCHAR*, int);
 typedef void(__stdcall* GetDetectStringProc)(char*, int);
@@ -217,6 +227,7 @@ constexpr int kStart = 0, kEnd = 1;
 constexpr int kIconFlagSmall = 1, kIconFlagBackground = 2;
 constexpr int kIconExtracted = 1, kIconExtractedDestroy = 2, kIconDelayed = 3;
 constexpr int kBackgroundDownload = 1;
+constexpr int kSetFirst = 1, kSetLast = 2;
 constexpr int kOpList = 1, kOpGetSingle = 2, kOpGetMulti = 3, kOpPutSingle = 4, kOpPutMulti = 5, kOpDelete = 8;
 constexpr UINT kWmUserCommand = WM_USER + 51;
 constexpr WPARAM kCmRereadSource = 540;
@@ -260,6 +271,11 @@ struct ContentFunctions {
   GetValueWProc getValueW = nullptr;
   StopGetValueProc stopGetValue = nullptr;
   StopGetValueWProc stopGetValueW = nullptr;
+  SetValueProc setValue = nullptr;
+  SetValueWProc setValueW = nullptr;
+  // A file-system plugin's fields are offered in "Change attributes" only
+  // when it has FsSetAttr (content plugins need nothing more).
+  bool offersSets = true;
   bool Exported() const { return getSupportedField && (getValue || getValueW); }
 };
 
@@ -922,6 +938,7 @@ std::string OwnFolder() {
 }
 
 constexpr int kFtNoMoreFields = 0, kFtDelayed = 0, kDelayIfSlow = 1;
+constexpr int kFtNumeric32 = 1, kFtString = 8, kFtStringW = 11;
 constexpr int kValueBytes = 4096;  // the buffer a get writes its value into
 
 // What a GetSupportedField answers, or a get answers instead of a value.
@@ -1236,11 +1253,63 @@ ContentFunctions BindContent(HMODULE module, const std::string& prefix) {
   find("ContentGetSupportedFieldFlags", c.getSupportedFieldFlags);
   find("ContentGetValue", c.getValue);
   find("ContentStopGetValue", c.stopGetValue);
+  find("ContentSetValue", c.setValue);
   if (!gAnsiOnly) {
     find("ContentGetValueW", c.getValueW);
     find("ContentStopGetValueW", c.stopGetValueW);
+    find("ContentSetValueW", c.setValueW);
   }
+  if (!prefix.empty()) c.offersSets = Find<FsSetAttrProc>(module, "FsSetAttr") != nullptr;
   return c;
+}
+
+// The fields "setfield" gathered for the next "setfiles" / "wdxsetfiles":
+// field name and value (UTF-8), in order.
+std::vector<std::pair<std::string, std::string>> gSetFields;
+
+// What "Change attributes" does with the plugin's fields for these files:
+// for each file the fields one after another, the first call flagged
+// setflags_first_attribute (1), the last setflags_last_attribute (2); then
+// one end call without a file name and field -1. A text field's value goes
+// as the field's type in the entry-point set's form (ft_stringw through the
+// W function, ft_string in the code page otherwise), a number as its int.
+// Prints "set <answer> <field> <name>" per call and "setend <answer>".
+void SetFields(const ContentFunctions& c, const std::vector<std::string>& remote,
+               const std::vector<std::string>& shown) {
+  if ((!c.setValue && !c.setValueW) || !c.offersSets) {
+    Print("set\tnot offered");
+    return;
+  }
+  const std::vector<FieldInfo> fields = FieldsOf(c);
+  const bool wide = c.setValueW != nullptr;
+  auto call = [&](const std::string* name, int index, int type, const std::string& value, int flags) {
+    if (wide) {
+      std::wstring n = name ? Wide(*name) : std::wstring();
+      std::wstring text = Wide(value);
+      int32_t number = std::atoi(value.c_str());
+      void* data = type == kFtNumeric32 ? static_cast<void*>(&number) : static_cast<void*>(text.data());
+      const int sent = type == kFtNumeric32 ? type : kFtStringW;
+      return c.setValueW(name ? n.data() : nullptr, index, 0, sent, name ? data : nullptr, flags);
+    }
+    std::string n = name ? Ansi(*name) : std::string();
+    std::string text = Ansi(value);
+    int32_t number = std::atoi(value.c_str());
+    void* data = type == kFtNumeric32 ? static_cast<void*>(&number) : static_cast<void*>(text.data());
+    const int sent = type == kFtNumeric32 ? type : kFtString;
+    return c.setValue(name ? n.data() : nullptr, index, 0, sent, name ? data : nullptr, flags);
+  };
+  for (size_t f = 0; f < remote.size(); ++f) {
+    for (size_t i = 0; i < gSetFields.size(); ++i) {
+      int index = -1, type = kFtString;
+      for (size_t k = 0; k < fields.size(); ++k) {
+        if (fields[k].name == gSetFields[i].first) index = static_cast<int>(k), type = fields[k].type;
+      }
+      const int flags = (i == 0 ? kSetFirst : 0) | (i + 1 == gSetFields.size() ? kSetLast : 0);
+      const int answer = call(&remote[f], index, type, gSetFields[i].second, flags);
+      Print("set\t" + std::to_string(answer) + "\t" + gSetFields[i].first + "\t" + shown[f]);
+    }
+  }
+  Print("setend\t" + std::to_string(call(nullptr, -1, 0, "", 0)));
 }
 
 // The *.mp3 files of a folder, full paths sorted by name.
@@ -1356,6 +1425,20 @@ bool Run(const std::string& line) {
     EntryIconOf(parts[0], parts.size() > 1 && parts[1] == "small");
   } else if (word == "icons") {
     for (const auto& n : gListedNames) EntryIconOf(n, rest == "small");
+  } else if (word == "setfield") {
+    if (rest.empty()) {
+      gSetFields.clear();
+    } else {
+      const size_t eq = rest.find('=');
+      gSetFields.emplace_back(rest.substr(0, eq), eq == std::string::npos ? "" : rest.substr(eq + 1));
+    }
+  } else if (word == "setfiles") {
+    std::vector<std::string> names = Split(rest, '|'), remote;
+    for (const auto& n : names) remote.push_back("\\" + n);
+    SetFields(panelContent, remote, names);
+  } else if (word == "wdxsetfiles") {
+    const std::vector<std::string> files = Split(rest, '|');
+    SetFields(wdxContent, files, files);
   } else if (word == "iconsave") {
     gIconFolder = rest;
   } else if (word == "background") {

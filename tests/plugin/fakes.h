@@ -224,6 +224,9 @@ class FakePlayer final : public PlayerLink {
       case IPC_ISPLAYING:
         journal.push_back("104");
         return playState;
+      case IPC_REFRESHPLCACHE:
+        journal.push_back("247");
+        return 0;
       default:
         journal.push_back("? " + std::to_string(lParam));
         return 0;

@@ -246,6 +246,46 @@ TEST_F(PanelColumns, AFileGivenToTheEditorIsReadAgainAtTheNextListing) {
   EXPECT_EQ(plugin.Columns.Cache().Analyses(), before + 1);
 }
 
+// "Change attributes" on entries: each file written once, the new values
+// answered at once (before the stamp's trusted time is over), the player
+// asked once to read its titles again after the end call, and only when a
+// file was written.
+TEST_F(PanelColumns, SetsWriteEachEntryOnceAndThePlayerReadsItsTitlesAgain) {
+  const std::string a = dir.File("a.mp3"), b = dir.File("b.mp3");
+  WriteAll(a, CbrMp3(16000 * 3));
+  WriteAll(b, CbrMp3(16000 * 5));
+  SetTitle(a, "Old a");
+  SetTitle(b, "Old b");
+  platform.settings.DisplayMode = 0;
+  platform.player.entries = {a, b};
+  List();
+  EXPECT_EQ(Get(a, kFieldTitle).Text(), "Old a");
+  platform.player.journal.clear();
+  for (const std::string& f : {a, b}) {
+    EXPECT_EQ(plugin.FsContentSetValue("\\" + f, kFieldTitle, "New", setflags_first_attribute), ft_setsuccess);
+    EXPECT_EQ(plugin.FsContentSetValue("\\" + f, kFieldArtist, "Someone", 0), ft_setsuccess);
+    EXPECT_EQ(plugin.FsContentSetValue("\\" + f, kFieldPosition, "3", 0), ft_nosuchfield);
+    EXPECT_EQ(plugin.FsContentSetValue("\\" + f, kFieldYear, "2026", setflags_last_attribute), ft_setsuccess);
+  }
+  EXPECT_EQ(plugin.Edits.Saves(), 2);
+  EXPECT_TRUE(platform.player.journal.empty()) << "nothing before the end call";
+  EXPECT_EQ(plugin.FsContentSetValue("", -1, "", 0), ft_setsuccess);
+  EXPECT_EQ(platform.player.journal, (std::vector<std::string>{"247"}));
+  EXPECT_EQ(Get(a, kFieldTitle).Text(), "New");
+  EXPECT_EQ(Get(b, kFieldArtist).Text(), "Someone");
+  EXPECT_EQ(Get(b, kFieldYear).Text(), "2026");
+
+  // The same values again write nothing and ask the player nothing.
+  platform.player.journal.clear();
+  EXPECT_EQ(plugin.FsContentSetValue("\\" + a, kFieldTitle, "New", setflags_first_attribute | setflags_last_attribute),
+            ft_setsuccess);
+  EXPECT_EQ(plugin.FsContentSetValue("", -1, "", 0), ft_setsuccess);
+  EXPECT_EQ(plugin.Edits.Saves(), 2);
+  EXPECT_TRUE(platform.player.journal.empty());
+  // A file that is not there answers the file error.
+  EXPECT_EQ(plugin.FsContentSetValue("\\" + dir.File("gone.mp3"), kFieldTitle, "x", 3), ft_fileerror);
+}
+
 // A listing again takes an unchanged entry's play time from the last
 // listing's entry at the same place; a moved or changed entry is looked up
 // or analysed again, never taken from the place it left.
