@@ -236,7 +236,9 @@ TEST_F(Columns, FieldsAndDefaultView) {
                                  f == "Position"
                              ? "numeric_32"
                              : "string";
-      want.push_back("field\t" + std::to_string(i) + "\t" + f + "\t" + type + "\t\t0");
+      // The tag texts, Title to Comment, can be set (contflags_edit).
+      const char* flags = i <= 6 ? "1" : "0";
+      want.push_back("field\t" + std::to_string(i) + "\t" + f + "\t" + type + "\t\t" + flags);
     }
     EXPECT_EQ(Starting(out, "field\t"), want);
     EXPECT_EQ(Starting(out, "fields\t"), (Lines{"fields\t18"}));
