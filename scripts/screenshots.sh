@@ -214,6 +214,20 @@ take_screenshots() {
   grep -q '^done$' "$work/host2.txt" || { cat "$work/host2.txt" >&2; echo "the host did not finish" >&2; return 1; }
   render_playing "$work/host2.txt" "$work/icons" "$out/playing.png"
 
+  # Many files at once: "Change attributes" with three of the plugin's
+  # editable fields on the first three entries, then their columns.
+  local three=() n
+  for n in 0 1 2; do
+    three+=("C:\\Music\\$(cut -d'|' -f1 <<<"${songs[$n]}") - $(cut -d'|' -f2 <<<"${songs[$n]}").mp3")
+  done
+  (cd "$work" && timeout 120 "$wine" 'C:\totalcmd\tchost.exe' "C:\\totalcmd\\plugins\\wfx\\lirobox\\$wfx" \
+    list fields "setfield Album=Evening Sessions" "setfield Year=2026" "setfield Genre=Jazz" \
+    "setfiles $(IFS='|'; echo "${three[*]}")" list "columns one" \
+    </dev/null >"$work/host3.crlf" 2>/dev/null) || true
+  tr -d '\r' <"$work/host3.crlf" >"$work/host3.txt"
+  grep -q '^done$' "$work/host3.txt" || { cat "$work/host3.txt" >&2; echo "the host did not finish" >&2; return 1; }
+  render_sets "$work/host3.txt" "$out/sets.png"
+
   # The player's window, with its playlist.
   w=$(x_window winamp.exe)
   capture_window "$w" "$out/player.png"
@@ -276,6 +290,39 @@ render_playing() {
   rm -rf "$tmp"
 }
 
+# Draws what "Change attributes" offers and does: the plugin's fields that
+# can be set (the "field" lines with flag 1), the values set on each file
+# (the "set" lines), and the files' columns afterwards.
+render_sets() {
+  local text
+  text=$(awk -F '\t' '
+    $1 == "field" && $6 == 1 { editable = editable (editable == "" ? "" : ", ") $3 }
+    $1 == "set" && !($3 in asked) { asked[$3] = 1; order[++k] = $3 }
+    $1 == "column" && $4 == "fg" {
+      if (!($2 in row)) { rows[++n] = $2; row[$2] = 1 }
+      value[$2, $3] = ($5 == "fieldempty" || $5 == "delayed") ? "" : $6
+    }
+    END {
+      printf "Change attributes, plugin fields that can be set: %s\n", editable
+      printf "Set on the three selected files:"
+      for (i = 1; i <= k; ++i) printf " %s", order[i]
+      printf "\n\n"
+      format = "%-46s %-14s %-16s %-5s %-8s\n"
+      printf format, "Name", "Title", "Album", "Year", "Genre"
+      for (i = 1; i <= n; ++i) {
+        e = rows[i]
+        printf format, e, value[e, "Title"], value[e, "Album"], value[e, "Year"], value[e, "Genre"]
+      }
+    }' "$1")
+  text=${text//\\/\\\\}
+  text=${text//%/%%}
+  convert -background white -fill black -font DejaVu-Sans-Mono -pointsize 13 label:"$text" +repage \
+    -bordercolor white -border 8x6 -gravity north -background '#d4d0c8' -splice 0x24 \
+    -font DejaVu-Sans -pointsize 13 \
+    -annotate +0+5 'Lirobox   (three files'"'"' Album, Year and Genre set at once)' \
+    -bordercolor '#808080' -border 1 -strip -colors 16 "PNG8:$2"
+}
+
 # Draws the host's "columns" answers as a custom column view shows them: the
 # name, then Title, Artist, Album, Length and Exact length (the value of the
 # background get where the first one was delayed).
@@ -330,7 +377,7 @@ if [ "${BASH_SOURCE[0]}" = "$0" ]; then
     export SHOT_BITS SHOT_BUILD
     # One X display and one wineserver for the whole run.
     LIROBOX_SCREENSHOTS_SESSION=1 timeout 900 xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$out"
-    for f in "$out"/{lirotag,settings,listing,columns,playing,player}.png; do
+    for f in "$out"/{lirotag,settings,listing,columns,playing,sets,player}.png; do
       echo "$(realpath --relative-to=. "$f")  $(stat -c %s "$f") bytes"
     done
     exit 0

@@ -59,13 +59,17 @@ EXPORTS = [
     "FsContentGetSupportedField", "FsContentGetSupportedFieldFlags", "FsContentGetValue",
     "FsContentGetValueW", "FsContentStopGetValue", "FsContentStopGetValueW",
     "FsContentGetDefaultView", "FsContentGetDefaultViewW",
+    # The entries' icons and background copies out.
+    "FsExtractCustomIcon", "FsExtractCustomIconW", "FsGetBackgroundFlags",
+    # The sets of "Change attributes" (offered only with FsSetAttr).
+    "FsContentSetValue", "FsContentSetValueW", "FsSetAttr", "FsSetAttrW",
 ]
 
 # The content plugin's (lirobox.wdx, lirobox.wdx64).
 CONTENT_EXPORTS = [
     "ContentGetDetectString", "ContentGetSupportedField", "ContentGetSupportedFieldFlags",
     "ContentGetValue", "ContentGetValueW", "ContentStopGetValue", "ContentStopGetValueW",
-    "ContentSetDefaultParams", "ContentPluginUnloading",
+    "ContentSetValue", "ContentSetValueW", "ContentSetDefaultParams", "ContentPluginUnloading",
 ]
 
 

@@ -235,7 +235,8 @@ TEST_F(ColumnsPlugin, DetectStringAndFields) {
     EXPECT_EQ(type, FieldAt(count)->type) << name;
     EXPECT_STREQ(units, "") << name;
     EXPECT_EQ(std::string(name).find_first_of(".|:"), std::string::npos) << name;
-    EXPECT_EQ(x_.FieldFlags(count), 0) << name;
+    // The tag texts can be set ("Change attributes"); what the audio says cannot.
+    EXPECT_EQ(x_.FieldFlags(count), count <= kFieldComment ? contflags_edit : 0) << name;
   }
   EXPECT_EQ(count, kContentFieldCount);  // the panel's Position and Exists are not offered
   char name[64], units[64];
