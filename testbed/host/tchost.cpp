@@ -800,20 +800,23 @@ std::vector<uint32_t> IconPixels(HICON icon, int& width, int& height) {
   return pixels;
 }
 
+// EnumResourceNamesW's callback: collects the numeric ids (a standard-call
+// function, which a lambda does not convert to in a 32-bit build).
+BOOL CALLBACK CollectResourceId(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR list) {
+  if (IS_INTRESOURCE(name)) {
+    reinterpret_cast<std::vector<ULONG_PTR>*>(list)->push_back(reinterpret_cast<ULONG_PTR>(name));
+  }
+  return TRUE;
+}
+
 // Which of the plugin's icon resources `icon` shows: its id, found by
 // loading each at the same size and comparing the pixels; "?" for none.
 std::string IconResourceOf(HICON icon) {
   int w = 0, h = 0;
   const std::vector<uint32_t> pixels = IconPixels(icon, w, h);
   std::vector<ULONG_PTR> ids;
-  EnumResourceNamesW(
-      plugin.module, reinterpret_cast<LPCWSTR>(RT_GROUP_ICON),
-      [](HMODULE, LPCWSTR, LPWSTR name, LONG_PTR list) -> BOOL {
-        if (IS_INTRESOURCE(name)) reinterpret_cast<std::vector<ULONG_PTR>*>(list)->push_back(
-            reinterpret_cast<ULONG_PTR>(name));
-        return TRUE;
-      },
-      reinterpret_cast<LONG_PTR>(&ids));
+  EnumResourceNamesW(plugin.module, reinterpret_cast<LPCWSTR>(RT_GROUP_ICON), CollectResourceId,
+                     reinterpret_cast<LONG_PTR>(&ids));
   for (ULONG_PTR id : ids) {
     HICON candidate = static_cast<HICON>(
         LoadImageW(plugin.module, MAKEINTRESOURCEW(id), IMAGE_ICON, w, h, 0));
