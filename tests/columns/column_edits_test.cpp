@@ -24,6 +24,7 @@
 #include "metadata/id3v2_frames.h"
 #include "tests/metadata/tag_fixtures.h"
 #include "tests/support/bytes.h"
+#include "tests/support/interop.h"
 #include "tests/support/temp_dir.h"
 
 namespace lirobox {
@@ -33,6 +34,9 @@ using testing::Bytes;
 using testing::ReadAll;
 using testing::TempDir;
 using testing::WriteAll;
+using testing::PythonWithModule;
+using testing::RunCapture;
+using testing::ShellQuote;
 
 const std::string kAudio = testing::Audio(3000);
 
@@ -241,6 +245,17 @@ TEST(ColumnEdits, JapaneseAndCyrillicTextsComeBackExactly) {
   EXPECT_EQ(id3v2.YearUtf8(), "1988");
   EXPECT_EQ(id3v2.GenreUtf8(), "Русский рок");
   EXPECT_EQ(id3v2.CommentUtf8(), "コメント — комментарий");
+  // Another tagger reads the same texts (mutagen, where it is installed).
+  const std::string python = PythonWithModule("mutagen");
+  if (!python.empty()) {
+    const std::string script = dir.File("read.py");
+    WriteAll(script,
+             "import sys\nfrom mutagen.id3 import ID3\nsys.stdout.reconfigure(encoding='utf-8')\n"
+             "t = ID3(sys.argv[1])\nprint(t['TIT2'].text[0]); print(t['TPE1'].text[0])\n");
+    std::string out;
+    ASSERT_TRUE(RunCapture(python + " " + ShellQuote(script) + " " + ShellQuote(p), out));
+    EXPECT_EQ(out, "東京の夜\nКино\n");
+  }
   TID3v1 id3v1;
   ASSERT_TRUE(id3v1.Load(p));
   ASSERT_TRUE(id3v1.Present);
