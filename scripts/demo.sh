@@ -9,7 +9,8 @@
 # plugin and then the 64-bit one, each loaded by the stand-in file manager:
 # a listing with play times, three files copied in, two entries deleted, one
 # opened (the player plays it), three copied out (compared with cmp) and the
-# icons with the playing mark, "properties" on one (the tag editor opens; a
+# icons with the playing mark, Album and Year of those three set at once
+# ("Change attributes"), "properties" on one (the tag editor opens; a
 # screenshot is saved), "save", "about". It ends with a liroinfo report.
 #
 # On a machine that cannot run 32-bit programs (scripts/machine.sh) it runs
@@ -135,6 +136,9 @@ show_host() {  # [skip listings before the command]
     $1 == "put"     { printf "    copy in %-40s -> %s\n", $3, ($2 == 0 ? "FS_FILE_OK" : "error " $2); next }
     $1 == "getfiles" { print "    (Total Commander runs the copy in the background, as the plugin allows)"; next }
     $1 == "getfile" { printf "    copy out %-39s -> %s\n", $3, ($2 == 0 ? "FS_FILE_OK" : "error " $2); next }
+    $1 == "set" { printf "    set %-6s of %-40s -> %s\n", $3, $4, ($2 == 0 ? "ft_setsuccess" : "error " $2); next }
+    $1 == "setend" { printf "    end of Change attributes -> %s (each file written once)\n", ($2 == 0 ? "ft_setsuccess" : "error " $2); next }
+    $1 == "column" { if ($3 == "Album" || $3 == "Year") printf "    column %-5s of %-40s: %s\n", $3, $2, $6; next }
     $1 == "icon" {
       mark = ($3 == "201") ? "playing" : ($3 == "202") ? "paused" : ($3 == "203") ? "missing" : "the file manager'"'"'s own"
       printf "    icon of %-40s: %s\n", $5, mark
@@ -261,6 +265,18 @@ session() {  # bits; the songs of the steps
   done
   echo "    cmp: the three copies in build/demo/out$bits are byte for byte their sources"
   expect_line "icons" $'icon\t1\t201\t16x16\t'"$(song "$open")"
+
+  step "[$bits-bit] The user sets Album and Year of the same three entries at once (Files > Change attributes)"
+  run_host "$bits" list "setfield Album=Demo Sessions" "setfield Year=2026" \
+    "setfiles $(IFS='|'; echo "${files[*]}")" list "columns one"
+  show_host 1
+  for i in "${picks[@]}"; do
+    expect_line "change attributes" $'set\t0\tAlbum\t'"$(song "$i")"
+    awk -F '\t' -v n="$(song "$i")" '$1 == "column" && $2 == n && $3 == "Album" && $4 == "fg" &&
+      $6 == "Demo Sessions" { found = 1 } END { exit !found }' "$host_out" ||
+      fail "change attributes: the Album column of $(song "$i") does not show the new value"
+  done
+  expect_line "change attributes" $'setend\t0'
 
   editor_step "$bits" "$props"
 
