@@ -272,7 +272,8 @@ session() {  # bits; the songs of the steps
   show_host 1
   for i in "${picks[@]}"; do
     expect_line "change attributes" $'set\t0\tAlbum\t'"$(song "$i")"
-    awk -F '\t' -v n="$(song "$i")" '$1 == "column" && $2 == n && $3 == "Album" && $4 == "fg" &&
+    # The name through the environment: awk -v would read its backslashes as escapes.
+    N="$(song "$i")" awk -F '\t' '$1 == "column" && $2 == ENVIRON["N"] && $3 == "Album" && $4 == "fg" &&
       $6 == "Demo Sessions" { found = 1 } END { exit !found }' "$host_out" ||
       fail "change attributes: the Album column of $(song "$i") does not show the new value"
   done
