@@ -86,7 +86,9 @@ template <class Char, class Set>
 int GuardedContentSet(const Char* fileName, int fieldIndex, int fieldType, const void* fieldValue,
                       int flags, Set set) {
   return Guarded(ft_fileerror, [&] {
-    if (fileName == nullptr) return fieldIndex == -1 ? set(std::string(), -1, std::string(), flags) : ft_fileerror;
+    if (fileName == nullptr) {
+      return fieldIndex == -1 ? set(std::string(), -1, std::string(), flags) : ft_fileerror;
+    }
     const std::optional<std::string> value = SetValueText(fieldType, fieldValue);
     if (!value) return ft_nosuchfield;
     return set(HostTextToUtf8(fileName), fieldIndex, *value, flags);

@@ -1,10 +1,10 @@
 #include "plugin/copy_out.h"
 
 #include <algorithm>
-#include <cctype>
 #include <vector>
 
 #include "base/file_io.h"
+#include "base/path_parts.h"
 #include "plugin/wfx_constants.h"
 
 namespace lirobox {
@@ -17,11 +17,7 @@ bool SamePath(const std::string& a, const std::string& b) {
   ResolveLinks(a, ra);
   ResolveLinks(b, rb);
 #ifdef _WIN32
-  auto lower = [](std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-  };
-  return lower(ra) == lower(rb);
+  return EqualNoCase(ra, rb);
 #else
   return ra == rb;
 #endif

@@ -15,6 +15,10 @@ class NoPlayer final : public PlayerLink {
 
 }  // namespace
 
+bool NamesEntry(const std::string& remoteName) {
+  return remoteName.size() >= 2 && remoteName[0] == '\\';
+}
+
 std::string EntryPath(const std::string& remoteName) {
   return remoteName.empty() ? remoteName : remoteName.substr(1);
 }

@@ -26,6 +26,9 @@ inline constexpr char kListingNotAnswering[] =
 
 // The remote name without its leading backslash: the entry's path.
 std::string EntryPath(const std::string& remoteName);
+// Whether the remote name names an entry: a backslash and a path (the root
+// "\" and names without the backslash name none).
+bool NamesEntry(const std::string& remoteName);
 
 class PanelContext {
  public:

@@ -43,7 +43,7 @@ int32_t Plugin::FsContentGetValue(const std::string& remoteName, int32_t fieldIn
 int32_t Plugin::FsContentSetValue(const std::string& remoteName, int32_t fieldIndex,
                                   const std::string& valueUtf8, int32_t flags) {
   if (!remoteName.empty()) {
-    if (remoteName.size() < 2 || remoteName[0] != '\\') return ft_fileerror;
+    if (!NamesEntry(remoteName)) return ft_fileerror;
     return Edits.Set(EntryPath(remoteName), fieldIndex, valueUtf8, flags);
   }
   const int32_t result = Edits.Set(std::string(), -1, std::string(), flags);
@@ -117,14 +117,14 @@ int32_t Plugin::FsGetFile(const std::string& remoteName, const std::string& loca
 }
 
 std::optional<std::string> Plugin::FsGetLocalName(const std::string& remoteName) {
-  if (remoteName.size() < 2 || remoteName[0] != '\\') return std::nullopt;
+  if (!NamesEntry(remoteName)) return std::nullopt;
   const std::string path = EntryPath(remoteName);
   if (listing_.PositionOf(path) == 0) return std::nullopt;
   return path;
 }
 
 EntryIcon Plugin::FsExtractCustomIcon(const std::string& remoteName, bool background) {
-  if (remoteName.size() < 2 || remoteName[0] != '\\') return EntryIcon::Default;
+  if (!NamesEntry(remoteName)) return EntryIcon::Default;
   const std::string path = EntryPath(remoteName);
   const EntryState state = listing_.StateOf(path);
   if (state.position == 0) return EntryIcon::Default;

@@ -27,6 +27,7 @@ constexpr WPARAM kCmRereadSource = 540;
 
 // Filled by RecordLoad inside DllMain: plain arrays, so nothing allocates
 // under the loader lock.
+HINSTANCE gModule;  // the DLL, for its resources
 wchar_t gPluginPath[kBufferSize];
 char gCommanderPath[kBufferSize];
 
@@ -41,8 +42,6 @@ std::vector<Char> Mutable(const std::basic_string<Char>& text) {
 }
 
 }  // namespace
-
-HINSTANCE gModule;
 
 void RecordLoad(HINSTANCE module) {
   gModule = module;
