@@ -58,50 +58,6 @@ int64_t TotalTagSize(const TagInfo& info) {
 
 namespace {
 
-// Bytes of the tag body read at once; a frame header with up to 500 bytes of
-// content always fits.
-constexpr int64_t kTagBufferSize = 4096;
-
-// The tag body of a file, read through one buffer. A range that the buffer
-// does not hold is read anew: from its first byte up to the end of the body,
-// at most kTagBufferSize bytes but never fewer than the range itself. Ranges
-// past the body are read from the file as it is (a frame that runs past the
-// end of its tag).
-class FileTagBody : public TagBodyBytes {
- public:
-  FileTagBody(File& file, int64_t body_size) : file_(file), body_size_(body_size) {}
-
-  int64_t Size() const override { return body_size_; }
-
-  bool Read(int64_t position, int64_t n, std::string& out) override {
-    out.clear();
-    if (position < 0 || n < 0) return false;
-    if (!Holds(position, n)) {
-      const int64_t want = std::max(n, std::min(kTagBufferSize, body_size_ - position));
-      buffer_.resize(static_cast<size_t>(want));
-      start_ = position;
-      length_ = 0;
-      const int64_t got = file_.ReadAt(kTagHeaderSize + position, buffer_.data(), want);
-      if (got < 0) return false;
-      length_ = got;
-    }
-    const int64_t have = std::clamp<int64_t>(length_ - (position - start_), 0, n);
-    out.assign(buffer_.data() + (position - start_), static_cast<size_t>(have));
-    return true;
-  }
-
- private:
-  bool Holds(int64_t position, int64_t n) const {
-    return position >= start_ && position - start_ + n <= length_;
-  }
-
-  File& file_;
-  const int64_t body_size_;
-  std::vector<char> buffer_;
-  int64_t start_ = 0;
-  int64_t length_ = 0;
-};
-
 // Content bytes read for a frame whose data lies behind ID3v2.4 format
 // flags: enough for kFrameContentLimit bytes of data after the flags' extra
 // bytes and unsynchronisation.
@@ -376,7 +332,15 @@ void TID3v2::Reset() {
   utf8_ = {};
   loaded_.reset();
   unkept_.clear();
+  picture_edits_.clear();
 }
+
+void TID3v2::SetPicture(NewPicture picture) {
+  const uint8_t type = picture.Type;
+  picture_edits_.push_back({type, std::move(picture)});
+}
+
+void TID3v2::RemovePicture(uint8_t type) { picture_edits_.push_back({type, std::nullopt}); }
 
 TID3v2::Loaded TID3v2::Snapshot() const {
   return {Title,     Artist,    Album,    TrackText, Year, Genre, Comment, Composer,

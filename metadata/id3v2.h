@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "metadata/id3v2_header.h"
+#include "metadata/picture_edit.h"
 
 namespace lirobox {
 
@@ -157,6 +158,14 @@ class TID3v2 {
   void SetLanguage(std::string_view v);
   void SetUrl(std::string_view v);
   void SetTrack(uint16_t v) { Track = v; }
+
+  // Picture edits that the next Save writes with the fields, in the order
+  // made (see ApplyPictureEdits): a picture put in place of the first
+  // picture of its type, or the first picture of a type taken out. Load
+  // and Reset forget them.
+  void SetPicture(NewPicture picture);
+  void RemovePicture(uint8_t type);
+  const std::vector<PictureEdit>& PictureEdits() const { return picture_edits_; }
   // The track as text ("3/12"): TrackText, and Track from its number.
   void SetTrackTextUtf8(std::string_view v);
   // The same from UTF-8 text; the ANSI field is the trimmed text converted
@@ -199,6 +208,7 @@ class TID3v2 {
   TextsUtf8 utf8_;
   std::optional<Loaded> loaded_;
   std::vector<std::string> unkept_;
+  std::vector<PictureEdit> picture_edits_;
 };
 
 }  // namespace lirobox

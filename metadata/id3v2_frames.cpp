@@ -4,9 +4,28 @@
 #include <algorithm>
 #include <array>
 
+#include "base/file_io.h"
+
 #include "metadata/id3v2.h"
 
 namespace lirobox {
+
+bool FileTagBody::Read(int64_t position, int64_t n, std::string& out) {
+  out.clear();
+  if (position < 0 || n < 0) return false;
+  if (!Holds(position, n)) {
+    const int64_t want = std::max(n, std::min(kTagBufferSize, body_size_ - position));
+    buffer_.resize(static_cast<size_t>(want));
+    start_ = position;
+    length_ = 0;
+    const int64_t got = file_.ReadAt(kTagHeaderSize + position, buffer_.data(), want);
+    if (got < 0) return false;
+    length_ = got;
+  }
+  const int64_t have = std::clamp<int64_t>(length_ - (position - start_), 0, n);
+  out.assign(buffer_.data() + (position - start_), static_cast<size_t>(have));
+  return true;
+}
 
 bool TagBodyInMemory::Read(int64_t position, int64_t n, std::string& out) {
   out.clear();
@@ -212,6 +231,8 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 67> kV22Ids 
     {"TSC", "TSOC"}, {"PIC", "APIC"}
 }};
 
+}  // namespace
+
 std::string MimeOfImageFormat(std::string_view format) {
   if (format == "JPG") return "image/jpeg";
   if (format == "PNG") return "image/png";
@@ -219,8 +240,6 @@ std::string MimeOfImageFormat(std::string_view format) {
   for (char c : format) mime.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
   return mime;
 }
-
-}  // namespace
 
 bool HasV23Form(std::string_view v22_id) {
   return std::any_of(kV22Ids.begin(), kV22Ids.end(),

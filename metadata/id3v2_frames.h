@@ -21,6 +21,8 @@
 
 namespace lirobox {
 
+class File;
+
 // Reads bytes of a tag body (the bytes after the 10-byte tag header, the
 // footer not included) on demand.
 class TagBodyBytes {
@@ -42,6 +44,33 @@ class TagBodyInMemory : public TagBodyBytes {
 
  private:
   std::string_view body_;
+};
+
+// The tag body of a file, read through one buffer. A range that the buffer
+// does not hold is read anew: from its first byte up to the end of the body,
+// at most kTagBufferSize bytes but never fewer than the range itself. Ranges
+// past the body are read from the file as it is (a frame that runs past the
+// end of its tag).
+class FileTagBody : public TagBodyBytes {
+ public:
+  // Bytes of the tag body read at once; a frame header with up to 500 bytes
+  // of content always fits.
+  static constexpr int64_t kTagBufferSize = 4096;
+
+  FileTagBody(File& file, int64_t body_size) : file_(file), body_size_(body_size) {}
+  int64_t Size() const override { return body_size_; }
+  bool Read(int64_t position, int64_t n, std::string& out) override;
+
+ private:
+  bool Holds(int64_t position, int64_t n) const {
+    return position >= start_ && position - start_ + n <= length_;
+  }
+
+  File& file_;
+  const int64_t body_size_;
+  std::vector<char> buffer_;
+  int64_t start_ = 0;
+  int64_t length_ = 0;
 };
 
 // Where a frame is in the body.
@@ -110,6 +139,10 @@ std::vector<TagFrame> ReadWholeFrames(std::string_view body, uint8_t major, uint
 // An ID3v2.2 frame as ID3v2.3 has it ("PIC" as "APIC", "TT2" as "TIT2",
 // ...); nothing for a frame with no ID3v2.3 form.
 std::optional<TagFrame> V23FormOf(const TagFrame& v22);
+
+// The MIME type of an ID3v2.2 image format: "JPG" image/jpeg, "PNG"
+// image/png, any other "image/" and the format in lower case.
+std::string MimeOfImageFormat(std::string_view format);
 
 // True when an ID3v2.2 frame of this id has an ID3v2.3 form.
 bool HasV23Form(std::string_view v22_id);
