@@ -1,5 +1,7 @@
 #include "cli/analysis.h"
 
+#include "metadata/id3v2_pictures.h"
+
 namespace lirobox {
 FileResult AnalyseFile(const std::string& path, OutputMode mode, bool exact) {
   FileResult r;
@@ -7,8 +9,21 @@ FileResult AnalyseFile(const std::string& path, OutputMode mode, bool exact) {
   r.status = ExaminePath(path);
   if (r.status.kind != PathKind::File) return r;
   const bool tags = mode != OutputMode::Length;
+  // AnalyseMp3(path, ...) with the pictures listed on the same handle.
+  File file;
+  if (!file.Open(path, OpenMode::Read)) return r;
+  const int64_t size = file.Size();
   static_cast<Mp3Analysis&>(r) =
-      AnalyseMp3(path, tags ? Mp3Parts::TagsAndAudio : Mp3Parts::Audio);
+      AnalyseMp3(file, size, tags ? Mp3Parts::TagsAndAudio : Mp3Parts::Audio);
+  if (tags) {
+    for (const PictureInfo& p : ListPictures(file, size)) {
+      r.pictures.push_back({p.Type, p.Mime, p.Description, p.Bytes});
+    }
+  }
+  if (!file.Close()) {
+    r.id3v1_loaded = r.id3v2_loaded = r.mpeg_loaded = false;
+    r.pictures.clear();
+  }
   if (tags && r.mpeg.FirstFrame.Found) {
     // The report shows the tags from id3v1 and id3v2.
     r.id3v1 = r.mpeg.ID3v1;

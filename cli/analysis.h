@@ -2,7 +2,9 @@
 // What liroinfo learns about one file: the loads it runs and, when one of
 // them fails, why.
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "cli/options.h"
 #include "cli/os.h"
@@ -10,6 +12,18 @@
 #include "metadata/file_analysis.h"
 
 namespace lirobox {
+
+// One picture of the ID3v2 tag as the report and JSON show it: a
+// PictureInfo (metadata/id3v2_pictures.h) without where it is. That header
+// stays out of this one: the frame walk it brings names a function
+// FrameData, which hides TMPEGaudio's struct of the name.
+struct ShownPicture {
+  uint8_t type = 0;
+  std::string mime;
+  std::string description;  // UTF-8
+  int64_t bytes = 0;
+  bool operator==(const ShownPicture&) const = default;
+};
 
 // Each reader's Load and the readers (Mp3Analysis, through one open), with
 // the tags in id3v1 and id3v2 whether TMPEGaudio read them (a file with
@@ -20,6 +34,9 @@ struct FileResult : Mp3Analysis {
   // With --exact (report and JSON): the frames counted to the end of the audio.
   bool exact_run = false;
   ExactLength exact;
+  // The report and JSON: the ID3v2 tag's pictures in file order, listed
+  // through the same open (their heads only, not their bytes).
+  std::vector<ShownPicture> pictures;
 };
 
 // Runs the loads that `mode` shows: TMPEGaudio alone for --length, the two

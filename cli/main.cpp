@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli/extract.h"
 #include "cli/options.h"
 #include "cli/ordered_run.h"
 #include "cli/os.h"
@@ -39,6 +40,11 @@ int Run(int argc, char** argv) {
   if (options.help) {
     Write(stdout, kUsage);
     return 0;
+  }
+  if (options.extract_picture) {
+    ExtractResult extracted = ExtractPicture(options.picture_from, options.picture_to);
+    Write(stderr, extracted.message);
+    return extracted.exit_code;
   }
 
   unsigned jobs = options.jobs > 0 ? static_cast<unsigned>(options.jobs)

@@ -10,6 +10,7 @@ namespace lirobox {
 const char* const kUsage =
     "usage: liroinfo [--json | --length] [--exact] [--ansi] [--codepage N]\n"
     "                [--jobs N] FILE... | @LISTFILE\n"
+    "       liroinfo --extract-picture FILE OUT\n"
     "\n"
     "Shows the ID3v1 and ID3v2 tags and the MPEG audio properties of MP3 files.\n"
     "\n"
@@ -28,9 +29,13 @@ const char* const kUsage =
     "                page; lines beginning with # are skipped, so an M3U\n"
     "                playlist works\n"
     "  --            what follows are file names, even if they begin with - or @\n"
+    "  --extract-picture FILE OUT\n"
+    "                write the cover of FILE's ID3v2 tag (the front cover, else the\n"
+    "                first picture) to OUT, as the bytes the tag holds\n"
     "\n"
     "Results come in the order of the input. Exit status: 0 when every file was\n"
-    "read, 1 when some could not be, 2 for a usage error.\n";
+    "read, 1 when some could not be, 2 for a usage error. --extract-picture\n"
+    "exits with 1, writing nothing, when FILE cannot be read or has no picture.\n";
 
 namespace {
 
@@ -106,6 +111,18 @@ bool ParseArguments(const std::vector<std::string>& args, Options& options, std:
         }
         options.mode = mode;
         mode_set = true;
+      } else if (a == "--extract-picture") {
+        if (options.extract_picture) {
+          error = "--extract-picture can be given once";
+          return false;
+        }
+        if (i + 2 >= args.size() || args[i + 1].empty() || args[i + 2].empty()) {
+          error = "--extract-picture needs a file and an output file";
+          return false;
+        }
+        options.extract_picture = true;
+        options.picture_from = args[++i];
+        options.picture_to = args[++i];
       } else if (a == "--exact") {
         options.exact = true;
       } else if (a == "--ansi") {
@@ -138,6 +155,14 @@ bool ParseArguments(const std::vector<std::string>& args, Options& options, std:
     }
   }
   if (options.help) return true;
+  if (options.extract_picture) {
+    if (saw_input || mode_set || options.exact) {
+      error = "--extract-picture takes one file and one output file, and no other files, "
+              "--json, --length or --exact";
+      return false;
+    }
+    return true;
+  }
   if (!saw_input) {
     error = "no files given";
     return false;

@@ -2,6 +2,7 @@
 // The command line of liroinfo:
 //   liroinfo [--json | --length] [--exact] [--ansi] [--codepage N] [--jobs N]
 //            FILE... | @LISTFILE
+//   liroinfo --extract-picture FILE OUT
 
 #include <string>
 #include <string_view>
@@ -38,6 +39,11 @@ struct Options {
   bool exact = false;  // the report and JSON add the exact length
   bool help = false;
   std::vector<Input> inputs;  // in the order given
+  // --extract-picture FILE OUT: the cover of FILE written to OUT, nothing
+  // else done (inputs stay empty).
+  bool extract_picture = false;
+  std::string picture_from;
+  std::string picture_to;
 };
 
 inline constexpr int kMaxJobs = 512;
@@ -46,7 +52,8 @@ extern const char* const kUsage;
 
 // Parses the arguments that follow the program name. False on a usage error,
 // with `error` saying what is wrong: an unknown option, no files, a bad
-// --jobs or --codepage number, a list file that cannot be opened. List files
+// --jobs or --codepage number, a list file that cannot be opened,
+// --extract-picture without its two names or with other files or modes. List files
 // are only opened here; PathReader reads them. Whether this system has the
 // code page is for the caller to ask (SelectCodePage).
 bool ParseArguments(const std::vector<std::string>& args, Options& options, std::string& error);

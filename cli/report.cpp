@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <vector>
 
 #include "base/codepage.h"
+#include "metadata/id3v2_pictures.h"
 
 namespace lirobox {
 namespace {
@@ -48,6 +50,14 @@ class JsonObject {
   JsonObject& Object(std::string_view key, const JsonObject& value) {
     return Raw(key, value.Str());
   }
+  JsonObject& Array(std::string_view key, const std::vector<JsonObject>& items) {
+    std::string value = "[";
+    for (const JsonObject& item : items) {
+      if (value.size() > 1) value += ',';
+      value += item.Str();
+    }
+    return Raw(key, value + "]");
+  }
   std::string Str() const { return "{" + body_ + "}"; }
 
  private:
@@ -84,6 +94,20 @@ void Line(std::string& out, std::string_view indent, std::string_view label,
     out += value;
   }
   out += '\n';
+}
+
+// "Front cover, image/jpeg, 12345 bytes, "description"" (no description
+// part when there is none).
+std::string PictureLine(const ShownPicture& p, TextForm texts) {
+  std::string line = PictureTypeName(p.type);
+  line += ", " + DisplayText(p.mime) + ", " + std::to_string(p.bytes) + " bytes";
+  if (!p.description.empty()) {
+    line += ", \"";
+    line += texts == TextForm::Ansi ? DisplayText(Utf8ToAnsi(p.description))
+                                    : DisplayUtf8(p.description);
+    line += '"';
+  }
+  return line;
 }
 
 }  // namespace
@@ -190,7 +214,7 @@ std::string FormatJson(const FileResult& r, TextForm texts) {
   const TID3v1& v1 = r.id3v1;
   const TID3v2& v2 = r.id3v2;
   const TMPEGaudio& m = r.mpeg;
-  const FrameData& f = m.FirstFrame;
+  const auto& f = m.FirstFrame;  // id3v2_frames.h's function FrameData hides the struct
 
   JsonObject id3v1(texts);
   id3v1.Flag("loaded", r.id3v1_loaded)
@@ -222,6 +246,16 @@ std::string FormatJson(const FileResult& r, TextForm texts) {
       .Text("copyright", v2.Copyright, v2.CopyrightUtf8())
       .Text("language", v2.Language, v2.LanguageUtf8())
       .Text("url", v2.Url, v2.UrlUtf8());
+  std::vector<JsonObject> pictures;
+  for (const ShownPicture& p : r.pictures) {
+    JsonObject picture(texts);
+    picture.Int("type", p.type)
+        .Text("mime", p.mime)
+        .Text("description", Utf8ToAnsi(p.description), p.description)
+        .Int("bytes", p.bytes);
+    pictures.push_back(std::move(picture));
+  }
+  id3v2.Array("pictures", pictures);
 
   JsonObject vbr(texts);
   vbr.Flag("found", m.VBR.Found)
@@ -316,6 +350,7 @@ std::string FormatReport(const FileResult& r, TextForm texts) {
     Line(out, "  ", "Copyright", text(v2.Copyright, v2.CopyrightUtf8()));
     Line(out, "  ", "Language", text(v2.Language, v2.LanguageUtf8()));
     Line(out, "  ", "URL", text(v2.Url, v2.UrlUtf8()));
+    for (const ShownPicture& p : r.pictures) Line(out, "  ", "Picture", PictureLine(p, texts));
   }
 
   out += r.mpeg_loaded || r.mpeg.FirstFrame.Found ? "MPEG information:\n"

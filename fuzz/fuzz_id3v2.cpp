@@ -1,9 +1,12 @@
-// The ID3v2 reader over a file, and the text helpers over the raw input.
+// The ID3v2 reader over a file, the picture listing and its lazy reads, and
+// the text helpers over the raw input.
 #include "fuzz/fuzz_file.h"
 #include "base/codepage.h"
 #include "base/file_io.h"
+#include "base/image_kind.h"
 #include "metadata/id3v2.h"
 #include "metadata/id3v2_header.h"
+#include "metadata/id3v2_pictures.h"
 #include "base/whole_number.h"
 
 using namespace lirobox;
@@ -73,6 +76,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     };
     for (const auto& [got, want] : both) FUZZ_CHECK(*got == *want);
     FUZZ_CHECK(utf8_only.Title.empty() && utf8_only.Comment.empty() && utf8_only.Url.empty());
+  }
+
+  // The pictures: listed from the frames' heads, each read back whole, in
+  // file order; a picture whose bytes stand in the file as they are is
+  // exactly those bytes.
+  {
+    const std::vector<PictureInfo> by_path = ListPictures(path);
+    File file;
+    FUZZ_CHECK(file.Open(path, OpenMode::Read));
+    const int64_t file_size = file.Size();
+    const std::vector<PictureInfo> pictures = ListPictures(file, file_size);
+    FUZZ_CHECK(pictures == by_path);
+    if (!tag.Present) FUZZ_CHECK(pictures.empty());
+    const std::string_view whole(reinterpret_cast<const char*>(data), size);
+    int last_index = -1;
+    for (const PictureInfo& p : pictures) {
+      FUZZ_CHECK(p.Index > last_index);
+      last_index = p.Index;
+      FUZZ_CHECK(p.Bytes > 0 && p.Bytes <= static_cast<int64_t>(size));
+      FUZZ_CHECK(PictureTypeName(p.Type) != nullptr && WellFormed(p.Description));
+      FUZZ_CHECK(p.DataStart == -1 ||
+                 (p.DataStart >= 10 && p.DataStart + p.Bytes <= static_cast<int64_t>(size)));
+      const std::optional<std::string> bytes = ReadPictureData(file, file_size, p);
+      FUZZ_CHECK(bytes && static_cast<int64_t>(bytes->size()) == p.Bytes);
+      if (p.DataStart >= 0) {
+        FUZZ_CHECK(*bytes == whole.substr(static_cast<size_t>(p.DataStart),
+                                          static_cast<size_t>(p.Bytes)));
+      }
+      FUZZ_CHECK(ReadPictureData(path, p) == bytes);
+      const std::string_view kind = ImageKindOf(*bytes);
+      FUZZ_CHECK(kind.empty() || kind == "image/jpeg" || kind == "image/png");
+      if (ImageLooksWhole(*bytes)) FUZZ_CHECK(!kind.empty());
+    }
+    const int cover = CoverIndex(pictures);
+    FUZZ_CHECK(cover >= -1 && cover < static_cast<int>(pictures.size()));
+    FUZZ_CHECK((cover == -1) == pictures.empty());
   }
 
   // The helpers take any content.

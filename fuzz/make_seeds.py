@@ -2,6 +2,8 @@
 """Writes the starting inputs of the fuzz targets into a folder:
 
     make_seeds.py OUT        ->  OUT/fuzz_id3v1/, OUT/fuzz_id3v2/, OUT/fuzz_mpeg/, OUT/fuzz_vendor/
+    make_seeds.py --picture-regressions fuzz/regressions
+                             ->  the tags with pictures alone (no lame or ffmpeg needed)
 
 Short files made by lame (CBR, VBR with a Xing header, CRC, MPEG 2 and 2.5,
 mono) and ffmpeg (Layer II), cut to a few windows, and tags built byte by
@@ -49,6 +51,62 @@ def id3v1(title, track=None, genre=17):
     tail = comment + (b"\0" + bytes([track]) if track else b"")
     return (b"TAG" + title.ljust(30, b"\0") + b"Artist".ljust(30, b" ") + b"Album".ljust(30, b"\0")
             + b"2001" + tail + bytes([genre]))
+
+
+JPEG = b"\xff\xd8\xff\xe0\0\x10JFIF\0" + bytes(range(256)) * 4 + b"\xff\xd9"
+PNG = b"\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR" + b"\0" * 17 + b"\0\0\0\0IEND\xaeB`\x82"
+
+
+def apic(mime, ptype, desc, data, encoding=0):
+    term = b"\0\0" if encoding in (1, 2) else b"\0"
+    return bytes([encoding]) + mime + b"\0" + bytes([ptype]) + desc + term + data
+
+
+def picture_seeds(audio):
+    """Tags with pictures, whole and broken: what the picture listing and its
+    lazy reads must take (also written to fuzz/regressions/, see
+    write_picture_regressions)."""
+    seeds = {}
+    # A picture frame whose size runs past the end of the tag (and the file).
+    big = b"APIC" + struct.pack(">I", 1 << 20) + b"\0\0" + apic(b"image/jpeg", 3, b"big", JPEG)
+    seeds["picture_larger_than_tag"] = tag(3, [frame3("TIT2", b"\0T"), big], padding=0) + audio
+    # Zero-length picture frames, and one with a head but no picture bytes.
+    seeds["picture_zero_length"] = tag(3, [frame3("APIC", b""), frame3("APIC", apic(b"image/png", 3, b"d", b"")),
+                                           frame3("APIC", apic(b"image/png", 4, b"", PNG))]) + audio
+    seeds["picture_zero_length_v4"] = tag(4, [frame4("APIC", b""), frame4("APIC", b"\x03"),
+                                              frame4("APIC", apic(b"image/jpeg", 3, b"x", JPEG, 3))]) + audio
+    # A MIME type that does not fit the bytes, one that is no image, none.
+    seeds["picture_wrong_mime"] = tag(3, [frame3("APIC", apic(b"image/png", 3, b"png?", JPEG)),
+                                          frame3("APIC", apic(b"text/plain", 4, b"", PNG)),
+                                          frame3("APIC", apic(b"", 8, b"no mime", JPEG)),
+                                          frame3("APIC", apic(b"-->", 0, b"link", b"http://x/"))]) + audio
+    # A JPEG cut short (no end marker), as the only and as the front cover.
+    seeds["picture_truncated_jpeg"] = tag(3, [frame3("APIC", apic(b"image/jpeg", 4, b"", JPEG)),
+                                              frame3("APIC", apic(b"image/jpeg", 3, b"cut", JPEG[:300]))]) + audio
+    # UTF-16 and UTF-8 descriptions, ID3v2.2 "PIC", an unsynchronised tag,
+    # ID3v2.4 frame flags (unsynchronised, data length indicator) on a picture.
+    seeds["picture_v3_utf16"] = tag(3, [frame3("APIC", apic(b"image/jpeg", 3, "\u65e5\u672c".encode("utf-16"),
+                                                            JPEG, 1))]) + audio
+    seeds["picture_v2_pic"] = tag(2, [frame2("PIC", b"\0JPG\x03cover\0" + JPEG),
+                                      frame2("PIC", b"\0PNG\x04\0" + PNG),
+                                      frame2("PIC", b"\0BM\x00"), frame2("PIC", b"\0")]) + audio
+    body = b"".join([frame3("APIC", apic(b"image/jpeg", 3, b"u", JPEG)), frame3("TIT2", b"\0\xff")])
+    seeds["picture_v3_unsync"] = b"ID3\x03\0\x80" + syncsafe(len(unsynchronised(body))) + \
+        unsynchronised(body) + audio
+    content = apic(b"image/jpeg", 3, b"f", JPEG)
+    seeds["picture_v4_frame_flags"] = tag(4, [
+        frame4("APIC", syncsafe(len(content)) + unsynchronised(content), flags=b"\0\x03"),
+        frame4("APIC", apic(b"image/png", 4, b"", PNG), flags=b"\0\x01")]) + audio
+    return seeds
+
+
+def write_picture_regressions(folder):
+    """Writes the picture seeds without audio into fuzz/regressions/<target>/."""
+    for target in ("fuzz_id3v2", "fuzz_id3v2_resave"):
+        os.makedirs(os.path.join(folder, target), exist_ok=True)
+        for name, data in picture_seeds(b"\xff\xfb\x90\x44" + b"\0" * 413).items():
+            with open(os.path.join(folder, target, name), "wb") as f:
+                f.write(data)
 
 
 def encode(tmp, name, lame_args=None, ffmpeg_args=None, rate=44100, channels=2, seconds=1):
@@ -129,6 +187,7 @@ def main():
         frame3("COMM", b"\0engiTunNORM\0 000001A0"), frame3("COMM", b"\0eng\0mine"),
         frame3("Date", b"\x000506"), frame3("TRCK", b"\0A1")]) + cbr[:300]
     seeds["fuzz_id3v2"]["stacked"] = tag(3, v3) + tag(4, v4) + cbr[:300]
+    seeds["fuzz_id3v2"].update(picture_seeds(cbr[:300]))
     seeds["fuzz_id3v2_resave"] = dict(seeds["fuzz_id3v2"])
     seeds["fuzz_mpeg"]["tagged"] = seeds["fuzz_id3v2"]["v3"] + audio["vbr"][:2 * window]
 
@@ -156,4 +215,7 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    if sys.argv[1:2] == ["--picture-regressions"]:
+        write_picture_regressions(sys.argv[2])
+    else:
+        main()

@@ -191,3 +191,52 @@ TEST(ParseListText, TakesOnePathALine) {
 
 }  // namespace
 }  // namespace lirobox
+
+namespace lirobox {
+namespace {
+
+TEST(ParseArguments, ExtractPictureTakesAFileAndAnOutputFile) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string from, to;
+  } cases[] = {
+      {"Plain", {"--extract-picture", "a.mp3", "cover.jpg"}, "a.mp3", "cover.jpg"},
+      {"NamesThatLookLikeOptions", {"--extract-picture", "--json", "@x"}, "--json", "@x"},
+      {"WithACodePage", {"--codepage", "1251", "--extract-picture", "a", "b"}, "a", "b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Options o;
+    std::string error;
+    ASSERT_TRUE(ParseArguments(c.args, o, error)) << error;
+    EXPECT_TRUE(o.extract_picture);
+    EXPECT_EQ(o.picture_from, c.from);
+    EXPECT_EQ(o.picture_to, c.to);
+    EXPECT_TRUE(o.inputs.empty());
+  }
+  const std::vector<std::string> bad[] = {
+      {"--extract-picture"},
+      {"--extract-picture", "a.mp3"},
+      {"--extract-picture", "", "b"},
+      {"--extract-picture", "a", "b", "c.mp3"},
+      {"a.mp3", "--extract-picture", "b", "c"},
+      {"--json", "--extract-picture", "a", "b"},
+      {"--extract-picture", "a", "b", "--length"},
+      {"--extract-picture", "a", "b", "--exact"},
+      {"--extract-picture", "a", "b", "--extract-picture", "c", "d"},
+  };
+  for (const std::vector<std::string>& args : bad) {
+    SCOPED_TRACE(args.size());
+    Options o;
+    std::string error;
+    EXPECT_FALSE(ParseArguments(args, o, error));
+    EXPECT_NE(error.find("--extract-picture"), std::string::npos) << error;
+  }
+  Options o;
+  std::string error;
+  EXPECT_FALSE(ParseArguments({"a.mp3"}, o, error) && o.extract_picture);
+}
+
+}  // namespace
+}  // namespace lirobox

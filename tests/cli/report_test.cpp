@@ -193,7 +193,7 @@ TEST(FormatJson, KeysComeInTheDocumentedOrder) {
       "id3v1.genre_index", "id3v2", "id3v2.loaded", "id3v2.present", "id3v2.major_version",
       "id3v2.tag_size", "id3v2.title", "id3v2.artist", "id3v2.album", "id3v2.track",
       "id3v2.track_text", "id3v2.year", "id3v2.genre", "id3v2.comment", "id3v2.composer",
-      "id3v2.encoded_by", "id3v2.copyright", "id3v2.language", "id3v2.url", "mpeg",
+      "id3v2.encoded_by", "id3v2.copyright", "id3v2.language", "id3v2.url", "id3v2.pictures", "mpeg",
       "mpeg.loaded", "mpeg.file_size", "mpeg.found", "mpeg.position", "mpeg.frame_size",
       "mpeg.version", "mpeg.layer", "mpeg.channel_mode", "mpeg.emphasis", "mpeg.sample_rate",
       "mpeg.bit_rate", "mpeg.duration", "mpeg.crc", "mpeg.copyright", "mpeg.original",
@@ -528,6 +528,78 @@ TEST(FormatResult, LeavesTheReportOutForAPathThatIsNoFile) {
   EXPECT_FALSE(v["id3v1"]["loaded"].boolean);
   EXPECT_FALSE(v["id3v2"]["loaded"].boolean);
   EXPECT_FALSE(v["mpeg"]["loaded"].boolean);
+}
+
+}  // namespace
+}  // namespace lirobox
+
+namespace lirobox {
+namespace {
+
+FileResult WithPictures() {
+  FileResult r;
+  r.path = "a.mp3";
+  r.id3v1_loaded = r.id3v2_loaded = true;
+  r.id3v2.Present = true;
+  r.id3v2.MajorVersion = 3;
+  r.id3v2.TagSize = 5000;
+  r.pictures = {ShownPicture{3, "image/jpeg", "Caf\xC3\xA9 \"x\"\n", 12345},
+                ShownPicture{4, "image/png", "", 7}};
+  return r;
+}
+
+TEST(FormatJson, PicturesInFileOrderInTheId3v2Object) {
+  const FileResult r = WithPictures();
+  for (TextForm texts : {TextForm::Unicode, TextForm::Ansi}) {
+    SCOPED_TRACE(texts == TextForm::Ansi ? "ansi" : "unicode");
+    const std::string line = FormatJson(r, texts);
+    JsonValue v = ParseLine(line);
+    const JsonValue& pictures = v["id3v2"]["pictures"];
+    ASSERT_EQ(pictures.kind, JsonValue::Kind::Array);
+    ASSERT_EQ(pictures.items.size(), 2u);
+    const JsonValue& front = pictures.items[0];
+    std::vector<std::string> keys;
+    testing::KeyPaths(front, "", keys);
+    EXPECT_EQ(keys, (std::vector<std::string>{"type", "mime", "description", "bytes"}));
+    EXPECT_EQ(front["type"].number, "3");
+    EXPECT_EQ(front["mime"].Utf8(), "image/jpeg");
+    EXPECT_EQ(front["bytes"].number, "12345");
+    if (texts == TextForm::Ansi) {
+      EXPECT_EQ(front["description"].Bytes(), "Caf\xE9 \"x\"\n");
+    } else {
+      EXPECT_EQ(front["description"].Utf8(), "Caf\xC3\xA9 \"x\"\n");
+      EXPECT_NE(line.find("\"description\":\"Caf\xC3\xA9 \\\"x\\\"\\u000a\""), std::string::npos)
+          << line;
+    }
+    EXPECT_EQ(pictures.items[1]["type"].number, "4");
+    EXPECT_EQ(pictures.items[1]["mime"].Utf8(), "image/png");
+    EXPECT_EQ(pictures.items[1]["description"].Utf8(), "");
+    EXPECT_EQ(pictures.items[1]["bytes"].number, "7");
+  }
+}
+
+TEST(FormatJson, NoPicturesIsAnEmptyArray) {
+  FileResult r;
+  r.path = "a.mp3";
+  for (TextForm texts : {TextForm::Unicode, TextForm::Ansi}) {
+    const std::string line = FormatJson(r, texts);
+    EXPECT_NE(line.find(",\"url\":\"\",\"pictures\":[]},\"mpeg\":"), std::string::npos) << line;
+  }
+}
+
+TEST(FormatReport, OnePictureLineEachAfterTheId3v2Texts) {
+  const FileResult r = WithPictures();
+  const std::string expected = std::string("  URL:\n  Picture: Front cover") +
+                               ", image/jpeg, 12345 bytes, \"Caf\xC3\xA9 \"x\"\\x0a\"\n"
+                               "  Picture: Back cover, image/png, 7 bytes\n"
+                               "MPEG information";
+  for (TextForm texts : {TextForm::Unicode, TextForm::Ansi}) {
+    const std::string out = FormatReport(r, texts);
+    EXPECT_NE(out.find(expected), std::string::npos) << out;
+  }
+  FileResult none = WithPictures();
+  none.pictures.clear();
+  EXPECT_EQ(FormatReport(none, TextForm::Unicode).find("Picture"), std::string::npos);
 }
 
 }  // namespace
