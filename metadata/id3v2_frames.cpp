@@ -13,17 +13,19 @@ namespace lirobox {
 bool FileTagBody::Read(int64_t position, int64_t n, std::string& out) {
   out.clear();
   if (position < 0 || n < 0) return false;
-  if (!Holds(position, n)) {
+  Window* w = head_.Holds(position, n) ? &head_ : &recent_;
+  if (!w->Holds(position, n)) {
+    w = position == 0 && head_.length == 0 ? &head_ : &recent_;
     const int64_t want = std::max(n, std::min(kTagBufferSize, body_size_ - position));
-    buffer_.resize(static_cast<size_t>(want));
-    start_ = position;
-    length_ = 0;
-    const int64_t got = file_.ReadAt(kTagHeaderSize + position, buffer_.data(), want);
+    w->bytes.resize(static_cast<size_t>(want));
+    w->start = position;
+    w->length = 0;
+    const int64_t got = file_.ReadAt(kTagHeaderSize + position, w->bytes.data(), want);
     if (got < 0) return false;
-    length_ = got;
+    w->length = got;
   }
-  const int64_t have = std::clamp<int64_t>(length_ - (position - start_), 0, n);
-  out.assign(buffer_.data() + (position - start_), static_cast<size_t>(have));
+  const int64_t have = std::clamp<int64_t>(w->length - (position - w->start), 0, n);
+  out.assign(w->bytes.data() + (position - w->start), static_cast<size_t>(have));
   return true;
 }
 

@@ -46,11 +46,13 @@ class TagBodyInMemory : public TagBodyBytes {
   std::string_view body_;
 };
 
-// The tag body of a file, read through one buffer. A range that the buffer
+// The tag body of a file, read through a buffer. A range that the buffer
 // does not hold is read anew: from its first byte up to the end of the body,
 // at most kTagBufferSize bytes but never fewer than the range itself. Ranges
 // past the body are read from the file as it is (a frame that runs past the
-// end of its tag).
+// end of its tag). The first such read of the body's start is kept apart:
+// the frames read after a walk past a large picture are mostly there, and
+// are not read twice.
 class FileTagBody : public TagBodyBytes {
  public:
   // Bytes of the tag body read at once; a frame header with up to 500 bytes
@@ -62,15 +64,20 @@ class FileTagBody : public TagBodyBytes {
   bool Read(int64_t position, int64_t n, std::string& out) override;
 
  private:
-  bool Holds(int64_t position, int64_t n) const {
-    return position >= start_ && position - start_ + n <= length_;
-  }
+  // A run of the body's bytes as read.
+  struct Window {
+    std::vector<char> bytes;
+    int64_t start = 0;
+    int64_t length = 0;
+    bool Holds(int64_t position, int64_t n) const {
+      return position >= start && position - start + n <= length;
+    }
+  };
 
   File& file_;
   const int64_t body_size_;
-  std::vector<char> buffer_;
-  int64_t start_ = 0;
-  int64_t length_ = 0;
+  Window head_;    // the window read from the body's first byte
+  Window recent_;  // the window read last, elsewhere
 };
 
 // Where a frame is in the body.
