@@ -116,8 +116,8 @@ class TID3v2 {
   // a load of both forms gives it.
   bool Load(File& file, int64_t size, TextForms forms = TextForms::AnsiAndUtf8);
   // Writes the fields that were changed since Load (all of them when nothing
-  // was loaded) into the file's tag; every other frame of the tag stays as
-  // it is. An ID3v2.3 or ID3v2.4 tag keeps its version; an ID3v2.2 tag
+  // was loaded) and the picture edits into the file's tag; every other frame
+  // of the tag stays as it is. An ID3v2.3 or ID3v2.4 tag keeps its version; an ID3v2.2 tag
   // becomes ID3v2.3; a file without a tag gets an ID3v2.3 one. True when the
   // new tag is in the file.
   bool Save(const std::string& path, FrameLoss loss = FrameLoss::Refuse) const;

@@ -13,6 +13,7 @@
 #include "base/codepage.h"
 #include "base/file_io.h"
 #include "metadata/id3v2_frames.h"
+#include "metadata/id3v2_pictures.h"
 
 namespace lirobox {
 namespace {
@@ -331,6 +332,7 @@ bool TID3v2::Save(const std::string& path, FrameLoss loss) const {
     uint8_t major = 3;
     if (!ReadOldFrames(path, info, loss, frames, major)) return false;
     ApplyChangedFields(*this, major, frames);
+    ApplyPictureEdits(picture_edits_, major, frames);
     return WriteTag(path, info, frames, major);
   } catch (...) {
     // Out of memory for a huge old tag: nothing has been written.

@@ -1,6 +1,7 @@
 #include "plugin/plugin_core.h"
 
 #include "base/file_io.h"
+#include "metadata/id3v2_pictures.h"
 #include "plugin/wfx_constants.h"
 
 namespace lirobox {
@@ -138,6 +139,18 @@ EntryIcon Plugin::FsExtractCustomIcon(const std::string& remoteName, bool backgr
     file = exists ? FileKnown::Present : FileKnown::Missing;
   }
   return file == FileKnown::Missing ? EntryIcon::Missing : EntryIcon::Default;
+}
+
+std::optional<std::string> Plugin::EntryCover(const std::string& remoteName) {
+  const std::optional<std::string> path = FsGetLocalName(remoteName);
+  if (!path) return std::nullopt;
+  File file;
+  if (!file.Open(*path, OpenMode::Read)) return std::nullopt;
+  const int64_t size = file.Size();
+  const std::vector<PictureInfo> pictures = ListPictures(file, size);
+  const int cover = CoverIndex(pictures);
+  if (cover < 0) return std::nullopt;
+  return ReadPictureData(file, size, pictures[static_cast<size_t>(cover)]);
 }
 
 bool Plugin::FsDeleteFile(const std::string& remoteName) {

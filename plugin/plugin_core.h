@@ -67,6 +67,12 @@ class Plugin {
   // in the foreground, looked at (once) when `background`. Safe to call from
   // another thread while a listing runs.
   EntryIcon FsExtractCustomIcon(const std::string& remoteName, bool background);
+  // The cover picture's bytes of an entry of the last listing (its front
+  // cover, else its first picture), for the file manager's thumbnails;
+  // nullopt for the root, a name not listed, a file without pictures or
+  // one that cannot be read. Reads the tag's picture heads and the one
+  // picture. Safe to call from another thread while a listing runs.
+  std::optional<std::string> EntryCover(const std::string& remoteName);
   bool FsDeleteFile(const std::string& remoteName);
   int32_t FsExecuteFile(const std::string& remoteName, const std::string& verb);
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/file_io.h"
+#include "metadata/id3v2.h"
 #include "tests/plugin/panel_fixture.h"
 
 namespace lirobox {
@@ -136,6 +138,37 @@ TEST_F(EntryIcons, TheSameFileTwiceIsMarkedByName) {
   Settings().DisplayMode = 1;
   ASSERT_EQ(List().size(), 3u);
   EXPECT_EQ(Icons({a, c}), (std::vector<std::string>{"playing", "default"}));
+}
+
+// The thumbnail's picture: the entry's front cover, else its first picture;
+// nothing for an entry without one, a missing file, the root or a name the
+// listing did not give.
+TEST_F(EntryIcons, TheCoverOfAnEntryIsItsFrontElseItsFirstPicture) {
+  const std::string audio(2000, '\x55');
+  auto tagged = [&](const std::string& name, std::vector<NewPicture> pictures) {
+    const std::string path = dir.File(name);
+    EXPECT_TRUE(WriteWholeFile(path, audio));
+    TID3v2 tag;
+    tag.SetTitle("t");
+    for (NewPicture& p : pictures) tag.SetPicture(std::move(p));
+    EXPECT_TRUE(tag.Save(path));
+    return path;
+  };
+  const std::string front(5000, '\x01'), back(300, '\x02'), artist(200, '\x03');
+  const std::string both = tagged("both.mp3", {{kBackCover, "image/jpeg", "", back},
+                                               {kFrontCover, "image/png", "", front}});
+  const std::string backOnly = tagged("back.mp3", {{kBackCover, "image/jpeg", "", back},
+                                                   {kPictureArtist, "image/jpeg", "", artist}});
+  const std::string none = tagged("none.mp3", {});
+  const std::string gone = dir.File("gone.mp3");
+  Entries() = {both, backOnly, none, gone};
+  List();
+  EXPECT_EQ(plugin->EntryCover("\\" + both), front);
+  EXPECT_EQ(plugin->EntryCover("\\" + backOnly), back);
+  EXPECT_FALSE(plugin->EntryCover("\\" + none));
+  EXPECT_FALSE(plugin->EntryCover("\\" + gone));
+  EXPECT_FALSE(plugin->EntryCover("\\"));
+  EXPECT_FALSE(plugin->EntryCover("\\" + dir.File("not-listed.mp3")));
 }
 
 }  // namespace
