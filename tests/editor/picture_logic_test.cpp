@@ -32,6 +32,13 @@ using testing::SmallJpeg;
 using testing::TempDir;
 using testing::WriteAll;
 
+// A byte count as the line writes it: "48,213".
+std::string Grouped(size_t n) {
+  std::string digits = std::to_string(n);
+  for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
+}
+
 struct Frame {
   std::string id;
   std::string content;
@@ -91,7 +98,7 @@ class EditorPictures : public ::testing::Test {
 TEST(PictureLine, Forms) {
   EXPECT_EQ(PictureLine(3, PixelSize{600, 600}, 48213), "Front cover, 600 x 600, 48,213 bytes");
   EXPECT_EQ(PictureLine(4, std::nullopt, 1234567), "Back cover, cannot show, 1,234,567 bytes");
-  EXPECT_EQ(PictureLine(8, PixelSize{1, 2}, 999), "Artist/performer, 1 x 2, 999 bytes");
+  EXPECT_EQ(PictureLine(8, PixelSize{1, 2}, 999), "Artist, 1 x 2, 999 bytes");
   EXPECT_EQ(PictureLine(0, PixelSize{1, 1}, 1), "Other, 1 x 1, 1 byte");
 }
 
@@ -99,7 +106,7 @@ TEST_F(EditorPictures, ShowsTheFrontCoverReadingOnlyIt) {
   Open(ThreePictures());
   ASSERT_EQ(view.shownPictures.size(), 1u) << "only the cover's bytes are read and shown";
   EXPECT_EQ(view.shownPictures[0], SmallJpeg());
-  EXPECT_EQ(Line(), "Front cover, 32 x 8, " + std::to_string(SmallJpeg().size()) + " bytes");
+  EXPECT_EQ(Line(), "Front cover, 32 x 8, " + Grouped(SmallJpeg().size()) + " bytes");
   EXPECT_TRUE(view.controls[IDC_AddPicture].enabled);
   EXPECT_TRUE(view.controls[IDC_SavePicture].enabled);
   EXPECT_TRUE(view.controls[IDC_RemovePicture].enabled);
@@ -117,7 +124,7 @@ TEST_F(EditorPictures, WithoutFrontCoverTheFirstPictureShows) {
                     .append(Apic("image/png", kBackCover, "", kBackPng))));
   ASSERT_EQ(view.shownPictures.size(), 1u);
   EXPECT_EQ(view.shownPictures[0], kArtistPng);
-  EXPECT_EQ(Line(), "Artist/performer, 7 x 7, " + std::to_string(kArtistPng.size()) + " bytes");
+  EXPECT_EQ(Line(), "Artist, 7 x 7, " + Grouped(kArtistPng.size()) + " bytes");
 }
 
 TEST_F(EditorPictures, NoPicture) {
@@ -138,7 +145,7 @@ TEST_F(EditorPictures, ReplaceThenUpdateWritesOnlyThePicture) {
   form->AddPictureClick();
   EXPECT_TRUE(view.errors.empty());
   EXPECT_EQ(view.shownPictures.back(), kNewPng);
-  EXPECT_EQ(Line(), "Front cover, 40 x 30, " + std::to_string(kNewPng.size()) + " bytes");
+  EXPECT_EQ(Line(), "Front cover, 40 x 30, " + Grouped(kNewPng.size()) + " bytes");
   EXPECT_EQ(ReadAll(path), original) << "nothing is written before Update";
 
   form->UpdateClick();
@@ -167,7 +174,7 @@ TEST_F(EditorPictures, RemoveShowsTheNextCoverAndUpdateTakesItOut) {
   Open(ThreePictures());
   form->RemovePictureClick();
   EXPECT_EQ(view.shownPictures.back(), kBackPng) << "the first picture, there being no front cover";
-  EXPECT_EQ(Line(), "Back cover, 10 x 20, " + std::to_string(kBackPng.size()) + " bytes");
+  EXPECT_EQ(Line(), "Back cover, 10 x 20, " + Grouped(kBackPng.size()) + " bytes");
   EXPECT_EQ(ReadAll(path), original);
   form->UpdateClick();
   EXPECT_EQ(view.closed, 1);
@@ -186,7 +193,7 @@ TEST_F(EditorPictures, RemoveAllThenAddMakesAFrontCover) {
   WriteAll(jpeg_path, SmallJpeg());
   view.openAnswer = jpeg_path;
   form->AddPictureClick();
-  EXPECT_EQ(Line(), "Front cover, 32 x 8, " + std::to_string(SmallJpeg().size()) + " bytes");
+  EXPECT_EQ(Line(), "Front cover, 32 x 8, " + Grouped(SmallJpeg().size()) + " bytes");
   form->UpdateClick();
   const std::vector<std::pair<int, std::string>> expected = {{kFrontCover, SmallJpeg()}};
   EXPECT_EQ(PicturesOf(path), expected);
@@ -263,7 +270,7 @@ TEST_F(EditorPictures, DamagedPictureShownAsSuchAndKept) {
   Open(FileWith(Bytes()
                     .append(Apic("image/jpeg", kFrontCover, "", damaged))
                     .append(Apic("image/png", kBackCover, "", kBackPng))));
-  EXPECT_EQ(Line(), "Front cover, cannot show, " + std::to_string(damaged.size()) + " bytes");
+  EXPECT_EQ(Line(), "Front cover, cannot show, " + Grouped(damaged.size()) + " bytes");
   EXPECT_EQ(view.picture, std::nullopt);
   // Saving it to a file gives its bytes as they are.
   view.saveAnswer = dir.File("out.jpg");

@@ -780,10 +780,12 @@ std::vector<TagFrame> TagFrames(const std::string& file) {
 // artist pictures and every other frame are unchanged byte for byte.
 TEST_F(LirotagWindow, ShowsTheCoverAndReplacesItOnUpdate) {
   const std::string original = testing::ThreePictures();
+  ASSERT_EQ(testing::SmallJpeg().size(), 296u);
+  ASSERT_EQ(testing::kNewPng.size(), 4898u);
   Open(original);
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(ControlText(w, IDC_PictureInfo),
-            "Front cover, 32 x 8, " + std::to_string(testing::SmallJpeg().size()) + " bytes");
+            "Front cover, 32 x 8, " + "296 bytes");
   EXPECT_TRUE(Enabled(w, IDC_SavePicture));
   EXPECT_TRUE(Enabled(w, IDC_RemovePicture));
   // The bitmap: the JPEG's red left half and blue right half, fitted across
@@ -807,7 +809,7 @@ TEST_F(LirotagWindow, ShowsTheCoverAndReplacesItOnUpdate) {
   PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
   ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }));
   const std::string line =
-      "Front cover, 40 x 30, " + std::to_string(testing::kNewPng.size()) + " bytes";
+      "Front cover, 40 x 30, 4,898 bytes";
   EXPECT_TRUE(WaitUntil([&] { return ControlText(w, IDC_PictureInfo) == line; }))
       << ControlText(w, IDC_PictureInfo);
   EXPECT_EQ(ReadAll(path), original) << "nothing is written before Update";
