@@ -347,8 +347,10 @@ TEST_F(LirotagWindow, OpensFilledAndCancelWritesNothing) {
       IDC_CID3v1,      IDC_ETitle1, IDC_EArtist1,  IDC_EAlbum1,   IDC_EYear1,     IDC_CBGenre1,
       IDC_EComment1,   IDC_Enum1,   IDC_Enum2,     IDC_CID3v2,    IDC_ETitle2,    IDC_EArtist2,
       IDC_EAlbum2,     IDC_EYear2,  IDC_CBGenre2,  IDC_MComment2, IDC_EComposer2, IDC_EOArtist2,
-      IDC_ECopyright2, IDC_EURL2,   IDC_EEncoded2, IDC_AddPicture, IDC_SavePicture,
-      IDC_RemovePicture, IDC_info,  IDC_Update,    IDC_Cancel,     IDC_Button1,    IDC_Button2};
+      IDC_ECopyright2, IDC_EURL2,   IDC_EEncoded2, IDC_AddPicture, IDC_info,       IDC_Update,
+      IDC_Cancel,      IDC_Button1, IDC_Button2};
+  // (Without a picture "Save picture..." and "Remove picture" are disabled,
+  // so the tab skips them.)
   std::vector<int> seen;
   HWND c = GetDlgItem(w, IDC_CID3v1);
   for (size_t i = 0; i < tab_order.size(); ++i) {
@@ -753,16 +755,34 @@ std::string Hex(COLORREF c) {
   return text;
 }
 
-// The file name field of a file dialog: the edit inside the combo box cmb13
-// (0x47C), or the plain edit edt1 (0x480).
-HWND FileNameField(HWND dialog) {
-  for (int id : {0x47C, 0x480}) {
-    HWND c = GetDlgItem(dialog, id);
-    if (c == nullptr) continue;
-    if (ClassOf(c) == "Edit") return c;
-    if (HWND edit = FindWindowExA(c, nullptr, "Edit", nullptr)) return edit;
+// The first "Edit" window at or below `w`.
+HWND EditWithin(HWND w) {
+  if (ClassOf(w) == "Edit") return w;
+  for (HWND c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    if (HWND edit = EditWithin(c)) return edit;
   }
   return nullptr;
+}
+
+// The file name field of a file dialog: the edit of the (extended) combo box
+// cmb13 (0x47C), or the plain edit edt1 (0x480).
+HWND FileNameField(HWND dialog) {
+  for (int id : {0x47C, 0x480}) {
+    if (HWND c = GetDlgItem(dialog, id)) {
+      if (HWND edit = EditWithin(c)) return edit;
+    }
+  }
+  return nullptr;
+}
+
+// A window's children, for a failure message: "id class" each.
+std::string Children(HWND parent) {
+  std::string out;
+  for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    out += std::to_string(GetDlgCtrlID(c)) + " " + ClassOf(c) + " '" + WindowText(c) + "'; ";
+    if (GetWindow(c, GW_CHILD) != nullptr) out += "[" + Children(c) + "] ";
+  }
+  return out;
 }
 
 // The frames of the file's ID3v2 tag, as the library reads them.
@@ -785,7 +805,7 @@ TEST_F(LirotagWindow, ShowsTheCoverAndReplacesItOnUpdate) {
   Open(original);
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(ControlText(w, IDC_PictureInfo),
-            "Front cover, 32 x 8, " + "296 bytes");
+            "Front cover, 32 x 8, 296 bytes");
   EXPECT_TRUE(Enabled(w, IDC_SavePicture));
   EXPECT_TRUE(Enabled(w, IDC_RemovePicture));
   // The bitmap: the JPEG's red left half and blue right half, fitted across
@@ -804,7 +824,8 @@ TEST_F(LirotagWindow, ShowsTheCoverAndReplacesItOnUpdate) {
   HWND dialog = program->Box(L"Add or replace picture");
   ASSERT_NE(dialog, nullptr);
   HWND field = nullptr;
-  ASSERT_TRUE(WaitUntil([&] { return (field = FileNameField(dialog)) != nullptr; }));
+  ASSERT_TRUE(WaitUntil([&] { return (field = FileNameField(dialog)) != nullptr; }))
+      << Children(dialog);
   SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(WideFromUtf8(png_path).c_str()));
   PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
   ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }));
