@@ -7,6 +7,7 @@
 
 #include <windows.h>
 #include <commdlg.h>
+#include <objbase.h>
 
 #include <algorithm>
 #include <optional>
@@ -273,7 +274,11 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lpa
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // The whole command line, program path included: the path is derived from it.
   lirobox::Editor editor(lirobox::WcharToUtf8(GetCommandLineW()));
+  // The file dialogs and the picture decoder use COM: one single-threaded
+  // apartment for the window's thread.
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_TForm1), nullptr, lirobox::DialogProc,
                   reinterpret_cast<LPARAM>(&editor));
+  if (SUCCEEDED(com)) CoUninitialize();
   return 0;
 }
