@@ -17,6 +17,7 @@
 #include <type_traits>
 
 #include "base/codepage.h"
+#include "base/picture_win.h"
 #include "base/utf.h"
 #include "columns/export_support_win.h"
 #include "columns/host_buffer.h"
@@ -182,6 +183,26 @@ int ExtractCustomIcon(Char* remoteName, int extractFlags, HICON* theIcon) {
   });
 }
 
+// The entry's cover scaled to fit the box, as the file manager's thumbnail;
+// the file manager draws its own for an entry without a cover or one that
+// cannot be decoded. A thumbnail is at most as large as its picture.
+template <class Char>
+int PreviewBitmap(Char* remoteName, int width, int height, HBITMAP* returnedBitmap) {
+  return Guarded(FS_BITMAP_NONE, [&] {
+    if (remoteName == nullptr || returnedBitmap == nullptr || width <= 0 || height <= 0) {
+      return FS_BITMAP_NONE;
+    }
+    const std::optional<std::string> cover = ThePlugin().EntryCover(HostTextToUtf8(remoteName));
+    if (!cover) return FS_BITMAP_NONE;
+    const std::optional<DecodedPicture> picture = DecodePicture(*cover);
+    if (!picture) return FS_BITMAP_NONE;
+    HBITMAP bitmap = ScaledBitmap(*picture, width, height, false, GetSysColor(COLOR_WINDOW));
+    if (bitmap == nullptr) return FS_BITMAP_NONE;
+    *returnedBitmap = bitmap;
+    return FS_BITMAP_EXTRACTED;
+  });
+}
+
 }  // namespace
 }  // namespace lirobox
 
@@ -254,6 +275,16 @@ extern "C" BOOL __stdcall FsGetLocalNameW(WCHAR* RemoteName, int maxlen) {
 
 extern "C" int __stdcall FsExtractCustomIcon(char* RemoteName, int ExtractFlags, HICON* TheIcon) {
   return ExtractCustomIcon(RemoteName, ExtractFlags, TheIcon);
+}
+
+extern "C" int __stdcall FsGetPreviewBitmap(char* RemoteName, int width, int height,
+                                             HBITMAP* ReturnedBitmap) {
+  return PreviewBitmap(RemoteName, width, height, ReturnedBitmap);
+}
+
+extern "C" int __stdcall FsGetPreviewBitmapW(WCHAR* RemoteName, int width, int height,
+                                              HBITMAP* ReturnedBitmap) {
+  return PreviewBitmap(RemoteName, width, height, ReturnedBitmap);
 }
 
 extern "C" int __stdcall FsExtractCustomIconW(WCHAR* RemoteName, int ExtractFlags, HICON* TheIcon) {

@@ -25,6 +25,11 @@ inline constexpr int FS_ICON_EXTRACTED = 1;
 inline constexpr int FS_ICON_EXTRACTED_DESTROY = 2;
 inline constexpr int FS_ICON_DELAYED = 3;
 
+// Results of FsGetPreviewBitmap: no picture (the file manager draws its
+// own), or a bitmap handed over (the file manager deletes it).
+inline constexpr int FS_BITMAP_NONE = 0;
+inline constexpr int FS_BITMAP_EXTRACTED = 1;
+
 // FsGetBackgroundFlags: copies out (FsGetFile) may run in the background.
 inline constexpr int BG_DOWNLOAD = 1;
 

@@ -44,6 +44,9 @@ int __stdcall FsExecuteFile(HWND MainWin, char* RemoteName, char* Verb);
 // The icon of an entry. ExtractFlags: FS_ICONFLAG_*. Answers FS_ICON_*; with
 // FS_ICON_EXTRACTED the plugin keeps the icon it put in *TheIcon.
 int __stdcall FsExtractCustomIcon(char* RemoteName, int ExtractFlags, HICON* TheIcon);
+// A thumbnail of an entry, fitting width x height: FS_BITMAP_EXTRACTED with
+// a bitmap in *ReturnedBitmap that the host then owns, or FS_BITMAP_NONE.
+int __stdcall FsGetPreviewBitmap(char* RemoteName, int width, int height, HBITMAP* ReturnedBitmap);
 // Which operations the host may run in a background thread: BG_* or-ed.
 int __stdcall FsGetBackgroundFlags();
 
@@ -58,4 +61,5 @@ int __stdcall FsGetFileW(WCHAR* RemoteName, WCHAR* LocalName, int CopyFlags, voi
 BOOL __stdcall FsDeleteFileW(WCHAR* RemoteName);
 int __stdcall FsExecuteFileW(HWND MainWin, WCHAR* RemoteName, WCHAR* Verb);
 BOOL __stdcall FsGetLocalNameW(WCHAR* RemoteName, int maxlen);
+int __stdcall FsGetPreviewBitmapW(WCHAR* RemoteName, int width, int height, HBITMAP* ReturnedBitmap);
 }

@@ -9,9 +9,10 @@
 # plugin and then the 64-bit one, each loaded by the stand-in file manager:
 # a listing with play times, three files copied in, two entries deleted, one
 # opened (the player plays it), three copied out (compared with cmp) and the
-# icons with the playing mark, Album and Year of those three set at once
-# ("Change attributes"), "properties" on one (the tag editor opens; a
-# screenshot is saved), "save", "about". It ends with a liroinfo report.
+# icons with the playing mark, the covers as thumbnails, Album and Year of
+# those three set at once ("Change attributes"), "properties" on one (the tag
+# editor opens; a screenshot is saved), "save", "about". It ends with a
+# liroinfo report.
 #
 # On a machine that cannot run 32-bit programs (scripts/machine.sh) it runs
 # the whole session with the 64-bit plugin, the 64-bit stand-ins and the
@@ -144,6 +145,11 @@ show_host() {  # [skip listings before the command]
       printf "    icon of %-40s: %s\n", $5, mark
       next
     }
+    $1 == "thumb" {
+      if ($2 == 1) printf "    thumbnail of %-40s: its cover, %s, colour #%s\n", $5, $3, $4
+      else printf "    thumbnail of %-40s: the file manager'"'"'s own (no cover)\n", $5
+      next
+    }
     $1 == "delete"  { printf "    delete  %-40s -> %s\n", $3, ($2 != 0 ? "done" : "failed"); next }
     $1 == "refresh" { print "    the plugin asks the panel to re-read the folder:"; next }
     $1 == "exec" {
@@ -265,6 +271,19 @@ session() {  # bits; the songs of the steps
   done
   echo "    cmp: the three copies in build/demo/out$bits are byte for byte their sources"
   expect_line "icons" $'icon\t1\t201\t16x16\t'"$(song "$open")"
+
+  step "[$bits-bit] The user switches the panel to thumbnails (Ctrl+Shift+F1): each entry shows its cover"
+  run_host "$bits" list "thumbs 96|96"
+  show_host 1
+  for i in $listed; do
+    leaf="$(cut -d'|' -f1 <<<"${songs[$i - 1]}")"
+    if [ -f "$work/covers/$leaf.jpg" ]; then
+      N="$(song "$i")" awk -F '\t' '$1 == "thumb" && $2 == 1 && $3 == "96x96" && $5 == ENVIRON["N"] { found = 1 }
+        END { exit !found }' "$host_out" || fail "thumbnails: $(song "$i") does not show its cover"
+    else
+      expect_line "thumbnails" $'thumb\t0\t-\t-\t'"$(song "$i")"
+    fi
+  done
 
   step "[$bits-bit] The user sets Album and Year of the same three entries at once (Files > Change attributes)"
   run_host "$bits" list "setfield Album=Demo Sessions" "setfield Year=2026" \
@@ -415,7 +434,7 @@ liroinfo="$root/build/native/cli/liroinfo"
 
 step "Making MP3 files with lame in build/demo/music (D:\\music)"
 rm -rf "$work"
-mkdir -p "$work/music" "$work/Winamp" "$work/Commander/plugins/wfx/lirobox" "$work/screenshots" "$work/logs"
+mkdir -p "$work/music" "$work/covers" "$work/Winamp" "$work/Commander/plugins/wfx/lirobox" "$work/screenshots" "$work/logs"
 for s in "${songs[@]}"; do
   IFS='|' read -r file artist title album year track genre freq secs opts tags <<<"$s"
   ffmpeg -loglevel error -y -f lavfi -i "sine=frequency=$freq:duration=$secs" -ac 2 -ar 44100 "$work/tone.wav"
@@ -424,6 +443,13 @@ for s in "${songs[@]}"; do
     v2) tagopt=(--id3v2-only) ;;
     v1) tagopt=(--id3v1-only) ;;
   esac
+  # A cover of its own (a JPEG in the tone's colour) for every song with an
+  # ID3v2 tag, as lame puts it in.
+  if [ "$tags" != v1 ]; then
+    ffmpeg -loglevel error -y -f lavfi -i "color=c=0x$(printf '%02X%02X%02X' $((freq % 256)) $((freq * 3 % 256)) $((freq * 7 % 256))):s=300x300" \
+      -frames:v 1 "$work/covers/$file.jpg"
+    tagopt+=(--ti "$work/covers/$file.jpg")
+  fi
   # shellcheck disable=SC2086  # opts holds several options
   lame --quiet $opts "${tagopt[@]}" --tt "$title" --ta "$artist" --tl "$album" --ty "$year" \
     --tn "$track" --tg "$genre" "$work/tone.wav" "$work/music/$file.mp3" ||

@@ -52,6 +52,12 @@
 //   icons [small]        "icon" for every entry of the last listing
 //   iconsave FOLDER      from then on each icon handed out is also drawn over
 //                        white into FOLDER\<resource id>-<w>x<h>.bmp
+//   thumb NAME[|W|H]     FsGetPreviewBitmap(W) on \NAME for a W x H box (96 x
+//                        96 by default); prints the answer, the bitmap's
+//                        size and average colour (RRGGBB), or "-"
+//   thumbs [W|H]         "thumb" for every entry of the last listing
+//   thumbsave FOLDER     from then on each thumbnail handed out is also drawn
+//                        into FOLDER\<name>.bmp
 //   background           FsGetBackgroundFlags' answer ("-": not exported)
 //   setfield NAME=VALUE  a field and its value for the next "setfiles" (in
 //                        order; "setfield" alone forgets them)
@@ -200,6 +206,8 @@ typedef BOOL(__stdcall* FsGetLocalNameWProc)(WCHAR*, int);
 typedef int(__stdcall* FsExtractCustomIconProc)(char*, int, HICON*);
 typedef int(__stdcall* FsExtractCustomIconWProc)(WCHAR*, int, HICON*);
 typedef int(__stdcall* FsGetBackgroundFlagsProc)();
+typedef int(__stdcall* FsGetPreviewBitmapProc)(char*, int, int, HBITMAP*);
+typedef int(__stdcall* FsGetPreviewBitmapWProc)(WCHAR*, int, int, HBITMAP*);
 // The columns: the same functions with the prefix "Fs" in a file-system
 // plugin and without it in a content plugin; the default view only in the
 // first, the detect string and the default parameters only in the second.
@@ -259,6 +267,8 @@ struct Plugin {
   FsExtractCustomIconProc extractIcon = nullptr;
   FsExtractCustomIconWProc extractIconW = nullptr;
   FsGetBackgroundFlagsProc backgroundFlags = nullptr;
+  FsGetPreviewBitmapProc previewBitmap = nullptr;
+  FsGetPreviewBitmapWProc previewBitmapW = nullptr;
   HMODULE module = nullptr;
 } plugin;
 
@@ -831,12 +841,8 @@ std::string IconResourceOf(HICON icon) {
 
 std::string gIconFolder;  // "iconsave": where the icons handed out are drawn
 
-// Draws an icon's pixels over white into FOLDER\<name>.bmp (24-bit), for
-// pictures of what the plugin hands the file manager.
-void SaveIconPicture(HICON icon, const std::string& name) {
-  int w = 0, h = 0;
-  const std::vector<uint32_t> pixels = IconPixels(icon, w, h);
-  if (pixels.empty() || gIconFolder.empty()) return;
+// Writes top-down 0xAARRGGBB pixels over white into `path` as a 24-bit BMP.
+void SavePixelsAsBmp(const std::vector<uint32_t>& pixels, int w, int h, const std::string& path) {
   const int rowBytes = (w * 3 + 3) & ~3;
   std::string bmp(54 + static_cast<size_t>(rowBytes) * h, '\0');
   auto put32 = [&](size_t at, uint32_t v) {
@@ -853,7 +859,7 @@ void SaveIconPicture(HICON icon, const std::string& name) {
   bmp[28] = 24;
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
-      const uint32_t p = pixels[static_cast<size_t>(y) * w + x];  // top-down rows
+      const uint32_t p = pixels[static_cast<size_t>(y) * w + x];
       const uint32_t a = p >> 24;
       const size_t at = 54 + static_cast<size_t>(h - 1 - y) * rowBytes + static_cast<size_t>(x) * 3;
       for (int c = 0; c < 3; ++c) {
@@ -862,12 +868,21 @@ void SaveIconPicture(HICON icon, const std::string& name) {
       }
     }
   }
-  HANDLE f = CreateFileW(Wide(gIconFolder + "\\" + name + ".bmp").c_str(), GENERIC_WRITE, 0, nullptr,
-                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE f = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) return;
   DWORD written = 0;
   WriteFile(f, bmp.data(), static_cast<DWORD>(bmp.size()), &written, nullptr);
   CloseHandle(f);
+}
+
+// Draws an icon's pixels over white into FOLDER\<name>.bmp (24-bit), for
+// pictures of what the plugin hands the file manager.
+void SaveIconPicture(HICON icon, const std::string& name) {
+  int w = 0, h = 0;
+  const std::vector<uint32_t> pixels = IconPixels(icon, w, h);
+  if (pixels.empty() || gIconFolder.empty()) return;
+  SavePixelsAsBmp(pixels, w, h, gIconFolder + "\\" + name + ".bmp");
 }
 
 // One FsExtractCustomIcon(W) call; the icon it handed out, if any.
@@ -913,6 +928,83 @@ void EntryIconOf(const std::string& name, bool small) {
     if (result == kIconExtractedDestroy) DestroyIcon(icon);
   }
   Print("icon\t" + results + "\t" + which + "\t" + size + "\t" + name);
+}
+
+std::string gThumbFolder;  // "thumbsave": where the thumbnails handed out are drawn
+
+// A bitmap's pixels, top row first, 0xAARRGGBB as 32-bit GetDIBits gives.
+std::vector<uint32_t> BitmapPixels(HBITMAP bitmap, int& width, int& height) {
+  std::vector<uint32_t> pixels;
+  BITMAP bm{};
+  width = height = 0;
+  if (!GetObjectW(bitmap, sizeof bm, &bm)) return pixels;
+  width = bm.bmWidth;
+  height = bm.bmHeight;
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = width;
+  bi.bmiHeader.biHeight = -height;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  pixels.assign(static_cast<size_t>(width) * height, 0);
+  HDC dc = GetDC(nullptr);
+  if (!GetDIBits(dc, bitmap, 0, height, pixels.data(), &bi, DIB_RGB_COLORS)) pixels.clear();
+  ReleaseDC(nullptr, dc);
+  return pixels;
+}
+
+// The entry's thumbnail as the file manager asks for it, in a box of
+// width x height. Prints "thumb <answer> <w>x<h> <average colour RRGGBB>
+// <name>" ("-" for no bitmap); the host owns and deletes the bitmap.
+void ThumbnailOf(const std::string& name, int width, int height) {
+  if (!plugin.previewBitmap && !plugin.previewBitmapW) {
+    Print("thumb\tnot exported");
+    return;
+  }
+  const std::string remote = "\\" + name;
+  HBITMAP bitmap = nullptr;
+  int result;
+  if (plugin.previewBitmapW) {
+    std::vector<WCHAR> buffer(MAX_PATH, L'\0');
+    const std::wstring wide = Wide(remote);
+    std::copy_n(wide.begin(), std::min<size_t>(wide.size(), MAX_PATH - 1), buffer.begin());
+    result = plugin.previewBitmapW(buffer.data(), width, height, &bitmap);
+  } else {
+    std::vector<char> buffer(MAX_PATH, '\0');
+    const std::string ansi = Ansi(remote);
+    std::copy_n(ansi.begin(), std::min<size_t>(ansi.size(), MAX_PATH - 1), buffer.begin());
+    result = plugin.previewBitmap(buffer.data(), width, height, &bitmap);
+  }
+  std::string size = "-", colour = "-";
+  if (bitmap != nullptr) {
+    int w = 0, h = 0;
+    const std::vector<uint32_t> pixels = BitmapPixels(bitmap, w, h);
+    size = std::to_string(w) + "x" + std::to_string(h);
+    if (!pixels.empty()) {
+      uint64_t sum[3] = {};
+      for (uint32_t p : pixels) {
+        for (int c = 0; c < 3; ++c) sum[c] += (p >> (8 * c)) & 0xFF;
+      }
+      char text[8];
+      std::snprintf(text, sizeof text, "%02X%02X%02X", static_cast<unsigned>(sum[2] / pixels.size()),
+                    static_cast<unsigned>(sum[1] / pixels.size()),
+                    static_cast<unsigned>(sum[0] / pixels.size()));
+      colour = text;
+      // Drawn opaque: a thumbnail's alpha is not the file manager's concern.
+      std::vector<uint32_t> opaque(pixels);
+      for (uint32_t& p : opaque) p |= 0xFF000000u;
+      if (!gThumbFolder.empty()) {
+        std::string file = name;
+        for (char& ch : file) {
+          if (ch == '\\' || ch == ':' || ch == '/') ch = '_';
+        }
+        SavePixelsAsBmp(opaque, w, h, gThumbFolder + "\\" + file + ".bmp");
+      }
+    }
+    DeleteObject(bitmap);
+  }
+  Print("thumb\t" + std::to_string(result) + "\t" + size + "\t" + colour + "\t" + name);
 }
 
 void RootName(int size) {
@@ -1442,6 +1534,17 @@ bool Run(const std::string& line) {
   } else if (word == "wdxsetfiles") {
     const std::vector<std::string> files = Split(rest, '|');
     SetFields(wdxContent, files, files);
+  } else if (word == "thumb") {
+    auto parts = Split(rest, '|');
+    ThumbnailOf(parts[0], parts.size() > 1 ? std::atoi(parts[1].c_str()) : 96,
+                parts.size() > 2 ? std::atoi(parts[2].c_str()) : 96);
+  } else if (word == "thumbs") {
+    auto parts = Split(rest, '|');
+    const int w = !parts.empty() && !parts[0].empty() ? std::atoi(parts[0].c_str()) : 96;
+    const int h = parts.size() > 1 ? std::atoi(parts[1].c_str()) : w;
+    for (const auto& n : gListedNames) ThumbnailOf(n, w, h);
+  } else if (word == "thumbsave") {
+    gThumbFolder = rest;
   } else if (word == "iconsave") {
     gIconFolder = rest;
   } else if (word == "background") {
@@ -1619,6 +1722,8 @@ int main() {
   plugin.extractIcon = Find<FsExtractCustomIconProc>(module, "FsExtractCustomIcon");
   if (!ansiOnly) plugin.extractIconW = Find<FsExtractCustomIconWProc>(module, "FsExtractCustomIconW");
   plugin.backgroundFlags = Find<FsGetBackgroundFlagsProc>(module, "FsGetBackgroundFlags");
+  plugin.previewBitmap = Find<FsGetPreviewBitmapProc>(module, "FsGetPreviewBitmap");
+  if (!ansiOnly) plugin.previewBitmapW = Find<FsGetPreviewBitmapWProc>(module, "FsGetPreviewBitmapW");
   plugin.module = module;
   panelContent = BindContent(module, "Fs");
   gGetDefaultView = Find<GetDefaultViewProc>(module, "FsContentGetDefaultView");

@@ -1,8 +1,8 @@
 // The panel as a folder of real files, end to end under Wine: the stand-in
 // file manager copies entries out (FsGetFile) with the stand-in player's
 // playlist, asks for the entries' local paths (FsGetLocalName) and for their
-// icons (FsExtractCustomIcon), through the Unicode and through the ANSI entry
-// points.
+// icons (FsExtractCustomIcon) and for their thumbnails (FsGetPreviewBitmap),
+// through the Unicode and through the ANSI entry points.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -12,9 +12,11 @@
 
 #include "base/codepage.h"
 #include "base/file_io.h"
+#include "metadata/id3v2.h"
 #include "plugin/panel_icons.h"
 #include "player/winamp_messages.h"
 #include "tests/e2e/end_to_end_win.h"
+#include "tests/support/test_images.h"
 
 namespace lirobox {
 namespace {
@@ -280,6 +282,61 @@ TEST_P(CopyOut, IconsShowWhatPlaysAndWhatIsMissing) {
   Ini("DisplayMode=0\r\n");
   lines = Host({"list", "icons"});
   EXPECT_EQ(Starting(lines, "icon\t"), expect("32x32", paused, true)) << lastOutput;
+}
+
+// Thumbnails: each entry's cover (its front cover, else its first picture)
+// scaled to fit the box, never enlarged; the file manager's own for an entry
+// without a picture, with a picture that is no image, or with no file.
+TEST_P(CopyOut, ThumbnailsShowEachEntrysCover) {
+  Ini("DisplayMode=1\r\n");
+  auto tagged = [&](const std::string& name, int seed, std::vector<NewPicture> pictures) {
+    const std::string path = Song(name, SongBytes(3000, seed));
+    TID3v2 tag;
+    tag.SetTitle(name);
+    for (NewPicture& p : pictures) tag.SetPicture(std::move(p));
+    EXPECT_TRUE(tag.Save(path));
+    return path;
+  };
+  const std::string green = PlainPng(300, 200, 0xFF00FF00u);
+  const std::string blue = PlainPng(50, 50, 0xFF0000FFu);
+  // Left half red, right half blue: on average half of each.
+  const std::string jpeg = tagged("jpeg.mp3", 1, {{kFrontCover, "image/jpeg", "", SmallJpeg()}});
+  const std::string png = tagged("Caf\xC3\xA9.mp3", 2,
+                                 {{kBackCover, "image/png", "", blue}, {kFrontCover, "image/png", "", green}});
+  const std::string backOnly = tagged("back.mp3", 3, {{kBackCover, "image/png", "", blue},
+                                                      {kPictureArtist, "image/png", "", green}});
+  const std::string none = tagged("none.mp3", 4, {});
+  const std::string notImage = tagged("text.mp3", 5, {{kFrontCover, "image/jpeg", "", "not a picture"}});
+  StartPlaylist({jpeg, png, backOnly, none, notImage, music + "gone.mp3"});
+  const Lines lines = Host({"list", "thumbs 96|96", "thumb " + png + "|30|40", "thumb |16|16"});
+  struct Thumb {
+    std::string answer, size;
+    uint32_t colour;  // 0xRRGGBB, within a few steps (a JPEG is not exact)
+    std::string name;
+  };
+  const std::vector<Thumb> expected = {
+      {"1", "32x8", 0x7F007F, jpeg},     {"1", "96x64", 0x00FF00, png},  {"1", "50x50", 0x0000FF, backOnly},
+      {"0", "-", 0, none},               {"0", "-", 0, notImage},        {"0", "-", 0, music + "gone.mp3"},
+      {"1", "30x20", 0x00FF00, png},     {"0", "-", 0, ""}};
+  const Lines thumbs = Starting(lines, "thumb\t");
+  ASSERT_EQ(thumbs.size(), expected.size()) << lastOutput;
+  for (size_t i = 0; i < thumbs.size(); ++i) {
+    SCOPED_TRACE(thumbs[i]);
+    const Lines f = Fields(thumbs[i]);
+    ASSERT_EQ(f.size(), 5u);
+    EXPECT_EQ(f[1], expected[i].answer);
+    EXPECT_EQ(f[2], expected[i].size);
+    EXPECT_EQ(f[4], expected[i].name);
+    if (f[3] == "-") {
+      EXPECT_EQ(expected[i].answer, "0");
+      continue;
+    }
+    const uint32_t colour = std::stoul(f[3], nullptr, 16);
+    for (int shift : {16, 8, 0}) {
+      const int got = (colour >> shift) & 0xFF, want = (expected[i].colour >> shift) & 0xFF;
+      EXPECT_LE(std::abs(got - want), 6) << f[3];
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(EntrySets, CopyOut, ::testing::Values(EntrySet::Unicode, EntrySet::Ansi),

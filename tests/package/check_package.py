@@ -59,8 +59,9 @@ EXPORTS = [
     "FsContentGetSupportedField", "FsContentGetSupportedFieldFlags", "FsContentGetValue",
     "FsContentGetValueW", "FsContentStopGetValue", "FsContentStopGetValueW",
     "FsContentGetDefaultView", "FsContentGetDefaultViewW",
-    # The entries' icons and background copies out.
+    # The entries' icons and thumbnails, and background copies out.
     "FsExtractCustomIcon", "FsExtractCustomIconW", "FsGetBackgroundFlags",
+    "FsGetPreviewBitmap", "FsGetPreviewBitmapW",
     # The sets of "Change attributes" (offered only with FsSetAttr).
     "FsContentSetValue", "FsContentSetValueW", "FsSetAttr", "FsSetAttrW",
 ]
