@@ -6,6 +6,8 @@
 
 #include "editor/resource.h"
 #include "base/codepage.h"
+#include "base/file_io.h"
+#include "base/image_kind.h"
 #include "base/path_parts.h"
 #include "metadata/mpeg_audio.h"
 #include "base/whole_number.h"
@@ -37,6 +39,23 @@ constexpr std::u16string_view kCaptionPrefix = u"Редактор ID3 тегов
 constexpr std::u16string_view kApplicationTitle = u"Lirobox Lirotag";
 constexpr std::u16string_view kErrorCaption = u"Error";
 
+constexpr std::u16string_view kPictureCaption = u"Picture";
+
+std::string Grouped(int64_t number) {
+  std::string digits = std::to_string(number < 0 ? 0 : number);
+  for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
+}
+
+// The file extension of a picture's kind: by its bytes, else by its MIME type.
+std::string PictureExtension(std::string_view bytes, std::string_view mime) {
+  std::string_view kind = ImageKindOf(bytes);
+  if (kind.empty()) kind = mime;
+  if (kind == "image/png") return ".png";
+  if (kind == "image/jpeg" || kind == "image/jpg") return ".jpg";
+  return ".bin";
+}
+
 std::u16string FailureText(std::u16string_view tag, bool written, const std::string& path) {
   std::u16string text = written ? u"Could not write the " : u"Could not remove the ";
   text += tag;
@@ -45,6 +64,13 @@ std::u16string FailureText(std::u16string_view tag, bool written, const std::str
 }
 
 }  // namespace
+
+std::string PictureLine(uint8_t type, std::optional<PixelSize> size, int64_t bytes) {
+  std::string line = PictureTypeName(type);
+  line += ", ";
+  line += size ? std::to_string(size->Width) + " x " + std::to_string(size->Height) : "cannot show";
+  return line + ", " + Grouped(bytes) + (bytes == 1 ? " byte" : " bytes");
+}
 
 std::string PathFromCommandLine(std::string_view command_line) {
   std::string_view rest = command_line;
@@ -114,6 +140,12 @@ void TForm1::FormCreate() {
     view_.SetSelection(IDC_CBGenre1, id3v1_.GenreIndex < kGenreCount ? id3v1_.GenreIndex : -1);
     view_.SetEntries(IDC_CBGenre2, genres);
     view_.SetText(IDC_CBGenre2, id3v2_.GenreUtf8());
+
+    // The listing reads the pictures' heads only; the shown one's bytes are
+    // read when it is shown.
+    pictures_.clear();
+    for (PictureInfo& info : ListPictures(path_)) pictures_.push_back({std::move(info), {}});
+    ShowCover();
   }
 
   view_.SetCaption(std::u16string(kCaptionPrefix) + Utf8ToWide(path_));
@@ -129,6 +161,7 @@ void TForm1::CID3v1Click() {
 void TForm1::CID3v2Click() {
   bool on = view_.Checked(IDC_CID3v2);
   for (int id : kID3v2Inputs) view_.SetEnabled(id, on);
+  EnablePictureButtons();
 }
 
 void TForm1::Button1Click() {
@@ -231,6 +264,101 @@ void TForm1::GetMpegInfo() {
     text += line;
   }
   view_.SetText(IDC_info, text);
+}
+
+std::vector<PictureInfo> TForm1::PictureInfos() const {
+  std::vector<PictureInfo> infos;
+  for (const Picture& p : pictures_) infos.push_back(p.Info);
+  return infos;
+}
+
+void TForm1::ShowCover() {
+  shown_ = CoverIndex(PictureInfos());
+  shown_data_.clear();
+  if (shown_ < 0) {
+    view_.ShowPicture({});
+    view_.SetText(IDC_PictureInfo, "No picture");
+  } else {
+    const Picture& p = pictures_[static_cast<size_t>(shown_)];
+    std::optional<PixelSize> size;
+    if (p.NewData) {
+      shown_data_ = *p.NewData;
+    } else if (std::optional<std::string> data = ReadPictureData(path_, p.Info)) {
+      shown_data_ = std::move(*data);
+    }
+    // Bytes that cannot be shown stay in the tag as they are.
+    size = view_.ShowPicture(shown_data_);
+    view_.SetText(IDC_PictureInfo, PictureLine(p.Info.Type, size, p.Info.Bytes));
+  }
+  EnablePictureButtons();
+}
+
+void TForm1::EnablePictureButtons() {
+  const bool on = view_.Checked(IDC_CID3v2);
+  view_.SetEnabled(IDC_AddPicture, on);
+  view_.SetEnabled(IDC_RemovePicture, on && shown_ >= 0);
+  // Saving a shown picture to a file changes no tag.
+  view_.SetEnabled(IDC_SavePicture, shown_ >= 0);
+}
+
+void TForm1::AddPictureClick() {
+  const std::optional<std::string> file = view_.AskPictureToOpen();
+  if (!file) return;
+  std::string data;
+  if (!ReadWholeFile(*file, data)) {
+    view_.ShowError(kPictureCaption, u"Could not read " + Utf8ToWide(*file));
+    return;
+  }
+  const std::string_view kind = ImageKindOf(data);
+  if (kind.empty()) {
+    view_.ShowError(kPictureCaption, Utf8ToWide(*file) + u" is no JPEG or PNG picture.");
+    return;
+  }
+  NewPicture picture;
+  picture.Mime = std::string(kind);
+  picture.Data = std::move(data);
+  PictureInfo info;
+  info.Index = -1;
+  info.Mime = picture.Mime;
+  info.Bytes = static_cast<int64_t>(picture.Data.size());
+  if (shown_ >= 0) {
+    // The shown picture is the first of its type: it is the one replaced.
+    Picture& old = pictures_[static_cast<size_t>(shown_)];
+    picture.Type = old.Info.Type;
+    picture.Description = old.Info.Description;
+    info.Type = picture.Type;
+    info.Description = picture.Description;
+    old = Picture{std::move(info), picture.Data};
+  } else {
+    picture.Type = kFrontCover;
+    info.Type = kFrontCover;
+    pictures_.push_back(Picture{std::move(info), picture.Data});
+  }
+  id3v2_.SetPicture(std::move(picture));
+  ShowCover();
+}
+
+void TForm1::SavePictureClick() {
+  if (shown_ < 0) return;
+  const Picture& p = pictures_[static_cast<size_t>(shown_)];
+  if (shown_data_.empty() && p.Info.Bytes > 0) {
+    view_.ShowError(kPictureCaption, u"Could not read the picture from " + Utf8ToWide(path_));
+    return;
+  }
+  const std::optional<std::string> file =
+      view_.AskPictureToSave("cover" + PictureExtension(shown_data_, p.Info.Mime));
+  if (!file) return;
+  if (!WriteWholeFile(*file, shown_data_)) {
+    view_.ShowError(kPictureCaption, u"Could not write " + Utf8ToWide(*file));
+  }
+}
+
+void TForm1::RemovePictureClick() {
+  if (shown_ < 0) return;
+  // The shown picture is the first of its type: the removal takes it.
+  id3v2_.RemovePicture(pictures_[static_cast<size_t>(shown_)].Info.Type);
+  pictures_.erase(pictures_.begin() + shown_);
+  ShowCover();
 }
 
 bool TForm1::WriteID3v1(bool keep) {

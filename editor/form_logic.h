@@ -11,6 +11,7 @@
 // saved as '?'). The caption and the error boxes are UTF-16.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,8 +19,19 @@
 #include "base/path_parts.h"  // HasMp3Extension
 #include "metadata/id3v1.h"     // FindGenre, ID3v1Text
 #include "metadata/id3v2.h"
+// Before id3v2_pictures.h: id3v2_frames.h declares a function FrameData that
+// hides mpeg_audio.h's struct of that name from the declarations after it.
+#include "metadata/mpeg_audio.h"
+#include "metadata/id3v2_pictures.h"
 
 namespace lirobox {
+
+// The size of a picture in pixels.
+struct PixelSize {
+  int Width = 0;
+  int Height = 0;
+  bool operator==(const PixelSize&) const = default;
+};
 
 // The window as the form logic sees it. Control ids are the IDC_ values of
 // editor/resource.h.
@@ -43,6 +55,14 @@ class TagView {
   virtual void ShowError(std::u16string_view caption, std::u16string_view text) = 0;
   // A question with Yes and No; true for Yes.
   virtual bool AskYesNo(std::u16string_view caption, std::u16string_view text) = 0;
+  // Shows a picture in the picture box (IDC_Picture), scaled to fit: its
+  // size in pixels, or nothing when the bytes cannot be decoded (the box is
+  // then empty). Empty bytes clear the box.
+  virtual std::optional<PixelSize> ShowPicture(std::string_view bytes) = 0;
+  // The file dialogs of the picture buttons: the path chosen (UTF-8), nothing
+  // when the user cancels. The save dialog proposes `name`.
+  virtual std::optional<std::string> AskPictureToOpen() = 0;
+  virtual std::optional<std::string> AskPictureToSave(std::string_view name) = 0;
   // Asks the media player, when it runs, to read its playlist's titles
   // again (after a save of tags it may show).
   virtual void AskPlayerToReadTitles() = 0;
@@ -84,6 +104,17 @@ class TForm1 {
   // Fills the memo `info`.
   void GetMpegInfo();
 
+  // The picture buttons. The box shows the cover (CoverIndex): "Add/Replace
+  // picture..." puts a JPEG or PNG file in place of the shown picture (its
+  // type and description kept), or in as the front cover when there is none;
+  // "Save picture..." writes the shown picture's bytes to a file; "Remove
+  // picture" takes the shown picture out and shows the next cover. The
+  // changes are edits of the ID3v2 tag that "Update" writes with the fields;
+  // "Cancel" drops them.
+  void AddPictureClick();
+  void SavePictureClick();
+  void RemovePictureClick();
+
   const std::string& Path() const { return path_; }
 
  private:
@@ -93,6 +124,17 @@ class TForm1 {
   bool WriteID3v1(bool keep);
   bool WriteID3v2(bool keep);
 
+  // One picture of the tag as the window has it: as listed from the file,
+  // or put in by the user (then its bytes are here).
+  struct Picture {
+    PictureInfo Info;
+    std::optional<std::string> NewData;
+  };
+  // Shows the cover of `pictures_` with its line, and the buttons' state.
+  void ShowCover();
+  void EnablePictureButtons();
+  std::vector<PictureInfo> PictureInfos() const;
+
   TagView& view_;
   std::string command_line_;
   std::string path_;
@@ -101,6 +143,15 @@ class TForm1 {
   // The ID3v2 track as loaded: what an unreadable Enum2 leaves in the tag,
   // also on a second "Update" after a failed write.
   uint16_t loaded_track2_ = 0;
+  std::vector<Picture> pictures_;
+  // The picture shown (an index into pictures_, -1 for none) and its bytes,
+  // read when it was shown.
+  int shown_ = -1;
+  std::string shown_data_;
 };
+
+// "Front cover, 600 x 600, 48,213 bytes"; "Front cover, cannot show, 48,213
+// bytes" without a size.
+std::string PictureLine(uint8_t type, std::optional<PixelSize> size, int64_t bytes);
 
 }  // namespace lirobox

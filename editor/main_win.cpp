@@ -6,13 +6,18 @@
 // converted here.
 
 #include <windows.h>
+#include <commdlg.h>
+#include <objbase.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "editor/form_logic.h"
 #include "editor/resource.h"
 #include "base/codepage.h"
+#include "base/picture_win.h"
 #include "base/window_text_win.h"
 #include "player/winamp_messages.h"
 
@@ -21,7 +26,7 @@ namespace {
 
 // Client area in pixels for base units of 6 x 13 (MS Sans Serif 8 pt at 96
 // DPI), and where the window opens.
-constexpr int kClientWidth = 529;
+constexpr int kClientWidth = 697;
 constexpr int kClientHeight = 351;
 constexpr int kStandardBaseX = 6;
 constexpr int kStandardBaseY = 13;
@@ -34,6 +39,11 @@ constexpr int kEdits[] = {
     IDC_EComposer2, IDC_EOArtist2, IDC_ECopyright2, IDC_EURL2,   IDC_EEncoded2, IDC_info};
 
 std::wstring Wide(std::u16string_view text) { return std::wstring(text.begin(), text.end()); }
+
+// The picture dialogs' choices: a path as long as Windows takes.
+constexpr DWORD kPathRoom = 32768;
+constexpr wchar_t kPictureFilter[] =
+    L"Pictures (*.jpg;*.jpeg;*.png)\0*.jpg;*.jpeg;*.png\0All files (*.*)\0*.*\0";
 
 class DialogView final : public TagView {
  public:
@@ -74,6 +84,75 @@ class DialogView final : public TagView {
     return MessageBoxW(shown_ ? dialog_ : nullptr, Wide(text).c_str(), Wide(caption).c_str(),
                        MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
   }
+  std::optional<PixelSize> ShowPicture(std::string_view bytes) override {
+    if (bitmap_ != nullptr) DeleteObject(bitmap_);
+    bitmap_ = nullptr;
+    std::optional<PixelSize> size;
+    if (std::optional<DecodedPicture> picture = DecodePicture(bytes)) {
+      const RECT box = PictureArea();
+      // Small covers are enlarged to fill the box as well.
+      bitmap_ = ScaledBitmap(*picture, box.right - box.left, box.bottom - box.top, true,
+                             GetSysColor(COLOR_BTNFACE));
+      size = PixelSize{picture->Width, picture->Height};
+    }
+    InvalidateRect(GetDlgItem(dialog_, IDC_Picture), nullptr, TRUE);
+    return size;
+  }
+  std::optional<std::string> AskPictureToOpen() override {
+    std::wstring file(kPathRoom, L'\0');
+    OPENFILENAMEW ofn = {};
+    ofn.lStructSize = sizeof(ofn);
+    ofn.hwndOwner = dialog_;
+    ofn.lpstrFilter = kPictureFilter;
+    ofn.lpstrFile = file.data();
+    ofn.nMaxFile = kPathRoom;
+    ofn.lpstrTitle = L"Add or replace picture";
+    ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY |
+                OFN_NOCHANGEDIR;
+    if (!GetOpenFileNameW(&ofn)) return std::nullopt;
+    return WcharToUtf8(file.c_str());
+  }
+  std::optional<std::string> AskPictureToSave(std::string_view name) override {
+    std::wstring file(kPathRoom, L'\0');
+    const std::wstring proposed = Utf8ToWchar(name);
+    proposed.copy(file.data(), std::min<size_t>(proposed.size(), kPathRoom - 1));
+    const size_t dot = proposed.rfind(L'.');
+    const std::wstring extension = dot == std::wstring::npos ? L"" : proposed.substr(dot + 1);
+    OPENFILENAMEW ofn = {};
+    ofn.lStructSize = sizeof(ofn);
+    ofn.hwndOwner = dialog_;
+    ofn.lpstrFilter = kPictureFilter;
+    ofn.nFilterIndex = extension == L"bin" ? 2 : 1;
+    ofn.lpstrFile = file.data();
+    ofn.nMaxFile = kPathRoom;
+    ofn.lpstrDefExt = extension.c_str();
+    ofn.lpstrTitle = L"Save picture";
+    ofn.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY |
+                OFN_NOCHANGEDIR;
+    if (!GetSaveFileNameW(&ofn)) return std::nullopt;
+    return WcharToUtf8(file.c_str());
+  }
+  // The picture box (an owner-drawn static): a frame, the picture centred
+  // inside it on the button face.
+  void DrawPicture(const DRAWITEMSTRUCT& item) const {
+    RECT all = item.rcItem;
+    FillRect(item.hDC, &all, GetSysColorBrush(COLOR_BTNFACE));
+    FrameRect(item.hDC, &all, GetSysColorBrush(COLOR_BTNSHADOW));
+    if (bitmap_ == nullptr) return;
+    BITMAP info = {};
+    GetObjectW(bitmap_, sizeof(info), &info);
+    const RECT box = PictureArea();
+    HDC memory = CreateCompatibleDC(item.hDC);
+    HGDIOBJ old = SelectObject(memory, bitmap_);
+    BitBlt(item.hDC, box.left + (box.right - box.left - info.bmWidth) / 2,
+           box.top + (box.bottom - box.top - info.bmHeight) / 2, info.bmWidth, info.bmHeight,
+           memory, 0, 0, SRCCOPY);
+    SelectObject(memory, old);
+    DeleteDC(memory);
+  }
+  ~DialogView() override {
+    if (bitmap_ != nullptr) DeleteObject(bitmap_);
+  }
   void Close() override { EndDialog(dialog_, 0); }
   void AskPlayerToReadTitles() override {
     HWND player = FindWindowA(kWinampWindowClass, nullptr);
@@ -85,8 +164,19 @@ class DialogView final : public TagView {
   }
 
  private:
+  // Inside the picture box's frame, in its client coordinates.
+  RECT PictureArea() const {
+    RECT r = {};
+    GetClientRect(GetDlgItem(dialog_, IDC_Picture), &r);
+    InflateRect(&r, -2, -2);
+    if (r.right <= r.left) r.right = r.left + 1;
+    if (r.bottom <= r.top) r.bottom = r.top + 1;
+    return r;
+  }
+
   HWND dialog_ = nullptr;
   bool shown_ = false;
+  HBITMAP bitmap_ = nullptr;  // the shown picture, fitted to the box
 };
 
 struct Editor {
@@ -150,8 +240,23 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lpa
         case IDC_Cancel:
           editor->form.CancelClick();
           return TRUE;
+        case IDC_AddPicture:
+          editor->form.AddPictureClick();
+          return TRUE;
+        case IDC_SavePicture:
+          editor->form.SavePictureClick();
+          return TRUE;
+        case IDC_RemovePicture:
+          editor->form.RemovePictureClick();
+          return TRUE;
       }
       return FALSE;
+    case WM_DRAWITEM: {
+      const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
+      if (editor == nullptr || wparam != IDC_Picture) return FALSE;
+      editor->view.DrawPicture(*item);
+      return TRUE;
+    }
     case WM_CTLCOLOREDIT:
       // The information memo sits on the button face like a label.
       if (reinterpret_cast<HWND>(lparam) == GetDlgItem(dialog, IDC_info)) {
@@ -169,7 +274,11 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lpa
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // The whole command line, program path included: the path is derived from it.
   lirobox::Editor editor(lirobox::WcharToUtf8(GetCommandLineW()));
+  // The file dialogs and the picture decoder use COM: one single-threaded
+  // apartment for the window's thread.
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_TForm1), nullptr, lirobox::DialogProc,
                   reinterpret_cast<LPARAM>(&editor));
+  if (SUCCEEDED(com)) CoUninitialize();
   return 0;
 }

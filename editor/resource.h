@@ -66,3 +66,11 @@
 
 // MPEG Info group.
 #define IDC_info 1300
+
+// Picture group: the box that shows the cover, its line, the buttons.
+#define IDC_GroupPicture 1400
+#define IDC_Picture 1401
+#define IDC_PictureInfo 1402
+#define IDC_AddPicture 1403
+#define IDC_SavePicture 1404
+#define IDC_RemovePicture 1405

@@ -164,6 +164,21 @@ take_screenshots() {
   done
   printf '%s' "$m3u" >"$player/winamp.m3u"
 
+  # The first song gets a front cover, drawn here (a record on an orange
+  # ground), for the editor's picture box.
+  convert -size 300x300 radial-gradient:'#ffd86b-#d9480f' \
+    -fill '#1b1b3a' -draw 'circle 150,150 150,40' -fill '#3a3a6a' -draw 'circle 150,150 150,80' \
+    -fill '#1b1b3a' -draw 'circle 150,150 150,88' -fill '#ffd86b' -draw 'circle 150,150 150,122' \
+    -fill '#1b1b3a' -draw 'circle 150,150 150,146' -quality 85 -strip "$work/cover.jpg"
+  /usr/bin/python3 - "$music/${songs[0]%%|*} - $(cut -d'|' -f2 <<<"${songs[0]}").mp3" "$work/cover.jpg" <<'PY'
+import sys
+from mutagen.id3 import ID3, APIC
+tag = ID3(sys.argv[1])
+with open(sys.argv[2], "rb") as f:
+    tag.add(APIC(encoding=0, mime="image/jpeg", type=3, desc="", data=f.read()))
+tag.save(v2_version=3)
+PY
+
   # The player, as the settings window will find it.
   (cd "$work" && "$wine" 'C:\Program Files (x86)\Winamp\winamp.exe' </dev/null >/dev/null 2>&1 &)
   local w

@@ -3,9 +3,11 @@
 // and set (texts in UTF-8, as the window gives and takes them), and the error
 // boxes and the Close call are recorded.
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "base/image_kind.h"
 #include "editor/form_logic.h"
 #include "editor/resource.h"
 
@@ -52,6 +54,36 @@ class FakeView final : public TagView {
     questions.push_back({std::u16string(cap), std::u16string(text)});
     return answer_yes;
   }
+  // Stands in for the decoder: a whole JPEG or PNG shows with the size its
+  // header gives (PNG: IHDR; JPEG: the first start-of-frame marker).
+  std::optional<PixelSize> ShowPicture(std::string_view bytes) override {
+    shownPictures.emplace_back(bytes);
+    picture.reset();
+    if (bytes.empty() || !ImageLooksWhole(bytes)) return std::nullopt;
+    auto byte = [&](size_t at) { return static_cast<unsigned char>(bytes[at]); };
+    if (ImageKindOf(bytes) == "image/png") {
+      picture = PixelSize{(byte(18) << 8) | byte(19), (byte(22) << 8) | byte(23)};
+    } else {
+      for (size_t at = 2; at + 9 < bytes.size();) {
+        if (byte(at) != 0xFF) return std::nullopt;
+        const unsigned marker = byte(at + 1);
+        if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) {
+          picture = PixelSize{(byte(at + 7) << 8) | byte(at + 8), (byte(at + 5) << 8) | byte(at + 6)};
+          break;
+        }
+        at += 2 + ((byte(at + 2) << 8) | byte(at + 3));
+      }
+    }
+    return picture;
+  }
+  std::optional<std::string> AskPictureToOpen() override {
+    ++openAsked;
+    return openAnswer;
+  }
+  std::optional<std::string> AskPictureToSave(std::string_view name) override {
+    saveProposed.emplace_back(name);
+    return saveAnswer;
+  }
   void Close() override { ++closed; }
   void AskPlayerToReadTitles() override { ++titlesAsked; }
 
@@ -65,6 +97,15 @@ class FakeView final : public TagView {
   bool answer_yes = false;  // the answer to every question
   int closed = 0;
   int titlesAsked = 0;
+  // The pictures shown, in order (empty: the box cleared); the size of the
+  // one on show, nothing when it could not be shown.
+  std::vector<std::string> shownPictures;
+  std::optional<PixelSize> picture;
+  // The file dialogs' answers, and what they were asked.
+  std::optional<std::string> openAnswer;
+  std::optional<std::string> saveAnswer;
+  int openAsked = 0;
+  std::vector<std::string> saveProposed;
 
  private:
   const Control& At(int id) const {

@@ -22,8 +22,11 @@
 #include "base/file_io.h"
 #include "metadata/id3v1.h"
 #include "metadata/id3v2.h"
+#include "metadata/mpeg_audio.h"  // before id3v2_pictures.h (see editor/form_logic.h)
+#include "metadata/id3v2_pictures.h"
 #include "player/winamp_messages.h"
 #include "tests/editor/mp3_fixture.h"
+#include "tests/editor/picture_fixture.h"
 #include "tests/support/other_process_win.h"
 #include "tests/support/temp_dir.h"
 
@@ -33,6 +36,7 @@ namespace {
 using testing::BareFile;
 using testing::BesideThisTest;
 using testing::ChildProcess;
+using testing::ClassOf;
 using testing::ControlText;
 using testing::ReadAll;
 using testing::TaggedFile;
@@ -208,18 +212,18 @@ TEST_F(LirotagWindow, OpensFilledAndCancelWritesNothing) {
 
   EXPECT_EQ(WideWindowText(w), kCaptionPrefix + WideFromUtf8(path));
 
-  // 529 x 351 pixels with the standard base units of the font, in proportion
+  // 697 x 351 pixels with the standard base units of the font, in proportion
   // with others: under Wine the font that stands in for MS Sans Serif may be
-  // wider (7 x 13 gives 617 x 351).
+  // wider (7 x 13 gives 813 x 351).
   const SIZE units = DialogBaseUnits();
   ::testing::Test::RecordProperty("DialogBaseUnits",
                                   std::to_string(units.cx) + "x" + std::to_string(units.cy));
   RECT client = {};
   GetClientRect(w, &client);
-  EXPECT_EQ(client.right, MulDiv(529, units.cx, 6));
+  EXPECT_EQ(client.right, MulDiv(697, units.cx, 6));
   EXPECT_EQ(client.bottom, MulDiv(351, units.cy, 13));
   if (units.cx == 6 && units.cy == 13) {
-    EXPECT_EQ(client.right, 529);
+    EXPECT_EQ(client.right, 697);
     EXPECT_EQ(client.bottom, 351);
   }
   RECT frame = ScreenRect(w);
@@ -233,9 +237,9 @@ TEST_F(LirotagWindow, OpensFilledAndCancelWritesNothing) {
   EXPECT_TRUE(style & WS_SYSMENU);
   EXPECT_FALSE(style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
 
-  // The three groups: 257 x 163, 257 x 161 and 270 x 325 pixels with the
-  // standard base units; their sizes in dialog units are 171 x 100, 171 x 99
-  // and 180 x 200.
+  // The four groups: 257 x 163, 257 x 161, 270 x 325 and 167 x 325 pixels
+  // with the standard base units; their sizes in dialog units are 171 x 100,
+  // 171 x 99, 180 x 200 and 111 x 200.
   struct Group {
     int id;
     const char* caption;
@@ -244,6 +248,7 @@ TEST_F(LirotagWindow, OpensFilledAndCancelWritesNothing) {
       {IDC_GroupID3v1, "ID3v1", 171, 100},
       {IDC_GroupMpegInfo, "MPEG Info", 171, 99},
       {IDC_GroupID3v2, "ID3v2", 180, 200},
+      {IDC_GroupPicture, "Picture", 111, 200},
   };
   for (const Group& g : groups) {
     SCOPED_TRACE(g.caption);
@@ -295,6 +300,9 @@ TEST_F(LirotagWindow, OpensFilledAndCancelWritesNothing) {
       {IDC_Cancel, "Cancel"},
       {IDC_Button1, "Copy to ID3v2 ->"},
       {IDC_Button2, "<- Copy to ID3v1"},
+      {IDC_AddPicture, "Add/Replace picture..."},
+      {IDC_SavePicture, "Save picture..."},
+      {IDC_RemovePicture, "Remove picture"},
   };
   for (const Caption& c : captions) {
     SCOPED_TRACE(c.text);
@@ -313,6 +321,10 @@ TEST_F(LirotagWindow, OpensFilledAndCancelWritesNothing) {
   EXPECT_EQ(SendDlgItemMessageA(w, IDC_CBGenre1, CB_GETCOUNT, 0, 0), 148);
   EXPECT_EQ(SendDlgItemMessageA(w, IDC_CBGenre2, CB_GETCOUNT, 0, 0), 148);
   EXPECT_EQ(ControlText(w, IDC_EOArtist2), "Language Two");
+  EXPECT_EQ(ControlText(w, IDC_PictureInfo), "No picture");
+  EXPECT_FALSE(Enabled(w, IDC_SavePicture));
+  EXPECT_FALSE(Enabled(w, IDC_RemovePicture));
+  EXPECT_TRUE(Enabled(w, IDC_AddPicture));
   EXPECT_EQ(SendDlgItemMessageA(w, IDC_info, EM_GETLINECOUNT, 0, 0), 10);
   const std::string first_line = "Size: " + std::to_string(TaggedFile().size()) + " bytes\r\n";
   EXPECT_EQ(ControlText(w, IDC_info).substr(0, first_line.size()), first_line);
@@ -335,8 +347,10 @@ TEST_F(LirotagWindow, OpensFilledAndCancelWritesNothing) {
       IDC_CID3v1,      IDC_ETitle1, IDC_EArtist1,  IDC_EAlbum1,   IDC_EYear1,     IDC_CBGenre1,
       IDC_EComment1,   IDC_Enum1,   IDC_Enum2,     IDC_CID3v2,    IDC_ETitle2,    IDC_EArtist2,
       IDC_EAlbum2,     IDC_EYear2,  IDC_CBGenre2,  IDC_MComment2, IDC_EComposer2, IDC_EOArtist2,
-      IDC_ECopyright2, IDC_EURL2,   IDC_EEncoded2, IDC_info,      IDC_Update,     IDC_Cancel,
-      IDC_Button1,     IDC_Button2};
+      IDC_ECopyright2, IDC_EURL2,   IDC_EEncoded2, IDC_AddPicture, IDC_info,       IDC_Update,
+      IDC_Cancel,      IDC_Button1, IDC_Button2};
+  // (Without a picture "Save picture..." and "Remove picture" are disabled,
+  // so the tab skips them.)
   std::vector<int> seen;
   HWND c = GetDlgItem(w, IDC_CID3v1);
   for (size_t i = 0; i < tab_order.size(); ++i) {
@@ -714,6 +728,154 @@ TEST_F(LirotagWindow, LockedFileReportsAndAllowsRetry) {
   ASSERT_TRUE(program->Ended());
   EXPECT_EQ(LoadID3v1(path).Title, "After retry");
 }
+
+// The colour on the screen at a point of a control, given as fractions of
+// its width and height.
+COLORREF ScreenColour(HWND dialog, int id, double x, double y) {
+  RECT r = ScreenRect(GetDlgItem(dialog, id));
+  HDC screen = GetDC(nullptr);
+  COLORREF c = GetPixel(screen, r.left + static_cast<int>((r.right - r.left) * x),
+                        r.top + static_cast<int>((r.bottom - r.top) * y));
+  ReleaseDC(nullptr, screen);
+  return c;
+}
+// Within 48 of `rgb` (0xRRGGBB) in each channel: a JPEG is not exact.
+bool Near(COLORREF c, uint32_t rgb) {
+  const int want[] = {static_cast<int>(rgb >> 16 & 0xFF), static_cast<int>(rgb >> 8 & 0xFF),
+                      static_cast<int>(rgb & 0xFF)};
+  const int got[] = {GetRValue(c), GetGValue(c), GetBValue(c)};
+  for (int i = 0; i < 3; ++i) {
+    if (std::abs(want[i] - got[i]) > 48) return false;
+  }
+  return true;
+}
+std::string Hex(COLORREF c) {
+  char text[16];
+  snprintf(text, sizeof(text), "%02X%02X%02X", GetRValue(c), GetGValue(c), GetBValue(c));
+  return text;
+}
+
+// The first "Edit" window at or below `w`.
+HWND EditWithin(HWND w) {
+  if (ClassOf(w) == "Edit") return w;
+  for (HWND c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    if (HWND edit = EditWithin(c)) return edit;
+  }
+  return nullptr;
+}
+
+// The file name field of a file dialog: the edit of the (extended) combo box
+// cmb13 (0x47C), or the plain edit edt1 (0x480).
+HWND FileNameField(HWND dialog) {
+  for (int id : {0x47C, 0x480}) {
+    if (HWND c = GetDlgItem(dialog, id)) {
+      if (HWND edit = EditWithin(c)) return edit;
+    }
+  }
+  return nullptr;
+}
+
+// A window's children, for a failure message: "id class" each.
+std::string Children(HWND parent) {
+  std::string out;
+  for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    out += std::to_string(GetDlgCtrlID(c)) + " " + ClassOf(c) + " '" + WindowText(c) + "'; ";
+    if (GetWindow(c, GW_CHILD) != nullptr) out += "[" + Children(c) + "] ";
+  }
+  return out;
+}
+
+// The frames of the file's ID3v2 tag, as the library reads them.
+std::vector<TagFrame> TagFrames(const std::string& file) {
+  if (file.size() < 10 || file.compare(0, 3, "ID3") != 0) return {};
+  auto byte = [&](size_t at) { return static_cast<unsigned char>(file[at]); };
+  const size_t size = (byte(6) << 21) | (byte(7) << 14) | (byte(8) << 7) | byte(9);
+  return ReadWholeFrames(std::string_view(file).substr(10, size), byte(3), byte(5));
+}
+
+// The cover of a file with three pictures (front JPEG, back and artist PNGs)
+// among other frames shows with its line; "Add/Replace picture..." through
+// the real open dialog puts a PNG in its place, and "Update" writes it: the
+// front cover is the PNG's bytes with its description kept, the back and
+// artist pictures and every other frame are unchanged byte for byte.
+TEST_F(LirotagWindow, ShowsTheCoverAndReplacesItOnUpdate) {
+  const std::string original = testing::ThreePictures();
+  ASSERT_EQ(testing::SmallJpeg().size(), 296u);
+  ASSERT_EQ(testing::kNewPng.size(), 4898u);
+  Open(original);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(ControlText(w, IDC_PictureInfo),
+            "Front cover, 32 x 8, 296 bytes");
+  EXPECT_TRUE(Enabled(w, IDC_SavePicture));
+  EXPECT_TRUE(Enabled(w, IDC_RemovePicture));
+  // The bitmap: the JPEG's red left half and blue right half, fitted across
+  // the box; above it the box's background.
+  RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  EXPECT_TRUE(WaitUntil([&] { return Near(ScreenColour(w, IDC_Picture, 0.25, 0.5), 0xFF0000); }))
+      << Hex(ScreenColour(w, IDC_Picture, 0.25, 0.5));
+  EXPECT_TRUE(Near(ScreenColour(w, IDC_Picture, 0.75, 0.5), 0x0000FF))
+      << Hex(ScreenColour(w, IDC_Picture, 0.75, 0.5));
+  EXPECT_FALSE(Near(ScreenColour(w, IDC_Picture, 0.25, 0.1), 0xFF0000));
+
+  // The open dialog: the PNG's path typed into its file name field, then OK.
+  const std::string png_path = dir.File("new cover.png");
+  WriteAll(png_path, testing::kNewPng);
+  PostClick(w, IDC_AddPicture);
+  HWND dialog = program->Box(L"Add or replace picture");
+  ASSERT_NE(dialog, nullptr);
+  HWND field = nullptr;
+  ASSERT_TRUE(WaitUntil([&] { return (field = FileNameField(dialog)) != nullptr; }))
+      << Children(dialog);
+  SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(WideFromUtf8(png_path).c_str()));
+  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }));
+  const std::string line =
+      "Front cover, 40 x 30, 4,898 bytes";
+  EXPECT_TRUE(WaitUntil([&] { return ControlText(w, IDC_PictureInfo) == line; }))
+      << ControlText(w, IDC_PictureInfo);
+  EXPECT_EQ(ReadAll(path), original) << "nothing is written before Update";
+  // The PNG: green left half, yellow right half.
+  RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  EXPECT_TRUE(WaitUntil([&] { return Near(ScreenColour(w, IDC_Picture, 0.25, 0.5), 0x00FF00); }))
+      << Hex(ScreenColour(w, IDC_Picture, 0.25, 0.5));
+  EXPECT_TRUE(Near(ScreenColour(w, IDC_Picture, 0.75, 0.5), 0xFFFF00))
+      << Hex(ScreenColour(w, IDC_Picture, 0.75, 0.5));
+
+  Click(w, IDC_Update);
+  ASSERT_TRUE(program->Ended());
+
+  const std::vector<PictureInfo> pictures = ListPictures(path);
+  ASSERT_EQ(pictures.size(), 3u);
+  EXPECT_EQ(pictures[0].Type, kBackCover);
+  EXPECT_EQ(pictures[1].Type, kFrontCover);
+  EXPECT_EQ(pictures[1].Mime, "image/png");
+  EXPECT_EQ(pictures[1].Description, "the front");
+  EXPECT_EQ(ReadPictureData(path, pictures[1]), testing::kNewPng);
+  EXPECT_EQ(pictures[2].Type, kPictureArtist);
+  EXPECT_EQ(ReadPictureData(path, pictures[0]), testing::kBackPng);
+  EXPECT_EQ(ReadPictureData(path, pictures[2]), testing::kArtistPng);
+
+  // Frame by frame against the original: TIT2, COMM, TXXX, APIC (back),
+  // APIC (front), APIC (artist), PRIV; only the front cover's differs.
+  const std::vector<TagFrame> before = TagFrames(original), after = TagFrames(ReadAll(path));
+  ASSERT_EQ(before.size(), 7u);
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < before.size(); ++i) {
+    SCOPED_TRACE(before[i].Id + " #" + std::to_string(i));
+    EXPECT_EQ(after[i].Id, before[i].Id);
+    if (i == 4) {
+      EXPECT_NE(after[i].Content, before[i].Content);
+      EXPECT_TRUE(after[i].Content.ends_with(testing::kNewPng));
+    } else {
+      EXPECT_EQ(after[i], before[i]);
+    }
+  }
+  // The audio and the ID3v1 tag after the tag, as they were.
+  const std::string now = ReadAll(path);
+  const size_t audio = original.size() - testing::CbrFrames(20).size() - 128;
+  EXPECT_TRUE(now.ends_with(original.substr(audio)));
+}
+
 
 // Command lines that end the program before its window shows.
 TEST_F(LirotagWindow, EndsWithoutWindow) {
