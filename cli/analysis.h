@@ -14,9 +14,7 @@
 namespace lirobox {
 
 // One picture of the ID3v2 tag as the report and JSON show it: a
-// PictureInfo (metadata/id3v2_pictures.h) without where it is. That header
-// stays out of this one: the frame walk it brings names a function
-// FrameData, which hides TMPEGaudio's struct of the name.
+// PictureInfo (metadata/id3v2_pictures.h) without where it is.
 struct ShownPicture {
   uint8_t type = 0;
   std::string mime;

@@ -214,7 +214,7 @@ std::string FormatJson(const FileResult& r, TextForm texts) {
   const TID3v1& v1 = r.id3v1;
   const TID3v2& v2 = r.id3v2;
   const TMPEGaudio& m = r.mpeg;
-  const auto& f = m.FirstFrame;  // id3v2_frames.h's function FrameData hides the struct
+  const FrameData& f = m.FirstFrame;
 
   JsonObject id3v1(texts);
   id3v1.Flag("loaded", r.id3v1_loaded)

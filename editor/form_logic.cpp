@@ -314,6 +314,11 @@ void TForm1::AddPictureClick() {
     view_.ShowError(kPictureCaption, Utf8ToWide(*file) + u" is no JPEG or PNG picture.");
     return;
   }
+  // A picture cut short would go into the tag as it is, and show as nothing.
+  if (!ImageLooksWhole(data)) {
+    view_.ShowError(kPictureCaption, Utf8ToWide(*file) + u" is cut short: it is no whole JPEG or PNG picture.");
+    return;
+  }
   NewPicture picture;
   picture.Mime = std::string(kind);
   picture.Data = std::move(data);

@@ -19,10 +19,8 @@
 #include "base/path_parts.h"  // HasMp3Extension
 #include "metadata/id3v1.h"     // FindGenre, ID3v1Text
 #include "metadata/id3v2.h"
-// Before id3v2_pictures.h: id3v2_frames.h declares a function FrameData that
-// hides mpeg_audio.h's struct of that name from the declarations after it.
-#include "metadata/mpeg_audio.h"
 #include "metadata/id3v2_pictures.h"
+#include "metadata/mpeg_audio.h"
 
 namespace lirobox {
 

@@ -105,7 +105,7 @@ void ReadFrames(File& file, int64_t file_size, TagInfo& info, std::vector<std::s
         static_cast<int64_t>(content.size()) < want) {
       break;
     }
-    std::optional<std::string> data = FrameData(place.Header, content, major, info.Flags);
+    std::optional<std::string> data = UnflaggedFrameData(place.Header, content, major, info.Flags);
     if (!data) continue;
     data->resize(kFrameContentLimit);  // an empty frame reads as encoding 0, no text
     if (static_cast<unsigned char>((*data)[0]) > 3) continue;

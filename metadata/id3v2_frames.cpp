@@ -140,7 +140,7 @@ std::string Resynchronise(std::string_view bytes) {
   return out;
 }
 
-std::optional<std::string> FrameData(const FrameHeader& header, std::string_view content,
+std::optional<std::string> UnflaggedFrameData(const FrameHeader& header, std::string_view content,
                                      uint8_t major, uint8_t tag_flags) {
   const uint8_t f = header.FormatFlags;
   auto skip = [&content](size_t n) { content.remove_prefix(std::min(n, content.size())); };

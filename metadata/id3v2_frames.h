@@ -106,7 +106,7 @@ std::string Resynchronise(std::string_view bytes);
 // indicator and a grouping byte skipped (ID3v2.3: the grouping byte).
 // Nothing for compressed or encrypted frames. `content` may be the first
 // bytes of the content only.
-std::optional<std::string> FrameData(const FrameHeader& header, std::string_view content,
+std::optional<std::string> UnflaggedFrameData(const FrameHeader& header, std::string_view content,
                                      uint8_t major, uint8_t tag_flags);
 
 // The frame a comment field is read from, among COMM frames offered in

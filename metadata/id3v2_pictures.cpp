@@ -134,7 +134,7 @@ std::vector<PictureInfo> Walk(File& file, int64_t size, int want, std::string* d
           static_cast<int64_t>(content.size()) < frame_size) {
         break;
       }
-      std::optional<std::string> frame_data = FrameData(place.Header, content, major, info.Flags);
+      std::optional<std::string> frame_data = UnflaggedFrameData(place.Header, content, major, info.Flags);
       if (!frame_data) continue;
       head = ParseHead(*frame_data, major == 2);
       if (!head) continue;
@@ -181,7 +181,7 @@ constexpr const char* kTypeNames[] = {
 std::optional<uint8_t> TypeOfFrame(const TagFrame& frame, uint8_t major) {
   const FrameHeader header = MakeFrameHeader(frame.Id, static_cast<uint32_t>(frame.Content.size()),
                                              frame.StatusFlags, frame.FormatFlags);
-  const std::optional<std::string> data = FrameData(header, frame.Content, major, 0);
+  const std::optional<std::string> data = UnflaggedFrameData(header, frame.Content, major, 0);
   if (!data) return std::nullopt;
   const std::optional<PictureHead> head = ParseHead(*data, false);
   if (!head) return std::nullopt;

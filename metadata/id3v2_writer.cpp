@@ -163,7 +163,7 @@ std::optional<ReadFrom> FindReadFrom(const std::vector<TagFrame>& frames, std::s
   std::optional<ReadFrom> found;
   for (size_t i = 0; i < frames.size(); ++i) {
     if (frames[i].Id != id) continue;
-    std::optional<std::string> data = FrameData(HeaderOfFrame(frames[i]), frames[i].Content, major, 0);
+    std::optional<std::string> data = UnflaggedFrameData(HeaderOfFrame(frames[i]), frames[i].Content, major, 0);
     if (!data) continue;
     if (data->empty()) data->push_back('\0');  // an empty frame reads as encoding 0
     if (static_cast<unsigned char>((*data)[0]) > 3) continue;

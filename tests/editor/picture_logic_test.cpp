@@ -236,8 +236,15 @@ TEST_F(EditorPictures, OpenDialogCancelledChangesNothing) {
 TEST_F(EditorPictures, NoImageRefusedWithOneBox) {
   Open(ThreePictures());
   const std::string line = Line();
-  // A text file named like a picture, and a GIF.
-  for (const std::string& content : {std::string("not a picture at all"), std::string("GIF89a\x01\x00\x01\x00", 10)}) {
+  // A text file named like a picture, a GIF, and a JPEG cut short.
+  const std::string jpeg = SmallJpeg();
+  const struct {
+    std::string content;
+    std::u16string says;
+  } cases[] = {{"not a picture at all", u"is no JPEG or PNG picture"},
+               {std::string("GIF89a\x01\x00\x01\x00", 10), u"is no JPEG or PNG picture"},
+               {jpeg.substr(0, jpeg.size() / 2), u"is cut short"}};
+  for (const auto& [content, says] : cases) {
     SCOPED_TRACE(content);
     view.errors.clear();
     const std::string fake = dir.File("fake.jpg");
@@ -246,7 +253,7 @@ TEST_F(EditorPictures, NoImageRefusedWithOneBox) {
     form->AddPictureClick();
     ASSERT_EQ(view.errors.size(), 1u);
     EXPECT_EQ(view.errors[0].caption, u"Picture");
-    EXPECT_NE(view.errors[0].text.find(u"is no JPEG or PNG picture"), std::u16string::npos);
+    EXPECT_NE(view.errors[0].text.find(says), std::u16string::npos);
     EXPECT_EQ(view.shownPictures.size(), 1u) << "the box is as it was";
     EXPECT_EQ(Line(), line);
   }

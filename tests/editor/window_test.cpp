@@ -22,8 +22,8 @@
 #include "base/file_io.h"
 #include "metadata/id3v1.h"
 #include "metadata/id3v2.h"
-#include "metadata/mpeg_audio.h"  // before id3v2_pictures.h (see editor/form_logic.h)
 #include "metadata/id3v2_pictures.h"
+#include "metadata/mpeg_audio.h"
 #include "player/winamp_messages.h"
 #include "tests/editor/mp3_fixture.h"
 #include "tests/editor/picture_fixture.h"
