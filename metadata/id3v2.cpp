@@ -75,18 +75,9 @@ void ReadFrames(File& file, int64_t file_size, TagInfo& info, std::vector<std::s
   const uint8_t major = info.MajorVersion;
   const int64_t body_size =
       tag_size - kTagHeaderSize - ((info.Flags & kTagFooter) ? kTagFooterSize : 0);
-  FileTagBody file_body(file, body_size);
-  TagBodyBytes* body = &file_body;
-  // An unsynchronised ID3v2.2 or ID3v2.3 tag is read whole and
-  // resynchronised: its frame sizes count the resynchronised bytes.
-  std::string resynchronised;
-  std::optional<TagBodyInMemory> memory_body;
-  if ((info.Flags & kTagUnsynchronisation) && major < 4) {
-    std::string raw;
-    if (!file_body.Read(0, body_size, raw)) return;
-    resynchronised = Resynchronise(raw);
-    body = &memory_body.emplace(resynchronised);
-  }
+  FileTagFrames tag(file, body_size, major, info.Flags);
+  if (!tag.Ready()) return;
+  TagBodyBytes* body = &tag.Body();
   CommentChoice comment;
   std::string content;
   for (const FramePlace& place : ListFrames(*body, major, info.Flags)) {

@@ -29,6 +29,18 @@ bool FileTagBody::Read(int64_t position, int64_t n, std::string& out) {
   return true;
 }
 
+FileTagFrames::FileTagFrames(File& file, int64_t body_size, uint8_t major, uint8_t tag_flags)
+    : file_(file, body_size) {
+  if ((tag_flags & kTagUnsynchronisation) == 0 || major >= 4) return;
+  std::string raw;
+  if (!file_.Read(0, body_size, raw)) {
+    ready_ = false;
+    return;
+  }
+  resynchronised_ = Resynchronise(raw);
+  memory_.emplace(resynchronised_);
+}
+
 bool TagBodyInMemory::Read(int64_t position, int64_t n, std::string& out) {
   out.clear();
   if (position < 0 || n < 0) return false;

@@ -80,6 +80,27 @@ class FileTagBody : public TagBodyBytes {
   Window recent_;  // the window read last, elsewhere
 };
 
+// The body of a file's tag as the frame walk reads it: through FileTagBody,
+// or, for an unsynchronised ID3v2.2 or ID3v2.3 tag, read whole and
+// resynchronised in memory (its frame sizes count the resynchronised bytes).
+class FileTagFrames {
+ public:
+  FileTagFrames(File& file, int64_t body_size, uint8_t major, uint8_t tag_flags);
+  FileTagFrames(const FileTagFrames&) = delete;
+  FileTagFrames& operator=(const FileTagFrames&) = delete;
+  // False when the unsynchronised body could not be read.
+  bool Ready() const { return ready_; }
+  // True when the body's bytes are read from the file as they stand.
+  bool InFile() const { return !memory_; }
+  TagBodyBytes& Body() { return memory_ ? static_cast<TagBodyBytes&>(*memory_) : file_; }
+
+ private:
+  FileTagBody file_;
+  std::string resynchronised_;
+  std::optional<TagBodyInMemory> memory_;
+  bool ready_ = true;
+};
+
 // Where a frame is in the body.
 struct FramePlace {
   FrameHeader Header;

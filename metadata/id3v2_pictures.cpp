@@ -83,23 +83,12 @@ std::vector<PictureInfo> Walk(File& file, int64_t size, int want, std::string* d
   if (major < 2 || major > 4 || tag_size == 0) return pictures;
   const int64_t body_size =
       tag_size - kTagHeaderSize - ((info.Flags & kTagFooter) ? kTagFooterSize : 0);
-  FileTagBody file_body(file, body_size);
-  TagBodyBytes* body = &file_body;
-  // An unsynchronised ID3v2.2 or ID3v2.3 tag is read whole and
-  // resynchronised, as the reader does; its pictures are not in the file
-  // as they are.
-  std::string resynchronised;
-  std::optional<TagBodyInMemory> memory_body;
+  FileTagFrames tag(file, body_size, major, info.Flags);
+  if (!tag.Ready()) return pictures;
+  TagBodyBytes* body = &tag.Body();
+  // An unsynchronised ID3v2.4 tag's frames are resynchronised one by one.
   const bool tag_unsynchronised = (info.Flags & kTagUnsynchronisation) != 0;
-  if (tag_unsynchronised && major < 4) {
-    std::string raw;
-    if (!file_body.Read(0, body_size, raw) || static_cast<int64_t>(raw.size()) < body_size) {
-      return pictures;
-    }
-    resynchronised = Resynchronise(raw);
-    body = &memory_body.emplace(resynchronised);
-  }
-  const bool in_file = body == &file_body;
+  const bool in_file = tag.InFile();
   int index = -1;
   std::string content;
   for (const FramePlace& place : ListFrames(*body, major, info.Flags)) {

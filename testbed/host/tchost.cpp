@@ -783,28 +783,35 @@ void LocalName(const std::string& name, int size) {
   Print("localname\t" + std::string(r ? "true" : "false") + "\t" + answer);
 }
 
+// A bitmap's pixels, top row first, 0xAARRGGBB as 32-bit GetDIBits gives.
+std::vector<uint32_t> BitmapPixels(HBITMAP bitmap, int& width, int& height) {
+  std::vector<uint32_t> pixels;
+  BITMAP bm{};
+  width = height = 0;
+  if (!GetObjectW(bitmap, sizeof bm, &bm)) return pixels;
+  width = bm.bmWidth;
+  height = bm.bmHeight;
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = width;
+  bi.bmiHeader.biHeight = -height;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  pixels.assign(static_cast<size_t>(width) * height, 0);
+  HDC dc = GetDC(nullptr);
+  if (!GetDIBits(dc, bitmap, 0, height, pixels.data(), &bi, DIB_RGB_COLORS)) pixels.clear();
+  ReleaseDC(nullptr, dc);
+  return pixels;
+}
+
 // The pixels of an icon's colour image at its own size, as 32-bit rows.
 std::vector<uint32_t> IconPixels(HICON icon, int& width, int& height) {
   std::vector<uint32_t> pixels;
   ICONINFO info{};
   width = height = 0;
   if (!GetIconInfo(icon, &info)) return pixels;
-  BITMAP bm{};
-  if (info.hbmColor && GetObjectW(info.hbmColor, sizeof bm, &bm)) {
-    width = bm.bmWidth;
-    height = bm.bmHeight;
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = width;
-    bi.bmiHeader.biHeight = -height;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
-    pixels.assign(static_cast<size_t>(width) * height, 0);
-    HDC dc = GetDC(nullptr);
-    if (!GetDIBits(dc, info.hbmColor, 0, height, pixels.data(), &bi, DIB_RGB_COLORS)) pixels.clear();
-    ReleaseDC(nullptr, dc);
-  }
+  if (info.hbmColor) pixels = BitmapPixels(info.hbmColor, width, height);
   if (info.hbmColor) DeleteObject(info.hbmColor);
   if (info.hbmMask) DeleteObject(info.hbmMask);
   return pixels;
@@ -931,28 +938,6 @@ void EntryIconOf(const std::string& name, bool small) {
 }
 
 std::string gThumbFolder;  // "thumbsave": where the thumbnails handed out are drawn
-
-// A bitmap's pixels, top row first, 0xAARRGGBB as 32-bit GetDIBits gives.
-std::vector<uint32_t> BitmapPixels(HBITMAP bitmap, int& width, int& height) {
-  std::vector<uint32_t> pixels;
-  BITMAP bm{};
-  width = height = 0;
-  if (!GetObjectW(bitmap, sizeof bm, &bm)) return pixels;
-  width = bm.bmWidth;
-  height = bm.bmHeight;
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = width;
-  bi.bmiHeader.biHeight = -height;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  bi.bmiHeader.biCompression = BI_RGB;
-  pixels.assign(static_cast<size_t>(width) * height, 0);
-  HDC dc = GetDC(nullptr);
-  if (!GetDIBits(dc, bitmap, 0, height, pixels.data(), &bi, DIB_RGB_COLORS)) pixels.clear();
-  ReleaseDC(nullptr, dc);
-  return pixels;
-}
 
 // The entry's thumbnail as the file manager asks for it, in a box of
 // width x height. Prints "thumb <answer> <w>x<h> <average colour RRGGBB>
