@@ -50,22 +50,6 @@ def with_covers(variants, tmp):
     return out
 
 
-def write(folder, variants, count):
-    os.makedirs(folder)
-    paths = []
-    for i in range(count):
-        sub = os.path.join(folder, f"album{i // 400:03d}")
-        os.makedirs(sub, exist_ok=True)
-        path = os.path.join(sub, f"{i:05d} track.mp3")
-        with open(path, "wb") as f:
-            f.write(variants[i % len(variants)])
-        paths.append(path)
-    with open(os.path.join(folder, "list.txt"), "w", encoding="utf-8") as f:
-        f.write("".join(p + "\n" for p in paths))
-    total = sum(os.path.getsize(p) for p in paths)
-    print(f"{len(paths)} files, {total / 1e6:.0f} MB, in {folder}")
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("folder", nargs="?", default="build/covers-corpus")
@@ -77,8 +61,8 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         plain = listing_corpus.tagged_variants(make_corpus.encode_sources(tmp), tmp)
         covered = with_covers(plain, tmp)
-    write(os.path.join(folder, "without"), plain, args.count)
-    write(os.path.join(folder, "with"), covered, args.count)
+    listing_corpus.write_corpus(os.path.join(folder, "without"), plain, args.count)
+    listing_corpus.write_corpus(os.path.join(folder, "with"), covered, args.count)
 
 
 if __name__ == "__main__":

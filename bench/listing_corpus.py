@@ -44,19 +44,12 @@ def tagged_variants(sources, tmp):
     return variants
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("folder", nargs="?", default="build/listing-corpus")
-    parser.add_argument("--count", type=int, default=10000)
-    args = parser.parse_args()
-    folder = os.path.abspath(args.folder)
-    shutil.rmtree(folder, ignore_errors=True)
+def write_corpus(folder, variants, count):
+    """Writes `count` files into `folder` (400 an album folder), the
+    variants in turn, and their paths, one a line, into folder/list.txt."""
     os.makedirs(folder)
-    make_corpus.SECONDS = 1
-    with tempfile.TemporaryDirectory() as tmp:
-        variants = tagged_variants(make_corpus.encode_sources(tmp), tmp)
     paths = []
-    for i in range(args.count):
+    for i in range(count):
         sub = os.path.join(folder, f"album{i // 400:03d}")
         os.makedirs(sub, exist_ok=True)
         path = os.path.join(sub, f"{i:05d} track.mp3")
@@ -68,6 +61,18 @@ def main():
     total = sum(os.path.getsize(p) for p in paths)
     print(f"{len(paths)} files, {total / 1e6:.0f} MB, in {folder}")
 
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("folder", nargs="?", default="build/listing-corpus")
+    parser.add_argument("--count", type=int, default=10000)
+    args = parser.parse_args()
+    folder = os.path.abspath(args.folder)
+    shutil.rmtree(folder, ignore_errors=True)
+    make_corpus.SECONDS = 1
+    with tempfile.TemporaryDirectory() as tmp:
+        variants = tagged_variants(make_corpus.encode_sources(tmp), tmp)
+    write_corpus(folder, variants, args.count)
 
 if __name__ == "__main__":
     main()
