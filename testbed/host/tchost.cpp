@@ -892,18 +892,29 @@ void SaveIconPicture(HICON icon, const std::string& name) {
   SavePixelsAsBmp(pixels, w, h, gIconFolder + "\\" + name + ".bmp");
 }
 
+// A remote name in a MAX_PATH buffer of its own, cut to fit, as the file
+// manager hands it to calls that may write into it.
+std::vector<WCHAR> WideNameBuffer(const std::string& remote) {
+  std::vector<WCHAR> buffer(MAX_PATH, L'\0');
+  const std::wstring wide = Wide(remote);
+  std::copy_n(wide.begin(), std::min<size_t>(wide.size(), MAX_PATH - 1), buffer.begin());
+  return buffer;
+}
+std::vector<char> AnsiNameBuffer(const std::string& remote) {
+  std::vector<char> buffer(MAX_PATH, '\0');
+  const std::string ansi = Ansi(remote);
+  std::copy_n(ansi.begin(), std::min<size_t>(ansi.size(), MAX_PATH - 1), buffer.begin());
+  return buffer;
+}
+
 // One FsExtractCustomIcon(W) call; the icon it handed out, if any.
 int ExtractIcon(const std::string& remote, int flags, HICON& icon) {
   icon = nullptr;
   if (plugin.extractIconW) {
-    std::vector<WCHAR> buffer(MAX_PATH, L'\0');
-    const std::wstring wide = Wide(remote);
-    std::copy_n(wide.begin(), std::min<size_t>(wide.size(), MAX_PATH - 1), buffer.begin());
+    std::vector<WCHAR> buffer = WideNameBuffer(remote);
     return plugin.extractIconW(buffer.data(), flags, &icon);
   }
-  std::vector<char> buffer(MAX_PATH, '\0');
-  const std::string ansi = Ansi(remote);
-  std::copy_n(ansi.begin(), std::min<size_t>(ansi.size(), MAX_PATH - 1), buffer.begin());
+  std::vector<char> buffer = AnsiNameBuffer(remote);
   return plugin.extractIcon(buffer.data(), flags, &icon);
 }
 
@@ -951,14 +962,10 @@ void ThumbnailOf(const std::string& name, int width, int height) {
   HBITMAP bitmap = nullptr;
   int result;
   if (plugin.previewBitmapW) {
-    std::vector<WCHAR> buffer(MAX_PATH, L'\0');
-    const std::wstring wide = Wide(remote);
-    std::copy_n(wide.begin(), std::min<size_t>(wide.size(), MAX_PATH - 1), buffer.begin());
+    std::vector<WCHAR> buffer = WideNameBuffer(remote);
     result = plugin.previewBitmapW(buffer.data(), width, height, &bitmap);
   } else {
-    std::vector<char> buffer(MAX_PATH, '\0');
-    const std::string ansi = Ansi(remote);
-    std::copy_n(ansi.begin(), std::min<size_t>(ansi.size(), MAX_PATH - 1), buffer.begin());
+    std::vector<char> buffer = AnsiNameBuffer(remote);
     result = plugin.previewBitmap(buffer.data(), width, height, &bitmap);
   }
   std::string size = "-", colour = "-";
